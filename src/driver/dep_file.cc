@@ -1,0 +1,49 @@
+#include "driver/dep_file.h"
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "driver/fatal_error.h"
+#include "driver/page_inputs.h"
+#include "driver/settings.h"
+#include "platform/file_system.h"
+
+std::string escapeForMake(const std::string& path) {
+  std::string escaped;
+  size_t backslashes = 0;
+  for (char c : path) {
+    if (c == ' ' || c == '\t' || c == '#') {
+      escaped.append(backslashes + 1, '\\');
+    } else if (c == '$') {
+      escaped += '$';
+    }
+    escaped += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  return escaped;
+}
+
+void writeDepFile() {
+  std::vector<std::string> inputs;
+  std::set<std::string> seen;
+  walkPageInputs([&](const std::string& path, bool) {
+    std::string native = nativePath(path);
+    if (seen.insert(native).second) inputs.push_back(native);
+    return false;
+  });
+  std::string text = escapeForMake(nativePath(settings.outputPath)) + ":";
+  for (const std::string& input : inputs) text += " \\\n  " + escapeForMake(input);
+  text += "\n";
+  for (const std::string& input : inputs) text += "\n" + escapeForMake(input) + ":\n";
+
+  std::string temporaryPath;
+  FILE* file = createTempFileBeside(settings.depFilePath, &temporaryPath);
+  if (!file) fatalError("can not write dependency file %s", settings.depFilePath.c_str());
+  bool failed = fwrite(text.data(), 1, text.size(), file) != text.size();
+  failed = fclose(file) != 0 || failed;
+  if (failed || !replaceFile(temporaryPath, settings.depFilePath)) {
+    removeFile(temporaryPath);
+    fatalError("can not write dependency file %s", settings.depFilePath.c_str());
+  }
+}

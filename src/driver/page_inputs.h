@@ -1,0 +1,17 @@
+// Every file a page is made from, in the order the up-to-date check compares them: the menu
+// files, the content files (the template among them), then the files the template and the
+// content files include, depth first.
+#ifndef VELMORA_DRIVER_PAGE_INPUTS_H_
+#define VELMORA_DRIVER_PAGE_INPUTS_H_
+
+#include <functional>
+#include <string>
+
+/// Gets one input's path and whether it is an included file; returns true to stop the walk.
+using InputVisitor = std::function<bool(const std::string& path, bool isInclude)>;
+
+/// Visits the page's inputs in order; returns true when the visitor stopped the walk. Reads the
+/// template and content files (fatal when the template cannot be read, or on an include cycle).
+bool walkPageInputs(const InputVisitor& visit);
+
+#endif  // VELMORA_DRIVER_PAGE_INPUTS_H_

@@ -1,0 +1,5 @@
+#include "driver/settings.h"
+
+const char kTemplateFileLabel[] = "__template_file__";
+
+Settings settings;

@@ -1,0 +1,99 @@
+// POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
+// they become the slashes that POSIX file systems expect.
+#include "platform/file_system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+std::string nativePath(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
+
+bool statFile(const std::string& path, FileStatus* status) {
+  struct stat st;
+  if (path.empty() || stat(nativePath(path).c_str(), &st) != 0) return false;
+  status->size = static_cast<int64_t>(st.st_size);
+  status->modifiedNanos =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+  status->isDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool identifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat st;
+  if (path.empty() || stat(nativePath(path).c_str(), &st) != 0) return false;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->index = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool isSameExistingFile(const std::string& a, const std::string& b) {
+  FileIdentity ia, ib;
+  return identifyFile(a, &ia) && identifyFile(b, &ib) && ia == ib;
+}
+
+FILE* openFile(const std::string& path, const char* mode) {
+  if (path.empty()) return nullptr;
+  // POSIX streams make no difference between text and binary mode.
+  std::string posixMode;
+  for (const char* m = mode; *m; ++m) {
+    if (*m != 't') posixMode += *m;
+  }
+  FILE* file = fopen(nativePath(path).c_str(), posixMode.c_str());
+  if (file) {
+    // A folder opens fine on POSIX but cannot be read or written as a file.
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+      fclose(file);
+      return nullptr;
+    }
+  }
+  return file;
+}
+
+FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
+  std::string native = nativePath(path);
+  std::string::size_type slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^
+                       (static_cast<unsigned long>(getpid()) << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".%ld.%08lx.tmp", static_cast<long>(getpid()),
+             (seed >> 20) & 0xffffffffUL);
+    std::string candidate = folder + "." + base + suffix;
+    // 0666 less the umask: the page gets the permissions a plainly created file would get.
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+      close(fd);
+      unlink(candidate.c_str());
+      return nullptr;
+    }
+    *tempPath = candidate;
+    return file;
+  }
+  return nullptr;
+}
+
+bool replaceFile(const std::string& source, const std::string& target) {
+  return rename(nativePath(source).c_str(), nativePath(target).c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) { return unlink(nativePath(path).c_str()) == 0; }

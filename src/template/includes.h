@@ -1,0 +1,27 @@
+// Where included files are found, and the guard against a file that includes itself. Both the
+// renderer and the up-to-date scan resolve include names and follow include chains this way.
+#ifndef VELMORA_TEMPLATE_INCLUDES_H_
+#define VELMORA_TEMPLATE_INCLUDES_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+/// The path of an included file: the template's folder, a backslash and the name, or the bare
+/// name when the template path has no folder part.
+std::string includePath(const std::string& name);
+
+/// The files open on one chain of nested includes, outermost first.
+struct IncludeChain {
+  std::vector<FileIdentity> open;
+};
+
+/// Records that `path` is now open on `chain`; fatal "recursive inclusion of file %s ..." when
+/// it already is. A path that names no existing file is recorded as nothing.
+void enterFile(IncludeChain* chain, const std::string& path);
+
+/// Forgets the innermost file entered on `chain`.
+void leaveFile(IncludeChain* chain);
+
+#endif  // VELMORA_TEMPLATE_INCLUDES_H_

@@ -1,0 +1,22 @@
+// Reading files whole, as one NUL-terminated buffer, or as a list of text lines. Both readers
+// take paths with "/" or "\" and end the run through fatalError when a file cannot be read.
+#ifndef VELMORA_TEXT_READ_FILE_H_
+#define VELMORA_TEXT_READ_FILE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A file's bytes followed by one NUL; the owner releases it by letting it go.
+using FileText = std::unique_ptr<char[]>;
+
+/// The path with every "/" turned into "\", as the readers open and report it.
+std::string convertedPath(const std::string& path);
+
+/// Reads the whole file byte for byte; fatal "stat failed", "Could not open file" or "Read error".
+FileText readWholeFile(const std::string& path);
+
+/// Reads a text file as whole lines without their trailing CR/LF bytes; fatal when it cannot open.
+std::vector<std::string> readLines(const std::string& path);
+
+#endif  // VELMORA_TEXT_READ_FILE_H_

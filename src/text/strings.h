@@ -1,0 +1,24 @@
+// Byte-string helpers shared by every subsystem: pattern replacement, the folder part of a
+// path, and the first or last n bytes of a text.
+#ifndef VELMORA_TEXT_STRINGS_H_
+#define VELMORA_TEXT_STRINGS_H_
+
+#include <string>
+
+/// Replaces every occurrence of `pattern` (non-empty) left to right, never rescanning output.
+std::string replaceAll(const std::string& subject, const std::string& pattern,
+                       const std::string& replacement);
+
+/// The text before the last slash or backslash of `path`; empty when it has none.
+std::string directoryOf(const std::string& path);
+
+/// True when `path` holds a slash or a backslash.
+bool hasDirectorySeparator(const std::string& path);
+
+/// The first `n` bytes of `text`, or all of it when it is shorter.
+std::string leftOf(const std::string& text, std::string::size_type n);
+
+/// The last `n` bytes of `text`, or all of it when it is shorter.
+std::string rightOf(const std::string& text, std::string::size_type n);
+
+#endif  // VELMORA_TEXT_STRINGS_H_

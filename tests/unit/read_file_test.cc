@@ -1,0 +1,61 @@
+#include "text/read_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A file with the given bytes under the test's temporary folder.
+std::string writeFixture(const std::string& name, const std::string& bytes) {
+  std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+}  // namespace
+
+TEST(ReadLines, StripsEveryTrailingLineEndByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"empty", "", {}},
+      {"lf", "a\nb\n", {"a", "b"}},
+      {"crlf", "a\r\nb\r\n", {"a", "b"}},
+      {"many", "a\r\r\n\nb", {"a", "", "b"}},
+      {"no-final-eol", "a\nlast", {"a", "last"}},
+      {"blank-lines", "\n\n", {"", ""}},
+      {"inner-cr-kept", "a\rb\n", {"a\rb"}},
+      {"nul-ends-line", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readLines(writeFixture(c.name, c.bytes)), c.expected) << c.name;
+  }
+}
+
+TEST(ReadLines, KeepsLongLinesWhole) {
+  for (size_t length : {4094u, 4095u, 4096u, 10000u}) {
+    std::string line(length, 'x');
+    std::vector<std::string> lines = readLines(writeFixture("long", line + "\nend\n"));
+    ASSERT_EQ(lines.size(), 2u) << length;
+    EXPECT_EQ(lines[0], line);
+  }
+}
+
+TEST(ReadWholeFile, KeepsEveryByteAndAddsNul) {
+  std::string bytes("a\r\nb\tc\r\n", 8);
+  FileText text = readWholeFile(writeFixture("whole", bytes));
+  EXPECT_EQ(std::string(text.get(), bytes.size()), bytes);
+  EXPECT_EQ(text[bytes.size()], '\0');
+  FileText empty = readWholeFile(writeFixture("empty-whole", ""));
+  EXPECT_EQ(empty[0], '\0');
+}
+
+TEST(ReadWholeFile, ReportsMissingFileWithConvertedPath) {
+  EXPECT_EXIT(readWholeFile("no/such/file.html"), testing::ExitedWithCode(1),
+              "\n\nError: stat failed: no\\\\such\\\\file.html\n");
+}
