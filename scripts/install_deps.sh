@@ -12,6 +12,7 @@ have_cmd g++ || need+=(g++)
 have_cmd ninja || need+=(ninja-build)
 have_cmd python3 || need+=(python3)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+have_cmd groff || need+=(groff-base)  # the man page test renders doc/velmora.1
 for package in "$@"; do
   have_pkg "$package" || need+=("$package")
 done
