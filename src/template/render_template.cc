@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/fatal_error.h"
+#include "driver/fuzzing.h"
 #include "driver/output_file.h"
 #include "driver/settings.h"
 #include "menu/render_menu.h"
@@ -152,9 +153,8 @@ const char* expandTag(const char* at) {
   fatalError("unrecognized tag: '%s' in input HTML template", tag.name.c_str());
 }
 
-}  // namespace
-
-void renderTemplate(const char* text) {
+// Writes `text` to the page, expanding its tags.
+void renderText(const char* text) {
   const char* p = text;
   while (*p) {
     const char* stop = p + strcspn(p, creditWritten ? "@" : "@\n");
@@ -176,4 +176,19 @@ void renderTemplate(const char* text) {
       ++p;
     }
   }
+}
+
+}  // namespace
+
+#ifdef VELMORA_FUZZING
+void resetRenderChain() { renderChain.open.clear(); }
+#endif
+
+void renderTemplate(const char* text) {
+  // The outermost call renders the input template, so it is open on the chain as well: a
+  // Content or Include that leads back to it is a cycle at once.
+  bool outermost = renderChain.open.empty();
+  if (outermost) enterFile(&renderChain, settings.inputPath);
+  renderText(text);
+  if (outermost) leaveFile(&renderChain);
 }
