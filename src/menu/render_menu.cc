@@ -16,7 +16,7 @@ const size_t kNoEntry = static_cast<size_t>(-1);
 
 // For each entry, the entry whose link it is written with: itself when it has a link of its
 // own, else the first link down its chain of first children, else kNoEntry. Computed from the
-// end of the list so that the whole menu costs one pass.
+// end of the list so that the whole menu costs one pass; it exists only while renderMenu runs.
 std::vector<size_t> linkSources;
 
 void computeLinkSources() {
@@ -43,12 +43,25 @@ std::string pagePath() {
 
 int32_t levelAt(size_t k) { return MenuEntryList[k].level; }
 
+// The entry whose link entry `index` is written with, found by walking its chain of first
+// children; for a renderMenuEntry call from outside renderMenu.
+size_t findLinkSource(size_t index) {
+  if (!MenuEntryList[index].link.empty()) return index;
+  int32_t last = levelAt(index);
+  for (size_t j = index + 1; j < MenuEntryList.size() && levelAt(j) > last; ++j) {
+    if (!MenuEntryList[j].link.empty()) return j;
+    last = levelAt(j);
+  }
+  return kNoEntry;
+}
+
+void writeVisibleEntries();
+
 }  // namespace
 
 void renderMenuEntry(size_t index, MenuEntryRole role) {
-  if (linkSources.size() != MenuEntryList.size()) computeLinkSources();
   const MenuEntry& entry = MenuEntryList[index];
-  size_t source = linkSources[index];
+  size_t source = linkSources.empty() ? findLinkSource(index) : linkSources[index];
   const std::string& link = source == kNoEntry ? entry.link : MenuEntryList[source].link;
   if (link.empty() && settings.warnEmptyMenuLink) {
     fprintf(stderr, "Warning: empty menu-link for menu-title '%s'\n", entry.title.c_str());
@@ -72,6 +85,13 @@ void renderMenu() {
     return;
   }
   computeLinkSources();
+  writeVisibleEntries();
+  std::vector<size_t>().swap(linkSources);
+}
+
+namespace {
+
+void writeVisibleEntries() {
   const size_t count = MenuEntryList.size();
   const std::string page = pagePath();
   size_t c = 0;
@@ -130,3 +150,5 @@ void renderMenu() {
     }
   }
 }
+
+}  // namespace
