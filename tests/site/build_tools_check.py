@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Builds a copy of the example site with a real make (its Makefile) and a real ninja (the file
+that write_build_ninja.sh writes) and checks what the dependency files give both of them:
+
+- the first build starts velmora once per page;
+- a rebuild with nothing changed starts no velmora process;
+- touching a file that content files include rebuilds exactly the pages whose content includes
+  it (read from which pages' modification times changed), and starts velmora only for those.
+
+velmora is reached through a wrapper that logs each start, so the starts are counted, not
+guessed from the output.
+
+Usage: build_tools_check.py --velmora PATH
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Included file (below templates/) -> the pages whose content files include it.
+TOUCHES = [
+    ("parts/map.html", {"directions.html"}),
+    ("parts/brewing-green.html", {"sencha.html", "gyokuro.html"}),
+    ("parts/hours.html", {"directions.html", "contact.html"}),
+]
+
+
+def page_times(out):
+    return {name: os.stat(os.path.join(out, name)).st_mtime_ns
+            for name in os.listdir(out) if name.endswith(".html")}
+
+
+def touch_later_than(path, times):
+    """Touches path in a later second than every page time: velmora compares whole seconds."""
+    newest = max(times.values()) // 10**9
+    while time.time() < newest + 1:
+        time.sleep(0.05)
+    os.utime(path)
+
+
+class Tool:
+    """One build tool: how to configure it (once) and how to run a build."""
+
+    def __init__(self, name, source, out, wrapper):
+        self.name, self.source, self.out, self.wrapper = name, source, out, wrapper
+
+    def build(self):
+        if self.name == "make":
+            command = ["make", "--no-print-directory", "-j4", "-C", self.source,
+                       "VELMORA=" + self.wrapper, "OUT=" + self.out]
+        else:
+            if not os.path.exists(os.path.join(self.out, "build.ninja")):
+                subprocess.run(["bash", os.path.join(self.source, "write_build_ninja.sh"),
+                                self.out, self.wrapper], check=True)
+            command = ["ninja", "-j4", "-C", self.out]
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if run.returncode != 0:
+            sys.exit("FAIL: %s\n%s" % (" ".join(command), run.stdout))
+
+
+def check(tool, log, failures):
+    def starts():
+        with open(log) as lines:
+            count = len(lines.readlines())
+        open(log, "w").close()
+        return count
+
+    def expect(condition, message):
+        if not condition:
+            failures.append("%s: %s" % (tool.name, message))
+
+    pages = len(os.listdir(os.path.join(tool.source, "content")))
+    tool.build()
+    expect(starts() == pages, "the first build did not start velmora once per page")
+    tool.build()
+    expect(starts() == 0, "a rebuild with nothing changed started velmora")
+
+    for included, users in TOUCHES:
+        before = page_times(tool.out)
+        touch_later_than(os.path.join(tool.source, "templates", included), before)
+        tool.build()
+        after = page_times(tool.out)
+        changed = {name for name in after if after[name] != before.get(name)}
+        expect(changed == users, "touching %s rebuilt %s, expected %s"
+               % (included, sorted(changed), sorted(users)))
+        count = starts()
+        expect(count == len(users), "touching %s started velmora %d times, expected %d"
+               % (included, count, len(users)))
+        tool.build()
+        expect(starts() == 0, "the rebuild after touching %s was not the last" % included)
+
+
+def main():
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("--velmora", required=True)
+    velmora = os.path.abspath(arguments.parse_args().velmora)
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "starts.log")
+        wrapper = os.path.join(scratch, "velmora")
+        with open(wrapper, "w") as script:
+            script.write('#!/bin/sh\necho "$*" >>%s\nexec %s "$@"\n' % (log, velmora))
+        os.chmod(wrapper, 0o755)
+        open(log, "w").close()
+        for name in ("make", "ninja"):
+            # A copy of the example, so that touching its files leaves the repository alone.
+            source = os.path.join(scratch, name + "-source")
+            shutil.copytree(os.path.join(ROOT, "examples", "site"), source)
+            check(Tool(name, source, os.path.join(scratch, name + "-out"), wrapper), log, failures)
+
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("make and ninja check: %s" % ("failed" if failures else "ok"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
