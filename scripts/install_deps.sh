@@ -10,6 +10,7 @@ have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd ninja || need+=(ninja-build)
+have_cmd make || need+=(make)
 have_cmd python3 || need+=(python3)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_cmd groff || need+=(groff-base)  # the man page test renders doc/velmora.1
