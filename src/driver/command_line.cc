@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/fatal_error.h"
+#include "driver/fuzzing.h"
 #include "driver/settings.h"
 #include "platform/file_system.h"
 #include "text/strings.h"
@@ -115,5 +116,9 @@ void printUsage() {
   printBanner();
   fflush(stdout);
   fputs(kUsage, stderr);
+#ifdef VELMORA_FUZZING
+  throw RunEnded{1};
+#else
   exit(1);
+#endif
 }

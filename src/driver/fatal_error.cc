@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/fuzzing.h"
 #include "driver/output_file.h"
 
 void fatalError(const char* format, ...) {
@@ -28,5 +29,9 @@ void fatalError(const char* format, ...) {
   va_end(again);
   discardOutputFile();
   fprintf(stderr, "\n\nError: %s\n", message.c_str());
+#ifdef VELMORA_FUZZING
+  throw RunEnded{1};
+#else
   exit(1);
+#endif
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/fatal_error.h"
+#include "driver/fuzzing.h"
 #include "driver/output_file.h"
 #include "driver/settings.h"
 #include "menu/render_menu.h"
@@ -178,6 +179,10 @@ void renderText(const char* text) {
 }
 
 }  // namespace
+
+#ifdef VELMORA_FUZZING
+void resetRenderChain() { renderChain.open.clear(); }
+#endif
 
 void renderTemplate(const char* text) {
   // The outermost call renders the input template, so it is open on the chain as well: a

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (tests/fuzz) with clang into "$VELMORA_BUILD_DIR-fuzz" and runs
+# each for the given number of seconds, all at once. Usage: scripts/fuzz.sh SECONDS [TARGET...]
+# (targets: render_template meta_tags menu command_line; default all). New inputs collect in the
+# build folder's corpus; the checked-in seeds under tests/fuzz/corpus are only read. A crash, a
+# hang (an input slower than 10 s), a sanitizer report or a leak fails the run and leaves the
+# input in the build folder's artifacts/; keep it as a seed under tests/fuzz/corpus/<target>/
+# once the fault is fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh SECONDS [TARGET...]" >&2
+  exit 2
+fi
+seconds=$1
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line)
+build_dir="${VELMORA_BUILD_DIR:-build}-fuzz"
+
+bash scripts/install_deps.sh clang libclang-rt-14-dev
+cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build_dir"
+
+build_dir=$(cd "$build_dir" && pwd)
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$build_dir/corpus/$target" "$build_dir/artifacts"
+  "$build_dir/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -close_fd_mask=3 \
+    -dict=tests/fuzz/velmora.dict -artifact_prefix="$build_dir/artifacts/$target-" \
+    -print_final_stats=1 "$build_dir/corpus/$target" "tests/fuzz/corpus/$target" \
+    >"$build_dir/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build_dir/$target.log")
+    echo "fuzz $target: ${runs:-?} runs in ${seconds}s, no fault"
+  else
+    status=1
+    echo "fuzz $target: FAULT (log $build_dir/$target.log)"
+    tail -n 60 "$build_dir/$target.log"
+  fi
+done
+exit $status

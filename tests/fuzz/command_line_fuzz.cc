@@ -1,0 +1,21 @@
+// Fuzzes the command-line scan and the checks that follow it: the input is the argument list,
+// one argument per NUL-separated part. Nothing is generated, so no file is ever written.
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> arguments = splitInput(data, size, '\0', static_cast<size_t>(-1));
+  std::vector<const char*> argv = {"velmora"};
+  if (size > 0) {
+    for (const std::string& argument : arguments)
+      argv.push_back(argument.c_str());
+  }
+  runOneInput([&] {
+    scanCommandLine(static_cast<int>(argv.size()), argv.data());
+    validateSettings();
+  });
+  return 0;
+}
