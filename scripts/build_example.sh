@@ -21,7 +21,8 @@ cat <<TEXT
 
 The example site is in $out_dir/site/ ($(ls "$out_dir"/site/*.html | wc -l) pages); open it in a browser:
   xdg-open $out_dir/site/index.html        (or the address file://$out_dir/site/index.html)
-The language example is in $out_dir/languages/ (every page as NAME.html.en and NAME.html.de):
-  xdg-open $out_dir/languages/index.html.en
+The language example is in $out_dir/languages/ (every page as NAME.html.en and NAME.html.de).
+A browser shows such files from the file system as text; a web server sends them as HTML:
+  python3 examples/languages/serve.py $out_dir/languages    and open http://localhost:8000/
 Run this again and only pages whose files changed are made again.
 TEXT

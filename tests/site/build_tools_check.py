@@ -37,10 +37,10 @@ def page_times(out):
 
 
 def touch_later_than(path, times):
-    """Touches path in a later second than every page time: velmora compares whole seconds."""
-    newest = max(times.values()) // 10**9
-    while time.time() < newest + 1:
-        time.sleep(0.05)
+    """Touches path once the clock is clearly past every page time: file times come from a
+    coarse clock, and a time equal to the page's is not newer, for make, ninja and velmora."""
+    while time.time_ns() < max(times.values()) + 50 * 10**6:
+        time.sleep(0.01)
     os.utime(path)
 
 
