@@ -27,11 +27,17 @@ std::string escapeForMake(const std::string& path) {
 void writeDepFile() {
   std::vector<std::string> inputs;
   std::set<std::string> seen;
-  walkPageInputs([&](const std::string& path, bool) {
+  auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
     if (seen.insert(native).second) inputs.push_back(native);
+  };
+  walkPageInputs([&](const std::string& path, bool) {
+    add(path);
     return false;
   });
+  // The walk meets the template as a content file, unless "-c __template_file__=..." put
+  // another path in its place; the page is rendered from it all the same.
+  add(settings.inputPath);
   std::string text = escapeForMake(nativePath(settings.outputPath)) + ":";
   for (const std::string& input : inputs) text += " \\\n  " + escapeForMake(input);
   text += "\n";
