@@ -16,9 +16,10 @@ void generateOutput() {
     if (settings.verbose) printf("file %s is up-to-date, done.\n", settings.outputPath.c_str());
   } else {
     fprintf(stderr, "generating file %s ... ", settings.outputPath.c_str());
-    collectMetaTags();
+    FileText text;  // the template, read once for the meta-tags and for rendering
+    collectMetaTags(&text);
     loadMenu();
-    FileText text = readWholeFile(settings.inputPath);
+    if (!text) text = readWholeFile(settings.inputPath);
     createOutputFile();
     renderTemplate(text.get());
     commitOutputFile();

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "template/includes.h"
 #include "text/read_file.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool isReadableFile(const std::string& path) {
 bool scanIncludes(const std::string& path, const InputVisitor& visit, IncludeChain* chain) {
   enterFile(chain, path);
   FileText text = readWholeFile(path);
-  const char* p = strstr(text.get(), kIncludeTag);
+  const char* p = findTag(text.get(), kIncludeTag);
   while (p) {
     p += sizeof kIncludeTag - 1;
     // The name ends where the renderer ends a tag argument.
@@ -31,7 +32,7 @@ bool scanIncludes(const std::string& path, const InputVisitor& visit, IncludeCha
     std::string included = includePath(name);
     if (visit(included, true)) return true;
     if (isReadableFile(included) && scanIncludes(included, visit, chain)) return true;
-    p = strstr(nameEnd, kIncludeTag);
+    p = findTag(nameEnd, kIncludeTag);
   }
   leaveFile(chain);
   return false;

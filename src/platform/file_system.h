@@ -47,4 +47,11 @@ bool replaceFile(const std::string& source, const std::string& target);
 /// Removes the file at `path`; returns false on failure.
 bool removeFile(const std::string& path);
 
+/// Maps the regular file at `path`, which must be `size` bytes long, as private writable memory
+/// followed by at least one NUL byte; returns null when it cannot (the caller reads it instead).
+char* mapFile(const std::string& path, size_t size);
+
+/// Releases a mapping made by mapFile for `size` bytes.
+void unmapFile(char* data, size_t size);
+
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_

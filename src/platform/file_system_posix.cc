@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -97,3 +98,34 @@ bool replaceFile(const std::string& source, const std::string& target) {
 }
 
 bool removeFile(const std::string& path) { return unlink(nativePath(path).c_str()) == 0; }
+
+namespace {
+
+size_t mappedLength(size_t size) {
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size / page + 1) * page;  // always one byte more than the file: the NUL
+}
+
+}  // namespace
+
+char* mapFile(const std::string& path, size_t size) {
+  // Zeroed memory one page longer than the file, with the file mapped over its start: the
+  // bytes after the file's end are zero, so the text ends with a NUL whatever its size.
+  size_t length = mappedLength(size);
+  void* area = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  bool mapped = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<uint64_t>(st.st_size) == size &&
+                mmap(area, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) !=
+                    MAP_FAILED;
+  if (fd >= 0) close(fd);
+  if (!mapped) {
+    munmap(area, length);
+    return nullptr;
+  }
+  return static_cast<char*>(area);
+}
+
+void unmapFile(char* data, size_t size) { munmap(data, mappedLength(size)); }

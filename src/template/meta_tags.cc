@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "driver/fatal_error.h"
 #include "driver/output_file.h"
 #include "driver/settings.h"
 #include "text/read_file.h"
+#include "text/strings.h"
 
 MetaTagMap MetaTagTable;
 
@@ -14,9 +16,10 @@ namespace {
 
 const char kDefTag[] = "@[DefTag:";
 
-void collectFromFile(const std::string& path) {
+// Returns the file's text for the caller to keep or release.
+FileText collectFromFile(const std::string& path) {
   FileText text = readWholeFile(path);
-  const char* p = strstr(text.get(), kDefTag);
+  const char* p = findTag(text.get(), kDefTag);
   while (p) {
     const char* name = p + sizeof kDefTag - 1;
     const char* nameEnd = name + strcspn(name, ":]");
@@ -33,14 +36,20 @@ void collectFromFile(const std::string& path) {
         fatalError("Meta-Tag %s already defined", inserted.first->first.c_str());
       }
     }
-    p = strstr(end, kDefTag);
+    p = findTag(end, kDefTag);
   }
+  return text;
 }
 
 }  // namespace
 
-void collectMetaTags() {
-  for (const auto& entry : settings.contentFiles) collectFromFile(entry.second);
+void collectMetaTags(FileText* templateText) {
+  for (const auto& entry : settings.contentFiles) {
+    FileText text = collectFromFile(entry.second);
+    if (templateText && !*templateText && entry.second == settings.inputPath) {
+      *templateText = std::move(text);
+    }
+  }
 }
 
 bool isMetaTagDefined(const std::string& name) { return MetaTagTable.count(name) != 0; }

@@ -6,13 +6,16 @@
 #include <map>
 #include <string>
 
+#include "text/read_file.h"
+
 /// Meta-tag name to value; filled once by collectMetaTags.
 using MetaTagMap = std::map<std::string, std::string>;
 extern MetaTagMap MetaTagTable;
 
 /// Scans the template and every content file, in label order, for definitions; fatal on a
-/// truncated definition or a value given twice.
-void collectMetaTags();
+/// truncated definition or a value given twice. With `templateText`, the input template's text
+/// is kept there instead of released, so that rendering need not read it again.
+void collectMetaTags(FileText* templateText = nullptr);
 
 /// True when `name` has been defined, whatever its value.
 bool isMetaTagDefined(const std::string& name);

@@ -157,7 +157,9 @@ const char* expandTag(const char* at) {
 void renderText(const char* text) {
   const char* p = text;
   while (*p) {
-    const char* stop = p + strcspn(p, creditWritten ? "@" : "@\n");
+    // strchr is much faster than strcspn on the long runs of a large page.
+    const char* stop = creditWritten ? strchr(p, '@') : p + strcspn(p, "@\n");
+    if (!stop) stop = p + strlen(p);
     if (stop != p) {
       writeOutput(p, static_cast<size_t>(stop - p));
       p = stop;

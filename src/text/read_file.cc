@@ -10,6 +10,22 @@
 #include "platform/file_system.h"
 #include "text/strings.h"
 
+namespace {
+
+// From this size on a file is mapped instead of copied: a large template then costs neither a
+// copy nor a fresh heap page per 4 KB. Smaller files are cheaper to read.
+const int64_t kMapFromSize = 1 << 20;
+
+}  // namespace
+
+void FileTextRelease::operator()(char* text) const {
+  if (mappedSize) {
+    unmapFile(text, mappedSize);
+  } else {
+    delete[] text;
+  }
+}
+
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
 FileText readWholeFile(const std::string& path) {
@@ -21,6 +37,10 @@ FileText readWholeFile(const std::string& path) {
                status.size);
   }
   size_t size = static_cast<size_t>(status.size);
+  if (status.size >= kMapFromSize) {
+    // A file that cannot be mapped (or has changed its size) is read below as any other.
+    if (char* mapped = mapFile(converted, size)) return FileText(mapped, FileTextRelease{size});
+  }
   FileText text(new (std::nothrow) char[size + 1]);
   if (!text) fatalError("out of memory reading file: %s", converted.c_str());
   FILE* file = openFile(converted, "rb");

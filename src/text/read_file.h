@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+/// Releases a FileText: a heap buffer, or a mapping of `mappedSize` bytes for a large file.
+struct FileTextRelease {
+  size_t mappedSize = 0;  ///< 0 for a heap buffer
+  void operator()(char* text) const;
+};
+
 /// A file's bytes followed by one NUL; the owner releases it by letting it go.
-using FileText = std::unique_ptr<char[]>;
+using FileText = std::unique_ptr<char[], FileTextRelease>;
 
 /// The path with every "/" turned into "\", as the readers open and report it.
 std::string convertedPath(const std::string& path);

@@ -34,3 +34,11 @@ std::string rightOf(const std::string& text, std::string::size_type n) {
   if (n >= text.size()) return text;
   return text.substr(text.size() - n);
 }
+
+const char* findTag(const char* text, const char* tag) {
+  size_t length = strlen(tag);
+  for (const char* p = strchr(text, '@'); p; p = strchr(p + 1, '@')) {
+    if (strncmp(p, tag, length) == 0) return p;
+  }
+  return nullptr;
+}

@@ -21,4 +21,7 @@ std::string leftOf(const std::string& text, std::string::size_type n);
 /// The last `n` bytes of `text`, or all of it when it is shorter.
 std::string rightOf(const std::string& text, std::string::size_type n);
 
+/// Like strstr for a `tag` that begins with '@', but fast on long texts with few '@'.
+const char* findTag(const char* text, const char* tag);
+
 #endif  // VELMORA_TEXT_STRINGS_H_

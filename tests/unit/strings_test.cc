@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlapOrRescan) {
   struct Case {
     const char* subject;
@@ -40,4 +42,14 @@ TEST(LeftRightOf, ClampToTheText) {
   EXPECT_EQ(rightOf("index.html.de", 3), ".de");
   EXPECT_EQ(rightOf("ab", 3), "ab");
   EXPECT_EQ(rightOf("", 3), "");
+}
+
+TEST(FindTag, FindsWhatStrstrFinds) {
+  const char* texts[] = {
+      "",           "no tag here",  "@[DefTag:a]", "x@@[DefTag:a]", "@[Def@[DefTag:b]",
+      "@[DefTag:",  "text @[DefTa", "@",           "@@@",           "@[Include:x]@[DefTag:y]",
+  };
+  for (const char* tag : {"@[DefTag:", "@[Include:", "@["}) {
+    for (const char* text : texts) EXPECT_EQ(findTag(text, tag), strstr(text, tag)) << text;
+  }
 }
