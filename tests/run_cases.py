@@ -13,6 +13,8 @@ sections, each starting with a line "--- <kind> [argument] [flags]":
   --- page PATH      the expected bytes of a file after the run
   --- absent PATH    a file that must not exist after the run
   --- after          bash commands run after the run that must succeed (further checks)
+  --- posix-only     one line: why the case cannot hold on Windows (FIFOs, ulimit, POSIX
+                     permissions...); with --windows the case is reported as skipped, not run
 
 A section's text is every line up to the next section or case, final line feed included; blank
 lines right before a "===" line only separate cases and are not part of the text.
@@ -21,7 +23,7 @@ texts @@CREDIT@@, @@BANNER@@ and @@USAGE@@ stand for the credit comment, the ban
 usage text. Lines before the first case, and lines starting with "#" between a case's name and its
 first section, are comments.
 
-Usage: run_cases.py --velmora BINARY [--filter TEXT] CASEFILE...
+Usage: run_cases.py --velmora BINARY [--filter TEXT] [--windows] CASEFILE...
 The command that starts velmora can also come from the VELMORA_COMMAND setting (for example
 "wine /path/velmora.exe"); it overrides --velmora.
 """
@@ -52,7 +54,8 @@ velmora() { $VELMORA_COMMAND "$@"; }
 settime() { touch -d "@$((1700000000 + $2))" "$1"; }
 '''
 
-SECTION_KINDS = {"file", "before", "run", "status", "stdout", "stderr", "page", "absent", "after"}
+SECTION_KINDS = {"file", "before", "run", "status", "stdout", "stderr", "page", "absent", "after",
+                 "posix-only"}
 
 
 def decode_escapes(data):
@@ -89,6 +92,7 @@ class Case:
         self.pages = []      # (path, bytes)
         self.absent = []
         self.after = b""
+        self.posix_only = None  # the reason, for a case that cannot hold on Windows
 
 
 def parse_case_file(path):
@@ -116,6 +120,8 @@ def parse_case_file(path):
             case.pages.append((argument, data))
         elif kind == "absent":
             case.absent.append(argument)
+        elif kind == "posix-only":
+            case.posix_only = data.decode("utf-8", "replace").strip() or "no reason given"
         elif kind == "status":
             case.status = int(data.strip())
         else:
@@ -214,6 +220,8 @@ def main():
     parser = argparse.ArgumentParser(description="Run velmora's end-to-end cases.")
     parser.add_argument("--velmora", help="the velmora binary under test")
     parser.add_argument("--filter", default="", help="run only cases whose name holds this text")
+    parser.add_argument("--windows", action="store_true",
+                        help="the binary is the Windows build: skip the posix-only cases")
     parser.add_argument("case_files", nargs="+")
     options = parser.parse_args()
     command = os.environ.get("VELMORA_COMMAND") or shlex.quote(os.path.abspath(options.velmora))
@@ -225,15 +233,19 @@ def main():
             raise SystemExit("%s: case name used twice: %s" % (case.where, case.name))
         names.add(case.name)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        results = list(pool.map(lambda c: run_case(c, command), cases))
-    failed = 0
+        results = list(pool.map(
+            lambda c: None if options.windows and c.posix_only else run_case(c, command), cases))
+    failed = skipped = 0
     for case, problems in zip(cases, results):
-        if problems:
+        if problems is None:
+            skipped += 1
+            print("SKIP %s (%s): skipped (posix-only: %s)" % (case.name, case.where, case.posix_only))
+        elif problems:
             failed += 1
             print("FAIL %s (%s)" % (case.name, case.where))
             for problem in problems:
                 print("  " + problem)
-    print("%d passed, %d failed" % (len(cases) - failed, failed))
+    print("%d passed, %d failed, %d skipped" % (len(cases) - failed - skipped, failed, skipped))
     return 1 if failed or not cases else 0
 
 

@@ -54,4 +54,7 @@ char* mapFile(const std::string& path, size_t size);
 /// Releases a mapping made by mapFile for `size` bytes.
 void unmapFile(char* data, size_t size);
 
+/// Makes standard output and standard error pass every byte unchanged (no line-end conversion).
+void prepareStandardStreams();
+
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_

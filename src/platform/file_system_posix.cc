@@ -129,3 +129,6 @@ char* mapFile(const std::string& path, size_t size) {
 }
 
 void unmapFile(char* data, size_t size) { munmap(data, mappedLength(size)); }
+
+// POSIX streams never convert line ends.
+void prepareStandardStreams() {}
