@@ -3,7 +3,9 @@
 #ifndef VELMORA_TEMPLATE_INCLUDES_H_
 #define VELMORA_TEMPLATE_INCLUDES_H_
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -15,6 +17,7 @@ std::string includePath(const std::string& name);
 /// The files open on one chain of nested includes, outermost first.
 struct IncludeChain {
   std::vector<FileIdentity> open;
+  std::set<std::pair<uint64_t, uint64_t>> known;  ///< the identities in `open`, for quick lookup
 };
 
 /// Records that `path` is now open on `chain`; fatal "recursive inclusion of file %s ..." when
