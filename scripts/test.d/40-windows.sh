@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles velmora.exe with MinGW-w64 into "$VELMORA_BUILD_DIR-windows"
-# and runs every end-to-end case against it under Wine. Cases marked posix-only are reported as
-# skipped. The cross compiler and Wine are installed when missing; the Wine prefix lives in the
-# build folder and is made once, on the first run.
+# The Windows build: cross-compiles velmora.exe with MinGW-w64 into "$VELMORA_BUILD_DIR-windows",
+# runs every end-to-end case against it under Wine (cases marked posix-only are reported as
+# skipped) and builds the example site with the batch-file example under Wine's cmd. The cross
+# compiler and Wine are installed when missing; the Wine prefix lives in the build folder and is
+# made once, on the first run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build_dir="${VELMORA_BUILD_DIR:-build}-windows"
+export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-build}
+build_dir="$VELMORA_BUILD_DIR-windows"
 
-bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64
+bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir"
-exe="$(cd "$build_dir" && pwd)/velmora.exe"
+build_dir=$(cd "$build_dir" && pwd)
+exe="$build_dir/velmora.exe"
 
 # Debian's wine64 package keeps its loader and server out of PATH.
 if [ -x /usr/lib/wine/wine64 ]; then
@@ -21,7 +24,7 @@ else
   wine=$(command -v wine64 || command -v wine) wineserver=$(command -v wineserver)
 fi
 
-export WINEPREFIX="$(cd "$build_dir" && pwd)/wineprefix"
+export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: velmora is a console program, and nothing may be fetched.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -34,7 +37,7 @@ fi
 # One Wine server for the whole suite instead of one for each pause between runs. The first
 # program on a new server starts Wine's own services; a run alone before the parallel cases
 # lets them come up once (many first runs at the same moment can hang).
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # (a server that already runs serves as well)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" "$exe" >/dev/null 2>&1 || true
 
@@ -44,4 +47,22 @@ for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1
 done
+
+# The batch-file example builds the example site under Wine's cmd; its pages must be byte for
+# byte the pages that make and the POSIX build make. Wine shows the root folder as drive Z:.
+echo "-- examples/windows/build_site.bat (cmd under Wine)"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora
+rm -rf "$build_dir/site-bat" "$build_dir/site-make"
+make -s -C examples/site OUT="$build_dir/site-make" VELMORA="$native" 2>/dev/null
+"$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
+  "$(windows_path "$build_dir/site-bat")" "$(windows_path "$exe")" >/dev/null 2>&1 ||
+  { echo "FAIL build_site.bat ended with an error"; failed=1; }
+if diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
+  echo "the batch file made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
+else
+  echo "FAIL the batch file's site differs from the one make built"
+  diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
+  failed=1
+fi
 exit "$failed"

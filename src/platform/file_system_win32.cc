@@ -156,15 +156,38 @@ bool removeFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+char* mapFile(const std::string& path, size_t size) {
+  // The bytes between the file's end and the end of its last page read as zero: that is the
+  // NUL. A file that ends exactly on a page boundary has no such byte and is read instead.
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  if (size == 0 || size % system.dwPageSize == 0)
+    return nullptr;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return nullptr;
+  LARGE_INTEGER actual;
+  bool fits = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &actual) &&
+              static_cast<uint64_t>(actual.QuadPart) == size;
+  // Copy-on-write: the renderer may write into its text without touching the file.
+  HANDLE mapping =
+      fits ? CreateFileMappingA(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr) : nullptr;
+  CloseHandle(file);
+  if (!mapping)
+    return nullptr;
+  void* view = MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0);
+  CloseHandle(mapping);
+  return static_cast<char*>(view);
+}
+
+void unmapFile(char* data, size_t /*size*/) {
+  UnmapViewOfFile(data);
+}
+
 // The C runtime's text mode would write every line feed as CR LF.
 void prepareStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
-
-// Windows reads every file into the heap; mapping is only a speed-up where it is cheap.
-char* mapFile(const std::string&, size_t) {
-  return nullptr;
-}
-
-void unmapFile(char*, size_t) {}
