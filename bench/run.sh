@@ -1,0 +1,341 @@
+#!/usr/bin/env bash
+# velmora's benchmarks: each figure is the median of several runs, set beside a floor that is
+# measured in the same run on the same machine, as a ratio. See bench/README.md.
+#
+#   bash bench/run.sh            # everything (about ten minutes on 15 cores)
+#   BENCH_QUICK=1 bash bench/run.sh   # fewer runs, the 1,000-page site only
+#
+# VELMORA names the binary to measure; by default the script builds one (Release, no tests)
+# into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure,
+# BENCH_DIR the scratch folder (by default a new one under /tmp, removed at the end).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+bash scripts/install_deps.sh time make >/dev/null
+command -v cc >/dev/null || bash scripts/install_deps.sh gcc >/dev/null
+
+if [ -z "${VELMORA:-}" ]; then
+  build_dir="${VELMORA_BUILD_DIR:-build}-bench"
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
+    >/dev/null
+  cmake --build "$build_dir" --target velmora >/dev/null
+  VELMORA="$repo/$build_dir/velmora"
+fi
+VELMORA=$(realpath "$VELMORA")
+
+quick=${BENCH_QUICK:-0}
+runs=${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 3 || echo 7)}
+jobs=$(nproc)
+if [ -n "${BENCH_DIR:-}" ]; then
+  work=$BENCH_DIR
+  mkdir -p "$work"
+else
+  work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Tools built here: a timer that starts a command N times without a shell and prints each
+# run's wall time in nanoseconds ("{}" in an argument becomes the run's number), and the
+# statically linked "hello" that is the floor of starting a process.
+cat >"$work/spawn_timer.c" <<'EOF'
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <fcntl.h>
+
+extern char** environ;
+
+static long long now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  int n = atoi(argv[1]);
+  char** args = calloc(argc, sizeof *args);
+  char numbers[64][32];
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  for (int run = 0; run < n; ++run) {
+    int slot = 0;
+    for (int i = 2; i < argc; ++i) {
+      char* mark = strstr(argv[i], "{}");
+      if (mark && slot < 64) {
+        snprintf(numbers[slot], sizeof numbers[slot], "%.*s%d%s", (int)(mark - argv[i]), argv[i],
+                 run, mark + 2);
+        args[i - 2] = numbers[slot++];
+      } else {
+        args[i - 2] = argv[i];
+      }
+    }
+    args[argc - 2] = NULL;
+    pid_t pid;
+    int status;
+    long long start = now();
+    if (posix_spawn(&pid, args[0], &quiet, NULL, args, environ) != 0) return 3;
+    waitpid(pid, &status, 0);
+    long long end = now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fprintf(stderr, "spawn_timer: %s failed\n", args[0]);
+      return 1;
+    }
+    printf("%lld\n", end - start);
+  }
+  return 0;
+}
+EOF
+printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$work/hello.c"
+# Not a floor of the targets but the cost of what a tiny page cannot skip: reading the template
+# and writing the page through a temporary file and a rename (velmora keeps a page whole).
+cat >"$work/page_writer.c" <<'EOF'
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  char text[4096], temporary[256];
+  int in = open(argv[1], O_RDONLY);
+  ssize_t size = read(in, text, sizeof text);
+  close(in);
+  snprintf(temporary, sizeof temporary, ".%s.tmp", argv[2]);
+  int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (out < 0 || size < 0 || write(out, text, size) != size) return 1;
+  close(out);
+  return rename(temporary, argv[2]) != 0;
+}
+EOF
+cc -O2 -o "$work/spawn_timer" "$work/spawn_timer.c"
+cc -O2 -static -o "$work/hello" "$work/hello.c"
+cc -O2 -static -o "$work/page_writer" "$work/page_writer.c"
+timer=$work/spawn_timer
+declare -A build_of noop_of big_of
+
+# Median of the numbers on standard input.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Nanoseconds as milliseconds, and a ratio, for the report.
+ms() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Wall time of one run of a command in nanoseconds (for runs of a tenth of a second and more,
+# where starting the clock through the shell does not count).
+time_once() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+report=$work/report.txt
+: >"$report"
+line() { printf '%s\n' "$*" | tee -a "$report"; }
+
+line "machine: $(nproc) cores, $(uname -sr), $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+line "velmora: $VELMORA ($(file -b "$VELMORA" | grep -o '[a-z]* linked' | head -1))"
+line "runs per figure: $runs (tiny page: $((runs * 200)) starts)"
+line ""
+
+# ---------------------------------------------------------------------------------------------
+# 1. The process floor: a tiny page, made anew by every run, against the static hello.
+mkdir -p "$work/tiny"
+cd "$work/tiny"
+printf '<!DOCTYPE html>\n<html><head><title>Tiny</title></head>\n<body><p>@[RelativeURL]</p></body>\n</html>\n' >tiny.tpl
+: >hello.times
+: >velmora.times
+: >writer.times
+for round in $(seq "$runs"); do
+  "$timer" 200 "$work/hello" >>hello.times
+  "$timer" 200 "$VELMORA" -i tiny.tpl -o "p${round}_{}.html" >>velmora.times
+  "$timer" 200 "$work/page_writer" tiny.tpl "w${round}_{}.html" >>writer.times
+done
+tiny_hello=$(median <hello.times)
+tiny_velmora=$(median <velmora.times)
+tiny_writer=$(median <writer.times)
+line "tiny page:   velmora $(ms "$tiny_velmora") ms, static hello $(ms "$tiny_hello") ms," \
+  "ratio $(ratio "$tiny_velmora" "$tiny_hello") (target <= 1.2)"
+line "             static C page writer $(ms "$tiny_writer") ms, ratio to hello" \
+  "$(ratio "$tiny_writer" "$tiny_hello"); velmora to it $(ratio "$tiny_velmora" "$tiny_writer")"
+rm -f p*.html w*.html
+
+# ---------------------------------------------------------------------------------------------
+# 2. The byte floor: a page from a large template with a tag every 4 KB, against cat of the
+#    same file into a file; the page's peak memory. Half the size shows the growth.
+make_big_template() { # SIZE_MB FILE
+  python3 - "$1" "$2" <<'EOF'
+import sys
+size = int(sys.argv[1]) * 1024 * 1024
+tag = "@[Tag:title]"
+text = ("Plain text of a large page, copied to the output unchanged. " * 80)
+chunk = text[: 4096 - len(tag) - 1] + "\n" + tag
+with open(sys.argv[2], "w") as f:
+    f.write("<html><head>@[DefTag:title:Big page]</head>\n<body>\n")
+    for _ in range(size // 4096):
+        f.write(chunk)
+    f.write("</body></html>\n")
+EOF
+}
+mkdir -p "$work/big"
+cd "$work/big"
+for size in 100 200; do
+  make_big_template "$size" "big$size.tpl"
+  : >velmora.times
+  : >cat.times
+  for _ in $(seq "$runs"); do
+    rm -f page.html copy.html
+    time_once "$VELMORA" -i "big$size.tpl" -o page.html >>velmora.times
+    time_once sh -c "cat big$size.tpl >copy.html" >>cat.times
+  done
+  [ -s page.html ] || { echo "velmora made no page from big$size.tpl" >&2; exit 1; }
+  big_velmora=$(median <velmora.times)
+  big_of[$size]=$big_velmora
+  big_cat=$(median <cat.times)
+  line "$size MB page: velmora $(ms "$big_velmora") ms, cat $(ms "$big_cat") ms," \
+    "ratio $(ratio "$big_velmora" "$big_cat") (target <= 2)"
+  rm -f page.html copy.html
+  if [ "$size" = 200 ]; then
+    peak_kb=$(/usr/bin/time -f %M "$VELMORA" -i big200.tpl -o page.html 2>&1 >/dev/null | tail -1)
+    template_kb=$(($(stat -c %s big200.tpl) / 1024))
+    line "$size MB page: peak memory $((peak_kb / 1024)) MB ($peak_kb KB) = template" \
+      "$template_kb KB + $((peak_kb - template_kb)) KB (target <= template + 4096 KB)"
+  fi
+  rm -f page.html copy.html "big$size.tpl"
+done
+
+# ---------------------------------------------------------------------------------------------
+# 3. Generated sites: a ~200-entry menu three levels deep, a header and a footer include, a
+#    meta-tag title and a section, one content file per page. Built with make -j, then again
+#    with nothing changed; floors are cp of the same pages and /bin/true, one process per page
+#    under the same make with the same parallelism.
+make_site() { # PAGES FOLDER
+  python3 - "$1" "$2" <<'EOF'
+import os, sys
+pages, root = int(sys.argv[1]), sys.argv[2]
+os.makedirs(f"{root}/src/tpl", exist_ok=True)
+os.makedirs(f"{root}/src/pages", exist_ok=True)
+name = lambda i: f"p{i:05d}"
+# 10 sections, 4 subsections each, 4 pages below each subsection: 210 entries.
+menu, i = [], 0
+for a in range(10):
+    menu.append(f"Section {a}//{name(i)}.html"); i += 1
+    for b in range(4):
+        menu.append(f"\tPart {a}.{b}//{name(i)}.html"); i += 1
+        for c in range(4):
+            menu.append(f"\t\tPage {a}.{b}.{c}//{name(i)}.html"); i += 1
+open(f"{root}/src/menu.txt", "w").write("\n".join(menu) + "\n")
+styles = {"N": "", "H": ' class="open"', "L": ' class="path"', "S": ' class="current"'}
+lines = []
+for s, cls in styles.items():
+    for level in (1, 2, 3):
+        lines.append(f'{s}{level}: <li class="l{level}"><a{cls} href="/@[MenuLink]">@[MenuTitle]</a></li>')
+open(f"{root}/src/menu.tpl", "w").write("\n".join(lines) + "\n")
+open(f"{root}/src/tpl/page.tpl", "w").write(
+    "<!DOCTYPE html>\n<html>\n<head>\n<title>@[Tag:title] - Bench site</title>\n"
+    "@[Include:head.html]\n</head>\n<body>\n@[Include:header.html]\n<nav><ul>\n@[Menu]\n</ul></nav>\n"
+    "@[If:notice]<p class=\"notice\">@[Tag:notice]</p>@[End]\n"
+    "<main>\n@[Content:main]\n</main>\n@[Include:footer.html]\n</body>\n</html>\n")
+open(f"{root}/src/tpl/head.html", "w").write('<meta charset="utf-8">\n<link rel="stylesheet" href="/style.css">\n')
+open(f"{root}/src/tpl/header.html", "w").write('<header><a href="/p00000.html">Bench site</a> @[RelativeURL]</header>\n')
+open(f"{root}/src/tpl/footer.html", "w").write("<footer>Made with velmora.</footer>\n")
+para = "<p>" + "Words of a generated page that stand for an article of ordinary length. " * 12 + "</p>\n"
+for p in range(pages):
+    notice = "@[DefTag:notice:This page has a notice.]" if p % 10 == 0 else ""
+    open(f"{root}/src/pages/{name(p)}.html", "w").write(
+        f"<html><head>@[DefTag:title:Page {p}]{notice}</head>\n<body>\n<h1>Page {p}</h1>\n"
+        + para * 3 + "</body></html>\n")
+EOF
+  cat >"$2/Makefile" <<'EOF'
+# Builds every page of the generated site into this folder (the site's root).
+#   make            velmora runs for every page and skips those that are up to date
+#   make DEPS=1     make reads velmora's dependency files and starts it only when needed
+#   make copies     the cp floor, make trues: the /bin/true floor
+MAKEFLAGS += --no-builtin-rules
+.SUFFIXES:
+VELMORA ?= velmora
+PAGES := $(patsubst src/pages/%,%,$(wildcard src/pages/*.html))
+MENU := -m src/menu.txt -mt src/menu.tpl
+
+.PHONY: all copies trues FORCE
+all: $(PAGES)
+ifeq ($(DEPS),1)
+$(PAGES): %.html: src/pages/%.html
+	$(VELMORA) -i src/tpl/page.tpl -o $@ $(MENU) -c main=src/pages/$*.html -d $*.d
+-include $(PAGES:.html=.d)
+else
+$(PAGES): %.html: FORCE
+	$(VELMORA) -i src/tpl/page.tpl -o $@ $(MENU) -c main=src/pages/$*.html
+endif
+
+copies: $(addprefix copy/,$(PAGES))
+copy/%.html: FORCE
+	cp $*.html $@
+
+trues: $(addprefix true/,$(PAGES))
+true/%.html: FORCE
+	/bin/true
+EOF
+}
+
+sizes=(1000 10000)
+[ "$quick" = 1 ] && sizes=(1000)
+
+for pages in "${sizes[@]}"; do
+  site=$work/site$pages
+  make_site "$pages" "$site"
+  cd "$site"
+  mk=(make -s -j"$jobs" VELMORA="$VELMORA")
+  "${mk[@]}" >/dev/null 2>&1 # one build to warm the caches and to have pages for cp
+  : >build.times
+  : >noop.times
+  : >cp.times
+  : >true.times
+  for _ in $(seq "$runs"); do
+    rm -f p*.html
+    time_once "${mk[@]}" all >>build.times
+    time_once "${mk[@]}" all >>noop.times
+    rm -rf copy && mkdir copy
+    time_once "${mk[@]}" copies >>cp.times
+    time_once "${mk[@]}" trues >>true.times
+  done
+  build=$(median <build.times)
+  noop=$(median <noop.times)
+  cp_floor=$(median <cp.times)
+  true_floor=$(median <true.times)
+  build_of[$pages]=$build
+  noop_of[$pages]=$noop
+  line "site of $pages pages, make -j$jobs:"
+  line "  build $(ms "$build") ms, cp per page $(ms "$cp_floor") ms," \
+    "ratio $(ratio "$build" "$cp_floor") (target <= 1.0)"
+  line "  no-op rebuild $(ms "$noop") ms, /bin/true per page $(ms "$true_floor") ms," \
+    "ratio $(ratio "$noop" "$true_floor") (target <= 1.5)"
+
+  # Issue 9: the same no-op rebuild when make reads velmora's dependency files.
+  rm -f p*.html
+  "${mk[@]}" DEPS=1 all >/dev/null 2>&1
+  : >deps.times
+  for _ in $(seq "$runs"); do
+    time_once "${mk[@]}" DEPS=1 all >>deps.times
+  done
+  deps=$(median <deps.times)
+  started=$(make -n -j"$jobs" VELMORA="$VELMORA" DEPS=1 all 2>/dev/null | grep -c "$VELMORA" || true)
+  line "  no-op rebuild with dependency files $(ms "$deps") ms ($started velmora processes)," \
+    "against velmora's own check $(ms "$noop") ms: ratio $(ratio "$deps" "$noop")"
+  cd "$work"
+  rm -rf "$site"
+done
+
+line "growth: 200 MB / 100 MB page $(ratio "${big_of[200]}" "${big_of[100]}") (linear: 2)"
+if [ "${#sizes[@]}" -gt 1 ]; then
+  line "growth: 10,000 / 1,000 pages: build $(ratio "${build_of[10000]}" "${build_of[1000]}")," \
+    "no-op rebuild $(ratio "${noop_of[10000]}" "${noop_of[1000]}") (linear: 10)"
+fi
+line ""
+line "command: bash bench/run.sh"
+[ -n "${BENCH_REPORT:-}" ] && cp "$report" "$BENCH_REPORT"
+exit 0
