@@ -58,19 +58,22 @@ bool statFile(const std::string& path, FileStatus* status) {
 }
 
 bool identifyFile(const std::string& path, FileIdentity* identity) {
-  if (path.empty())
+  if (path.empty()) {
     return false;
+  }
   // No access rights are needed to read a file's identity; backup semantics let folders open too.
   HANDLE handle =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
+  if (handle == INVALID_HANDLE_VALUE) {
     return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   bool known = GetFileInformationByHandle(handle, &info) != 0;
   CloseHandle(handle);
-  if (!known)
+  if (!known) {
     return false;
+  }
   identity->device = info.dwVolumeSerialNumber;
   identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -82,8 +85,9 @@ bool isSameExistingFile(const std::string& a, const std::string& b) {
 }
 
 FILE* openFile(const std::string& path, const char* mode) {
-  if (path.empty())
+  if (path.empty()) {
     return nullptr;
+  }
   FILE* file = fopen(path.c_str(), mode);
   if (file) {
     // A folder is never a file to read or write, whatever the C runtime lets through.
@@ -102,8 +106,9 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
   std::string base = path.substr(split);
   unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(_getpid()) << 20);
   LARGE_INTEGER counter;
-  if (QueryPerformanceCounter(&counter))
+  if (QueryPerformanceCounter(&counter)) {
     seed ^= static_cast<unsigned long long>(counter.QuadPart);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     char suffix[64];
@@ -114,8 +119,9 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
     int fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
     if (fd < 0) {
-      if (errno == EEXIST)
+      if (errno == EEXIST) {
         continue;
+      }
       return nullptr;
     }
     FILE* file = _fdopen(fd, "wb");
@@ -136,18 +142,21 @@ bool replaceFile(const std::string& source, const std::string& target) {
   // tried again for a while. A folder or a read-only file in the way is refused at once.
   DWORD pause = 1;
   for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
-    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return true;
+    }
     DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
       return false;
+    }
     DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       return false;
     }
-    if (waited >= kReplaceRetryMillis)
+    if (waited >= kReplaceRetryMillis) {
       return false;
+    }
     Sleep(pause);
   }
 }
@@ -161,13 +170,15 @@ char* mapFile(const std::string& path, size_t size) {
   // NUL. A file that ends exactly on a page boundary has no such byte and is read instead.
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  if (size == 0 || size % system.dwPageSize == 0)
+  if (size == 0 || size % system.dwPageSize == 0) {
     return nullptr;
+  }
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
+  if (file == INVALID_HANDLE_VALUE) {
     return nullptr;
+  }
   LARGE_INTEGER actual;
   bool fits = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &actual) &&
               static_cast<uint64_t>(actual.QuadPart) == size;
@@ -175,8 +186,9 @@ char* mapFile(const std::string& path, size_t size) {
   HANDLE mapping =
       fits ? CreateFileMappingA(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr) : nullptr;
   CloseHandle(file);
-  if (!mapping)
+  if (!mapping) {
     return nullptr;
+  }
   void* view = MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0);
   CloseHandle(mapping);
   return static_cast<char*>(view);
