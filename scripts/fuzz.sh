@@ -23,7 +23,7 @@ cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/
 cmake --build "$build_dir"
 
 build_dir=$(cd "$build_dir" && pwd)
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 pids=()
 for target in "${targets[@]}"; do

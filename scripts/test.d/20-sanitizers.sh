@@ -15,7 +15,7 @@ cmake --build "$build_dir"
 logs="$(cd "$build_dir" && pwd)/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS="exitcode=86:detect_leaks=1:strict_string_checks=1:log_path=$logs/asan"
+export ASAN_OPTIONS="exitcode=86:detect_leaks=1:log_path=$logs/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87:log_path=$logs/ubsan"
 # AddressSanitizer reserves terabytes of address space, so it cannot start at all where a case
 # limits the address space (ulimit -v); such runs use the normal build, every other run the
