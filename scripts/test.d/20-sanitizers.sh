@@ -2,8 +2,8 @@
 # The sanitizer build: velmora and its tests built with AddressSanitizer and UBSan into
 # "$VELMORA_BUILD_DIR-asan", then the whole test suite run against it. A sanitizer report fails
 # the run three ways: its own exit status, the changed standard error that the end-to-end cases
-# compare, and the report file it leaves in the log folder (which catches reports from runs
-# whose standard error a case throws away).
+# compare, and the report file that AddressSanitizer leaves in the log folder (which catches
+# reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir="${VELMORA_BUILD_DIR:-build}-asan"
