@@ -22,8 +22,8 @@ void generateOutput() {
     if (!text) text = readWholeFile(settings.inputPath);
     createOutputFile();
     renderTemplate(text.get());
+    text.reset();  // before the page is put in place: releasing it checks it did not change
     commitOutputFile();
-    text.reset();
     fputs("done.\n", stderr);
   }
   if (!settings.depFilePath.empty()) writeDepFile();

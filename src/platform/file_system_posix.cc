@@ -4,11 +4,79 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Temporary files that are not yet in place or removed, and the files that are mapped: what the
+// bus-error handler below needs when a mapped file shrinks under velmora.
+std::vector<std::string> pendingTemporaryFiles;
+
+struct Mapping {
+  const char* start;
+  size_t length;
+  std::string path;
+};
+std::vector<Mapping> mappings;
+
+void forgetTemporaryFile(const std::string& nativeName) {
+  auto found = std::find(pendingTemporaryFiles.begin(), pendingTemporaryFiles.end(), nativeName);
+  if (found != pendingTemporaryFiles.end()) pendingTemporaryFiles.erase(found);
+}
+
+void writeToStandardError(const char* text) {
+  size_t length = strlen(text);
+  while (length > 0) {
+    ssize_t written = write(2, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// Reading a mapped file that another process has cut short raises SIGBUS. The run ends like any
+// other read error, with only async-signal-safe calls: the message, the temporary files removed.
+void onBusError(int, siginfo_t* info, void*) {
+  const char* path = nullptr;
+  const char* address = static_cast<const char*>(info->si_addr);
+  for (const Mapping& mapping : mappings) {
+    if (address >= mapping.start && address < mapping.start + mapping.length) {
+      path = mapping.path.c_str();
+    }
+  }
+  if (!path) {
+    signal(SIGBUS, SIG_DFL);
+    return;  // not ours: the fault happens again and ends the process as usual
+  }
+  writeToStandardError("\n\nError: Read error, file: ");
+  writeToStandardError(path);
+  writeToStandardError(" (it changed while it was read)\n");
+  for (const std::string& name : pendingTemporaryFiles) unlink(name.c_str());
+  _exit(1);
+}
+
+void guardMappedReads() {
+  static bool installed = false;
+  if (installed) return;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = onBusError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
+  installed = true;
+}
+
+}  // namespace
 
 std::string nativePath(const std::string& path) {
   std::string native = path;
@@ -88,16 +156,22 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
       return nullptr;
     }
     *tempPath = candidate;
+    pendingTemporaryFiles.push_back(candidate);
     return file;
   }
   return nullptr;
 }
 
 bool replaceFile(const std::string& source, const std::string& target) {
-  return rename(nativePath(source).c_str(), nativePath(target).c_str()) == 0;
+  if (rename(nativePath(source).c_str(), nativePath(target).c_str()) != 0) return false;
+  forgetTemporaryFile(nativePath(source));
+  return true;
 }
 
-bool removeFile(const std::string& path) { return unlink(nativePath(path).c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  forgetTemporaryFile(nativePath(path));
+  return unlink(nativePath(path).c_str()) == 0;
+}
 
 namespace {
 
@@ -125,10 +199,20 @@ char* mapFile(const std::string& path, size_t size) {
     munmap(area, length);
     return nullptr;
   }
+  guardMappedReads();
+  mappings.push_back(Mapping{static_cast<const char*>(area), length, path});
   return static_cast<char*>(area);
 }
 
-void unmapFile(char* data, size_t size) { munmap(data, mappedLength(size)); }
+void unmapFile(char* data, size_t size) {
+  for (auto it = mappings.begin(); it != mappings.end(); ++it) {
+    if (it->start == data) {
+      mappings.erase(it);
+      break;
+    }
+  }
+  munmap(data, mappedLength(size));
+}
 
 // POSIX streams never convert line ends.
 void prepareStandardStreams() {}

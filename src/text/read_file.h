@@ -3,13 +3,17 @@
 #ifndef VELMORA_TEXT_READ_FILE_H_
 #define VELMORA_TEXT_READ_FILE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 /// Releases a FileText: a heap buffer, or a mapping of `mappedSize` bytes for a large file.
 struct FileTextRelease {
-  size_t mappedSize = 0;  ///< 0 for a heap buffer
+  size_t mappedSize = 0;      ///< 0 for a heap buffer
+  std::string path;           ///< a mapped file's converted path
+  int64_t modifiedNanos = 0;  ///< a mapped file's time when it was mapped
+  /// Releases the text; fatal "Read error" when a mapped file changed while it was in use.
   void operator()(char* text) const;
 };
 
