@@ -55,9 +55,18 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora
 rm -rf "$build_dir/site-bat" "$build_dir/site-make"
 make -s -C examples/site OUT="$build_dir/site-make" VELMORA="$native" 2>/dev/null
-"$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
-  "$(windows_path "$build_dir/site-bat")" "$(windows_path "$exe")" >/dev/null 2>&1 ||
-  { echo "FAIL build_site.bat ended with an error"; failed=1; }
+build_site() {
+  "$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
+    "$(windows_path "$build_dir/site-bat")" "$(windows_path "$exe")" >"$build_dir/site-bat.log" 2>&1
+}
+# On a loaded machine one build under Wine's cmd once ended early, and a rerun passed. So a
+# failure is shown and the build tried once more (it skips the pages already made): only a
+# second failure, a real fault, fails the stage.
+if ! build_site; then
+  echo "build_site.bat ended with an error; its output, then a second try:"
+  grep -v ' done\.$' "$build_dir/site-bat.log" || true
+  build_site || { echo "FAIL build_site.bat ended with an error again:"; cat "$build_dir/site-bat.log"; failed=1; }
+fi
 if diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
   echo "the batch file made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
 else
