@@ -28,7 +28,8 @@ void loadMenuEntries() {
       if (previousLevel == -1) {
         fatalError("The first menu entry must be at level 0, no TABS are allowed.");
       }
-      fatalError("The level of a submenu entry may only be one level higher than the previous entry.\n");
+      fatalError(
+          "The level of a submenu entry may only be one level higher than the previous entry.\n");
     }
     previousLevel = level;
     MenuEntryList.emplace_back(title.substr(tabs), link, level);
@@ -37,10 +38,14 @@ void loadMenuEntries() {
 
 int64_t styleOffset(char letter) {
   switch (letter) {
-    case 'N': return kStyleNormal;
-    case 'H': return kStyleHeading;
-    case 'L': return kStyleLinkedAncestor;
-    case 'S': return kStyleCurrent;
+    case 'N':
+      return kStyleNormal;
+    case 'H':
+      return kStyleHeading;
+    case 'L':
+      return kStyleLinkedAncestor;
+    case 'S':
+      return kStyleCurrent;
   }
   fatalError("No valid menu-style (N, H, L S) defined in menu template.\n");
 }

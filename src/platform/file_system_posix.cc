@@ -1,7 +1,5 @@
 // POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
 // they become the slashes that POSIX file systems expect.
-#include "platform/file_system.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +12,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ bool statFile(const std::string& path, FileStatus* status) {
   struct stat st;
   if (path.empty() || stat(nativePath(path).c_str(), &st) != 0) return false;
   status->size = static_cast<int64_t>(st.st_size);
-  status->modifiedNanos =
-      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+  status->modifiedNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                          static_cast<int64_t>(st.st_mtim.tv_nsec);
   status->isDirectory = S_ISDIR(st.st_mode);
   return true;
 }
@@ -135,8 +135,8 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
   std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^
-                       (static_cast<unsigned long>(getpid()) << 16);
+  unsigned long seed =
+      static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005UL + 1442695040888963407UL;
     char suffix[64];
@@ -190,10 +190,10 @@ char* mapFile(const std::string& path, size_t size) {
   if (area == MAP_FAILED) return nullptr;
   int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  bool mapped = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<uint64_t>(st.st_size) == size &&
-                mmap(area, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) !=
-                    MAP_FAILED;
+  bool mapped =
+      fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) == size &&
+      mmap(area, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
   if (fd >= 0) close(fd);
   if (!mapped) {
     munmap(area, length);

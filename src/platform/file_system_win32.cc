@@ -1,8 +1,6 @@
 // Windows implementation of the file-system layer. Paths go to the ANSI functions of the C
 // runtime and of Win32 as the bytes they are, without any character-set conversion; Windows
 // itself takes both the backslash and the slash as separators.
-#include "platform/file_system.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -10,6 +8,8 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "platform/file_system.h"
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -38,9 +38,7 @@ std::string::size_type folderLength(const std::string& path) {
 
 }  // namespace
 
-std::string nativePath(const std::string& path) {
-  return path;
-}
+std::string nativePath(const std::string& path) { return path; }
 
 bool statFile(const std::string& path, FileStatus* status) {
   // One call gives the 64-bit size and the time in the 100-nanosecond steps the file system
@@ -161,9 +159,7 @@ bool replaceFile(const std::string& source, const std::string& target) {
   }
 }
 
-bool removeFile(const std::string& path) {
-  return DeleteFileA(path.c_str()) != 0;
-}
+bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 char* mapFile(const std::string& path, size_t size) {
   // The bytes between the file's end and the end of its last page read as zero: that is the
@@ -194,9 +190,7 @@ char* mapFile(const std::string& path, size_t size) {
   return static_cast<char*>(view);
 }
 
-void unmapFile(char* data, size_t /*size*/) {
-  UnmapViewOfFile(data);
-}
+void unmapFile(char* data, size_t /*size*/) { UnmapViewOfFile(data); }
 
 // The C runtime's text mode would write every line feed as CR LF.
 void prepareStandardStreams() {

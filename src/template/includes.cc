@@ -20,7 +20,8 @@ void enterFile(IncludeChain* chain, const std::string& path) {
   if (!identifyFile(convertedPath(path), &identity)) {
     identity = kUnknownIdentity;
   } else if (!chain->known.emplace(identity.device, identity.index).second) {
-    fatalError("recursive inclusion of file %s in input HTML template", convertedPath(path).c_str());
+    fatalError("recursive inclusion of file %s in input HTML template",
+               convertedPath(path).c_str());
   }
   chain->open.push_back(identity);
 }

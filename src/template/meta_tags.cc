@@ -60,7 +60,8 @@ void writeMetaTag(const std::string& name) {
   if (entry != MetaTagTable.end()) {
     writeOutput(entry->second.data(), entry->second.size());
   } else if (settings.warnUndefinedMetaTag) {
-    fprintf(stderr, "Warning: meta-tag '%s' referenced in input HTML template, but is not defined\n",
+    fprintf(stderr,
+            "Warning: meta-tag '%s' referenced in input HTML template, but is not defined\n",
             name.c_str());
   }
 }

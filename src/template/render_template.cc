@@ -142,15 +142,9 @@ struct TagRow {
 };
 
 const TagRow kTagTable[] = {
-    {"Tag", renderMetaTag},
-    {"Menu", renderMenuTag},
-    {"Content", renderContent},
-    {"If", renderIfTag},
-    {"Else", renderElseTag},
-    {"End", renderNothing},
-    {"Include", renderInclude},
-    {"DefTag", renderNothing},
-    {"RelativeURL", renderRelativeUrl},
+    {"Tag", renderMetaTag},     {"Menu", renderMenuTag},   {"Content", renderContent},
+    {"If", renderIfTag},        {"Else", renderElseTag},   {"End", renderNothing},
+    {"Include", renderInclude}, {"DefTag", renderNothing}, {"RelativeURL", renderRelativeUrl},
     {"SiteURL", renderSiteUrl},
 };
 

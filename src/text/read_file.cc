@@ -29,19 +29,15 @@ void FileTextRelease::operator()(char* text) const {
   bool unchanged = statFile(path, &now) && static_cast<uint64_t>(now.size) == mappedSize &&
                    now.modifiedNanos == modifiedNanos;
   unmapFile(text, mappedSize);
-  if (!unchanged)
-    fatalError("Read error, file: %s (it changed while it was read)", path.c_str());
+  if (!unchanged) fatalError("Read error, file: %s (it changed while it was read)", path.c_str());
 }
 
-std::string convertedPath(const std::string& path) {
-  return replaceAll(path, "/", "\\");
-}
+std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
 FileText readWholeFile(const std::string& path) {
   std::string converted = convertedPath(path);
   FileStatus status;
-  if (!statFile(converted, &status))
-    fatalError("stat failed: %s", converted.c_str());
+  if (!statFile(converted, &status)) fatalError("stat failed: %s", converted.c_str());
   if (status.size < 0 || static_cast<uint64_t>(status.size) >= SIZE_MAX) {
     fatalError("Read error, file: %s (did_read = %d, st_size = %" PRId64 ")", converted.c_str(), 0,
                status.size);
@@ -54,11 +50,9 @@ FileText readWholeFile(const std::string& path) {
     }
   }
   FileText text(new (std::nothrow) char[size + 1]);
-  if (!text)
-    fatalError("out of memory reading file: %s", converted.c_str());
+  if (!text) fatalError("out of memory reading file: %s", converted.c_str());
   FILE* file = openFile(converted, "rb");
-  if (!file)
-    fatalError("Could not open file: %s", converted.c_str());
+  if (!file) fatalError("Could not open file: %s", converted.c_str());
   size_t didRead = size == 0 ? 0 : fread(text.get(), 1, size, file);
   fclose(file);
   if (didRead != size) {
@@ -72,8 +66,7 @@ FileText readWholeFile(const std::string& path) {
 std::vector<std::string> readLines(const std::string& path) {
   std::string converted = convertedPath(path);
   FILE* file = openFile(converted, "rt");
-  if (!file)
-    fatalError("failed to open file '%s'", converted.c_str());
+  if (!file) fatalError("failed to open file '%s'", converted.c_str());
   std::vector<std::string> lines;
   std::string line;
   bool pending = false;
@@ -82,10 +75,8 @@ std::vector<std::string> readLines(const std::string& path) {
   auto finishLine = [&]() {
     // A NUL byte ends the line's text; then every trailing CR and LF goes.
     std::string::size_type nul = line.find('\0');
-    if (nul != std::string::npos)
-      line.resize(nul);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-      line.pop_back();
+    if (nul != std::string::npos) line.resize(nul);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     lines.push_back(line);
     line.clear();
     pending = false;
@@ -98,13 +89,11 @@ std::vector<std::string> readLines(const std::string& path) {
       const char* stop = lf ? lf + 1 : end;
       line.append(p, stop - p);
       pending = true;
-      if (lf)
-        finishLine();
+      if (lf) finishLine();
       p = stop;
     }
   }
-  if (pending)
-    finishLine();
+  if (pending) finishLine();
   fclose(file);
   return lines;
 }

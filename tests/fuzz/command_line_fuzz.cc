@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments = splitInput(data, size, '\0', static_cast<size_t>(-1));
   std::vector<const char*> argv = {"velmora"};
   if (size > 0) {
-    for (const std::string& argument : arguments)
-      argv.push_back(argument.c_str());
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   }
   runOneInput([&] {
     scanCommandLine(static_cast<int>(argv.size()), argv.data());

@@ -25,8 +25,7 @@ void resetRunState() {
 
 void openNullOutput() {
   outputFile = fopen("/dev/null", "wb");
-  if (!outputFile)
-    abort();
+  if (!outputFile) abort();
 }
 
 void runOneInput(const std::function<void()>& body) {
@@ -45,8 +44,7 @@ std::string folder;
 
 void removeFixtureFolder() {
   std::string command = "rm -rf '" + folder + "'";
-  if (system(command.c_str()) != 0)
-    fprintf(stderr, "could not remove %s\n", folder.c_str());
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
 }
 
 }  // namespace
@@ -54,8 +52,7 @@ void removeFixtureFolder() {
 const std::string& fixtureFolder() {
   if (folder.empty()) {
     char name[] = "/tmp/velmora-fuzz-XXXXXX";
-    if (!mkdtemp(name))
-      abort();
+    if (!mkdtemp(name)) abort();
     folder = name;
     atexit(removeFixtureFolder);
   }
@@ -65,8 +62,7 @@ const std::string& fixtureFolder() {
 std::string writeFixture(const std::string& name, const char* data, size_t size) {
   std::string path = fixtureFolder() + "/" + name;
   FILE* file = fopen(path.c_str(), "wb");
-  if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0)
-    abort();
+  if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0) abort();
   return path;
 }
 

@@ -25,12 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     collectMetaTags();
     openNullOutput();
     for (const auto& entry : MetaTagTable) {
-      if (!isMetaTagDefined(entry.first))
-        abort();
+      if (!isMetaTagDefined(entry.first)) abort();
       writeMetaTag(entry.first);
       const char after[] = "x@[Else]y@[End]z";
-      if (renderIf(entry.first, after) != after)
-        abort();
+      if (renderIf(entry.first, after) != after) abort();
     }
     writeMetaTag("surely-undefined");
   });

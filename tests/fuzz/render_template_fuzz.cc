@@ -37,9 +37,7 @@ const Fixture kFixtures[] = {
      "L0: <b>@[MenuLink]</b>\n"},
 };
 
-std::string fixturePath(const char* name) {
-  return fixtureFolder() + "/" + name;
-}
+std::string fixturePath(const char* name) { return fixtureFolder() + "/" + name; }
 
 void writeFixtures() {
   for (const Fixture& fixture : kFixtures) {

@@ -25,6 +25,5 @@ TEST(EscapeForMake, EscapesWhatMakeWouldSplitOrExpand) {
       {"trail\\", "trail\\"},
       {"c:/pages/x.html", "c:/pages/x.html"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(escapeForMake(c.path), c.expected) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(escapeForMake(c.path), c.expected) << c.path;
 }

@@ -12,9 +12,9 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlapOrRescan) {
     const char* expected;
   } cases[] = {
       {"a/b/c", "/", "\\", "a\\b\\c"},
-      {"xxx", "xx", "y", "yx"},          // non-overlapping, third byte copied
-      {"aaa", "a", "aa", "aaaaaa"},      // replaced text is not scanned again
-      {"ab", "abc", "z", "ab"},          // subject shorter than the pattern
+      {"xxx", "xx", "y", "yx"},      // non-overlapping, third byte copied
+      {"aaa", "a", "aa", "aaaaaa"},  // replaced text is not scanned again
+      {"ab", "abc", "z", "ab"},      // subject shorter than the pattern
       {"", "/", "\\", ""},
       {"@[MenuTitle]@[MenuTitle]", "@[MenuTitle]", "T", "TT"},
       {"no match", "zz", "y", "no match"},
@@ -29,9 +29,8 @@ TEST(DirectoryOf, TakesTextBeforeLastSeparator) {
     const char* path;
     const char* expected;
   } cases[] = {
-      {"a\\b\\c.html", "a\\b"}, {"page.tpl", ""},    {"dir\\", "dir"},
-      {"\\page.tpl", ""},       {"a/b/c.html", "a/b"}, {"a\\b/c", "a\\b"},
-      {"a/b\\c", "a/b"},        {"", ""},
+      {"a\\b\\c.html", "a\\b"}, {"page.tpl", ""},   {"dir\\", "dir"},  {"\\page.tpl", ""},
+      {"a/b/c.html", "a/b"},    {"a\\b/c", "a\\b"}, {"a/b\\c", "a/b"}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.expected) << c.path;
 }
@@ -46,8 +45,8 @@ TEST(LeftRightOf, ClampToTheText) {
 
 TEST(FindTag, FindsWhatStrstrFinds) {
   const char* texts[] = {
-      "",           "no tag here",  "@[DefTag:a]", "x@@[DefTag:a]", "@[Def@[DefTag:b]",
-      "@[DefTag:",  "text @[DefTa", "@",           "@@@",           "@[Include:x]@[DefTag:y]",
+      "",          "no tag here",  "@[DefTag:a]", "x@@[DefTag:a]", "@[Def@[DefTag:b]",
+      "@[DefTag:", "text @[DefTa", "@",           "@@@",           "@[Include:x]@[DefTag:y]",
   };
   for (const char* tag : {"@[DefTag:", "@[Include:", "@["}) {
     for (const char* text : texts) EXPECT_EQ(findTag(text, tag), strstr(text, tag)) << text;
