@@ -5,7 +5,8 @@ A case file holds any number of cases. Each case starts with a line "=== <name>"
 sections, each starting with a line "--- <kind> [argument] [flags]":
 
   --- file PATH      a file laid out in the case's own empty folder before the run
-  --- before         bash commands run in that folder before the run (set times, make folders)
+  --- before         bash commands run in that folder before the run (set times, make folders);
+                     exit status 77 skips the case, with its standard output as the reason
   --- run            bash commands; `velmora` runs the binary under test (as VELMORA_COMMAND says)
   --- status         the expected exit status of the run (default 0)
   --- stdout         the expected standard output (default: empty)
@@ -53,6 +54,9 @@ velmora() { $VELMORA_COMMAND "$@"; }
 # settime FILE SECONDS: gives FILE a fixed modification time, SECONDS after a common base.
 settime() { touch -d "@$((1700000000 + $2))" "$1"; }
 '''
+
+# A "before" script that exits with this status says the case cannot run on this machine.
+SKIP_STATUS = 77
 
 SECTION_KINDS = {"file", "before", "run", "status", "stdout", "stderr", "page", "absent", "after",
                  "posix-only"}
@@ -183,6 +187,8 @@ def run_case(case, command):
         problems = []
         if case.before:
             done = bash(case.before, folder, env)
+            if done.returncode == SKIP_STATUS:
+                return done.stdout.decode("utf-8", "replace").strip() or "no reason given"
             if done.returncode != 0:
                 return ["before failed: " + done.stderr.decode("utf-8", "replace")]
         done = bash(case.run, folder, env)
@@ -234,12 +240,13 @@ def main():
         names.add(case.name)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         results = list(pool.map(
-            lambda c: None if options.windows and c.posix_only else run_case(c, command), cases))
+            lambda c: "posix-only: " + c.posix_only if options.windows and c.posix_only
+            else run_case(c, command), cases))
     failed = skipped = 0
     for case, problems in zip(cases, results):
-        if problems is None:
+        if isinstance(problems, str):
             skipped += 1
-            print("SKIP %s (%s): skipped (posix-only: %s)" % (case.name, case.where, case.posix_only))
+            print("SKIP %s (%s): skipped (%s)" % (case.name, case.where, problems))
         elif problems:
             failed += 1
             print("FAIL %s (%s)" % (case.name, case.where))
