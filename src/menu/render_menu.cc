@@ -14,24 +14,6 @@ namespace {
 
 const size_t kNoEntry = static_cast<size_t>(-1);
 
-// For each entry, the entry whose link it is written with: itself when it has a link of its
-// own, else the first link down its chain of first children, else kNoEntry. Computed from the
-// end of the list so that the whole menu costs one pass; it exists only while renderMenu runs.
-std::vector<size_t> linkSources;
-
-void computeLinkSources() {
-  size_t count = MenuEntryList.size();
-  linkSources.assign(count, kNoEntry);
-  for (size_t i = count; i-- > 0;) {
-    const MenuEntry& entry = MenuEntryList[i];
-    if (!entry.link.empty()) {
-      linkSources[i] = i;
-    } else if (i + 1 < count && MenuEntryList[i + 1].level > entry.level) {
-      linkSources[i] = linkSources[i + 1];
-    }
-  }
-}
-
 std::string pagePath() {
   const std::string& path = settings.outputPath;
   if (path.size() >= 3) {
@@ -43,8 +25,9 @@ std::string pagePath() {
 
 int32_t levelAt(size_t k) { return MenuEntryList[k].level; }
 
-// The entry whose link entry `index` is written with, found by walking its chain of first
-// children; for a renderMenuEntry call from outside renderMenu.
+// The entry whose link entry `index` is written with: itself when it has a link of its own, else
+// the first entry with a link down its chain of first children, else kNoEntry. The walk is never
+// longer than the chain's indentation is wide, so a whole menu costs about its file's size.
 size_t findLinkSource(size_t index) {
   if (!MenuEntryList[index].link.empty()) return index;
   int32_t last = levelAt(index);
@@ -55,13 +38,11 @@ size_t findLinkSource(size_t index) {
   return kNoEntry;
 }
 
-void writeVisibleEntries();
-
 }  // namespace
 
 void renderMenuEntry(size_t index, MenuEntryRole role) {
   const MenuEntry& entry = MenuEntryList[index];
-  size_t source = linkSources.empty() ? findLinkSource(index) : linkSources[index];
+  size_t source = findLinkSource(index);
   const std::string& link = source == kNoEntry ? entry.link : MenuEntryList[source].link;
   if (link.empty() && settings.warnEmptyMenuLink) {
     fprintf(stderr, "Warning: empty menu-link for menu-title '%s'\n", entry.title.c_str());
@@ -84,14 +65,6 @@ void renderMenu() {
             "specified.\n");
     return;
   }
-  computeLinkSources();
-  writeVisibleEntries();
-  std::vector<size_t>().swap(linkSources);
-}
-
-namespace {
-
-void writeVisibleEntries() {
   const size_t count = MenuEntryList.size();
   const std::string page = pagePath();
   size_t c = 0;
@@ -150,5 +123,3 @@ void writeVisibleEntries() {
     }
   }
 }
-
-}  // namespace
