@@ -16,7 +16,10 @@ namespace {
 
 void loadMenuEntries() {
   int32_t previousLevel = -1;
-  for (const std::string& line : readLines(settings.menuPath)) {
+  const std::vector<std::string> lines = readLines(settings.menuPath);
+  // One allocation for the whole list: growing it step by step would at times hold it twice.
+  MenuEntryList.reserve(lines.size());
+  for (const std::string& line : lines) {
     if (line.empty()) continue;
     std::string::size_type slashes = line.find("//");
     std::string title = slashes == std::string::npos ? line : line.substr(0, slashes);
