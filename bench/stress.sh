@@ -15,6 +15,8 @@ if [ -z "${VELMORA:-}" ]; then
   bash scripts/build.sh >/dev/null
   VELMORA="$(cd "${VELMORA_BUILD_DIR:-build}" && pwd)/velmora"
 fi
+# The runs happen in scratch folders, so a relative path must be made absolute first.
+case $VELMORA in /*) ;; *) VELMORA="$(pwd)/$VELMORA" ;; esac
 work=$(mktemp -d /tmp/velmora-stress-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
