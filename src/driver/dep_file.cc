@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/fatal_error.h"
+#include "driver/output_file.h"
 #include "driver/page_inputs.h"
 #include "driver/settings.h"
 #include "platform/file_system.h"
@@ -46,10 +47,8 @@ void writeDepFile() {
   std::string temporaryPath;
   FILE* file = createTempFileBeside(settings.depFilePath, &temporaryPath);
   if (!file) fatalError("can not write dependency file %s", settings.depFilePath.c_str());
-  bool failed = fwrite(text.data(), 1, text.size(), file) != text.size();
-  failed = fclose(file) != 0 || failed;
-  if (failed || !replaceFile(temporaryPath, settings.depFilePath)) {
-    removeFile(temporaryPath);
+  fwrite(text.data(), 1, text.size(), file);
+  if (!putTemporaryFileInPlace(file, temporaryPath, settings.depFilePath)) {
     fatalError("can not write dependency file %s", settings.depFilePath.c_str());
   }
 }

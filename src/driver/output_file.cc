@@ -19,16 +19,23 @@ void createOutputFile() {
   setvbuf(outputFile, buffer, _IOFBF, sizeof buffer);
 }
 
-void commitOutputFile() {
-  bool failed = ferror(outputFile) != 0;
-  failed = fclose(outputFile) != 0 || failed;
-  outputFile = nullptr;
-  if (failed || !replaceFile(temporaryPath, settings.outputPath)) {
+bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
+                             const std::string& target) {
+  bool failed = ferror(file) != 0;
+  failed = fclose(file) != 0 || failed;
+  if (failed || !replaceFile(temporaryPath, target)) {
     removeFile(temporaryPath);
-    temporaryPath.clear();
-    fatalError("can not write output file %s", settings.outputPath.c_str());
+    return false;
   }
+  return true;
+}
+
+void commitOutputFile() {
+  FILE* file = outputFile;
+  outputFile = nullptr;
+  bool done = putTemporaryFileInPlace(file, temporaryPath, settings.outputPath);
   temporaryPath.clear();
+  if (!done) fatalError("can not write output file %s", settings.outputPath.c_str());
 }
 
 void discardOutputFile() {

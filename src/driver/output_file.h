@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 /// The stream of the page being written; null while no page is open.
 extern FILE* outputFile;
@@ -20,5 +21,10 @@ void commitOutputFile();
 
 /// Closes and removes an unfinished page; does nothing when none is open.
 void discardOutputFile();
+
+/// Closes `file`, written as `temporaryPath`, and renames it to `target`; on any failure
+/// (earlier write errors included) removes it and returns false.
+bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
+                             const std::string& target);
 
 #endif  // VELMORA_DRIVER_OUTPUT_FILE_H_
