@@ -1,21 +1,16 @@
 #include "driver/command_line.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "driver/fatal_error.h"
-#include "driver/fuzzing.h"
-#include "driver/settings.h"
-#include "platform/file_system.h"
+#include "text/fatal_error.h"
+#include "text/read_file.h"
 #include "text/strings.h"
 
 namespace {
 
-const char kBanner[] = "velmora v1.0 - a generator of static web pages\n";
+const std::string kBanner = "velmora v1.0 - a generator of static web pages\n";
 
-const char kUsage[] =
+const std::string kUsage =
     "Usage: velmora [-v] [-wl] [-wf] [-wt] -i <input file> -o <output file> -m <menu file> -mt "
     "<menu template file>\n"
     "\t-c <label>=<content file> -c <label>=<content file>... -c <label>=<content file>\n"
@@ -27,80 +22,94 @@ const char kUsage[] =
     "\t-wt = do not warn, if a meta-tag is undefined\n"
     "\n";
 
-void setInput(const std::string& value) {
-  settings.inputPath = value;
-  settings.inputDir = directoryOf(settings.inputPath);
-  settings.contentFiles[kTemplateFileLabel] = settings.inputPath;
+void setInput(Settings* s, const std::string& value) {
+  s->inputPath = value;
+  s->inputDir = directoryOf(s->inputPath);
+  s->contentFiles[kTemplateFileLabel] = s->inputPath;
 }
 
-void addContentFile(const std::string& value) {
+void addContentFile(Settings* s, const std::string& value) {
   std::string::size_type equals = value.find('=');
-  if (equals == std::string::npos) printUsage();
-  settings.contentFiles[value.substr(0, equals)] = value.substr(equals + 1);
+  if (equals == std::string::npos) usageError("'-c' needs LABEL=FILE");
+  s->contentFiles[value.substr(0, equals)] = value.substr(equals + 1);
+}
+
+void setJobs(Settings* s, const std::string& value) {
+  int jobs = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9' || jobs > 100000) usageError("'-j' needs a number of pages");
+    jobs = jobs * 10 + (c - '0');
+  }
+  if (jobs < 1) usageError("'-j' needs a number of pages");
+  s->jobs = jobs;
 }
 
 struct Option {
   const char* name;
-  void (*applyValue)(const std::string& value);  // null for a flag
-  bool* flag;
+  void (*applyValue)(Settings* s, const std::string& value);  // null for a flag
+  bool Settings::*flag;
   bool flagValue;
 };
 
 const Option kOptions[] = {
     {"-i", setInput, nullptr, false},
-    {"-o", [](const std::string& v) { settings.outputPath = v; }, nullptr, false},
-    {"-m", [](const std::string& v) { settings.menuPath = v; }, nullptr, false},
-    {"-mt", [](const std::string& v) { settings.menuTemplatePath = v; }, nullptr, false},
-    {"-s", [](const std::string& v) { settings.sitePrefix = v; }, nullptr, false},
+    {"-o", [](Settings* s, const std::string& v) { s->outputPath = v; }, nullptr, false},
+    {"-m", [](Settings* s, const std::string& v) { s->menuPath = v; }, nullptr, false},
+    {"-mt", [](Settings* s, const std::string& v) { s->menuTemplatePath = v; }, nullptr, false},
+    {"-s", [](Settings* s, const std::string& v) { s->sitePrefix = v; }, nullptr, false},
     {"-c", addContentFile, nullptr, false},
-    {"-d", [](const std::string& v) { settings.depFilePath = v; }, nullptr, false},
-    {"-v", nullptr, &settings.verbose, true},
-    {"-wl", nullptr, &settings.warnEmptyMenuLink, false},
-    {"-wf", nullptr, &settings.warnMenuWithoutFile, false},
-    {"-wt", nullptr, &settings.warnUndefinedMetaTag, false},
+    {"-d", [](Settings* s, const std::string& v) { s->depFilePath = v; }, nullptr, false},
+    {"-b", [](Settings* s, const std::string& v) { s->batchPath = v; }, nullptr, false},
+    {"-j", setJobs, nullptr, false},
+    {"-v", nullptr, &Settings::verbose, true},
+    {"-wl", nullptr, &Settings::warnEmptyMenuLink, false},
+    {"-wf", nullptr, &Settings::warnMenuWithoutFile, false},
+    {"-wt", nullptr, &Settings::warnUndefinedMetaTag, false},
 };
 
-const Option* findOption(const char* argument) {
+const Option* findOption(const std::string& argument) {
   for (const Option& option : kOptions) {
-    if (strcmp(option.name, argument) == 0) return &option;
+    if (argument == option.name) return &option;
   }
   return nullptr;
 }
 
-// True when the output would overwrite one of the page's own sources.
-bool outputIsAnInput() {
-  const std::string& output = settings.outputPath;
-  if (isSameExistingFile(output, settings.inputPath)) return true;
+// True when the output would overwrite one of the page's own sources: the same file under
+// another name, or through a link.
+bool outputIsAnInput(const Settings& settings, FileReader& files) {
+  FileStatus output;
+  if (!statFile(settings.outputPath, &output)) return false;
+  auto same = [&](const std::string& path) {
+    FileStatus input;
+    return cachedFileStatus(files, path, &input) && input.identity == output.identity;
+  };
+  if (same(settings.inputPath)) return true;
   for (const auto& entry : settings.contentFiles) {
-    if (isSameExistingFile(output, entry.second)) return true;
+    if (same(entry.second)) return true;
   }
-  if (!settings.menuPath.empty()) {
-    if (isSameExistingFile(output, settings.menuPath)) return true;
-    if (isSameExistingFile(output, settings.menuTemplatePath)) return true;
-  }
-  return false;
+  return !settings.menuPath.empty() && (same(settings.menuPath) || same(settings.menuTemplatePath));
 }
 
 }  // namespace
 
-void scanCommandLine(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const Option* option = findOption(argv[i]);
-    if (!option) printUsage();
+void scanCommandLine(const std::vector<std::string>& args, size_t first, Settings* settings) {
+  for (size_t i = first; i < args.size(); ++i) {
+    const Option* option = findOption(args[i]);
+    if (!option) usageError("unknown option '%s'", args[i].c_str());
     if (option->flag) {
-      *option->flag = option->flagValue;
+      settings->*option->flag = option->flagValue;
       continue;
     }
-    if (i + 1 >= argc) printUsage();
-    option->applyValue(argv[++i]);
+    if (i + 1 >= args.size()) usageError("option '%s' needs a value", option->name);
+    option->applyValue(settings, args[++i]);
   }
 }
 
-void validateSettings() {
-  if (settings.verbose) printBanner();
-  if (settings.inputPath.empty()) printUsage();
-  if (settings.outputPath.empty()) printUsage();
-  if (settings.inputPath == settings.outputPath || outputIsAnInput()) {
+void validateSettings(const Settings& settings, Messages& messages, FileReader& files) {
+  if (settings.verbose) writeBanner(messages, kBanner);
+  if (settings.inputPath.empty()) usageError("no input file (-i)");
+  if (settings.outputPath.empty()) usageError("no output file (-o)");
+  if (settings.inputPath == settings.outputPath || outputIsAnInput(settings, files)) {
     fatalError("input and output file must be different!");
   }
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
@@ -110,15 +119,6 @@ void validateSettings() {
   }
 }
 
-void printBanner() { fputs(kBanner, stdout); }
+const std::string& bannerText() { return kBanner; }
 
-void printUsage() {
-  printBanner();
-  fflush(stdout);
-  fputs(kUsage, stderr);
-#ifdef VELMORA_FUZZING
-  throw RunEnded{1};
-#else
-  exit(1);
-#endif
-}
+const std::string& usageText() { return kUsage; }

@@ -3,16 +3,25 @@
 #ifndef VELMORA_DRIVER_COMMAND_LINE_H_
 #define VELMORA_DRIVER_COMMAND_LINE_H_
 
-/// Reads the arguments (argument 0 ignored) into settings; prints the usage on a bad argument.
-void scanCommandLine(int argc, const char* const* argv);
+#include <string>
+#include <vector>
 
-/// Checks the scanned settings in their fixed order; prints the usage or ends through fatalError.
-void validateSettings();
+#include "driver/settings.h"
+#include "text/messages.h"
+#include "text/read_file.h"
 
-/// Writes the banner to standard output.
-void printBanner();
+/// Reads `args` from position `first` on into `settings`, over what it holds already; a later
+/// value replaces an earlier one. Usage error on a bad argument.
+void scanCommandLine(const std::vector<std::string>& args, size_t first, Settings* settings);
 
-/// Writes the banner to standard output and the usage text to standard error; exits with 1.
-[[noreturn]] void printUsage();
+/// Checks the scanned settings of a page in their fixed order (the banner first, with -v);
+/// usage error or fatalError when they are wrong. `files` examines the page's inputs.
+void validateSettings(const Settings& settings, Messages& messages, FileReader& files);
+
+/// The banner, with its line feed.
+const std::string& bannerText();
+
+/// The usage text.
+const std::string& usageText();
 
 #endif  // VELMORA_DRIVER_COMMAND_LINE_H_

@@ -4,11 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "driver/fatal_error.h"
 #include "driver/output_file.h"
 #include "driver/page_inputs.h"
-#include "driver/settings.h"
 #include "platform/file_system.h"
+#include "text/fatal_error.h"
 
 std::string escapeForMake(const std::string& path) {
   std::string escaped;
@@ -25,14 +24,15 @@ std::string escapeForMake(const std::string& path) {
   return escaped;
 }
 
-void writeDepFile() {
+void writeDepFile(Page& page) {
+  const Settings& settings = page.settings;
   std::vector<std::string> inputs;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
     if (seen.insert(native).second) inputs.push_back(native);
   };
-  walkPageInputs([&](const std::string& path, bool) {
+  walkPageInputs(page, [&](const std::string& path, bool) {
     add(path);
     return false;
   });

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "driver/page.h"
+
 /// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
 std::string escapeForMake(const std::string& path);
 
-/// Writes the dependency file to depFilePath in one step; fatal "can not write dependency file".
-void writeDepFile();
+/// Writes the page's dependency file in one step; fatal "can not write dependency file".
+void writeDepFile(Page& page);
 
 #endif  // VELMORA_DRIVER_DEP_FILE_H_

@@ -1,8 +1,15 @@
-// One run of velmora: decide whether the page is up to date, and if not, make it.
+// One page: decide whether it is up to date, and if not, make it.
 #ifndef VELMORA_DRIVER_GENERATE_OUTPUT_H_
 #define VELMORA_DRIVER_GENERATE_OUTPUT_H_
 
-/// Generates the page unless it is up to date, then writes the dependency file when asked for.
-void generateOutput();
+#include "driver/page.h"
+#include "template/render_template.h"
+
+/// What rendering the page reads, taken from its settings and tables.
+RenderInput renderInputOf(const Page& page);
+
+/// Generates the page unless it is up to date, then writes the dependency file when asked for;
+/// returns whether the page was made. Errors end the page through fatalError.
+PageOutcome generateOutput(Page& page);
 
 #endif  // VELMORA_DRIVER_GENERATE_OUTPUT_H_

@@ -1,22 +1,17 @@
 #include "driver/output_file.h"
 
-#include <string>
-
-#include "driver/fatal_error.h"
-#include "driver/settings.h"
 #include "platform/file_system.h"
-
-FILE* outputFile = nullptr;
+#include "text/fatal_error.h"
 
 namespace {
-std::string temporaryPath;
+const size_t kBufferSize = 1 << 16;
 }
 
-void createOutputFile() {
-  outputFile = createTempFileBeside(settings.outputPath, &temporaryPath);
-  if (!outputFile) fatalError("can not create output file %s", settings.outputPath.c_str());
-  static char buffer[1 << 16];
-  setvbuf(outputFile, buffer, _IOFBF, sizeof buffer);
+void createOutputFile(PageOutput& output, const std::string& outputPath) {
+  output.sink.file = createTempFileBeside(outputPath, &output.temporaryPath);
+  if (!output.sink.file) fatalError("can not create output file %s", outputPath.c_str());
+  output.buffer.reset(new char[kBufferSize]);
+  setvbuf(output.sink.file, output.buffer.get(), _IOFBF, kBufferSize);
 }
 
 bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
@@ -30,21 +25,21 @@ bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
   return true;
 }
 
-void commitOutputFile() {
-  FILE* file = outputFile;
-  outputFile = nullptr;
-  bool done = putTemporaryFileInPlace(file, temporaryPath, settings.outputPath);
-  temporaryPath.clear();
-  if (!done) fatalError("can not write output file %s", settings.outputPath.c_str());
+void commitOutputFile(PageOutput& output, const std::string& outputPath) {
+  FILE* file = output.sink.file;
+  output.sink.file = nullptr;
+  bool done = putTemporaryFileInPlace(file, output.temporaryPath, outputPath);
+  output.temporaryPath.clear();
+  if (!done) fatalError("can not write output file %s", outputPath.c_str());
 }
 
-void discardOutputFile() {
-  if (outputFile) {
-    fclose(outputFile);
-    outputFile = nullptr;
+void discardOutputFile(PageOutput& output) {
+  if (output.sink.file) {
+    fclose(output.sink.file);
+    output.sink.file = nullptr;
   }
-  if (!temporaryPath.empty()) {
-    removeFile(temporaryPath);
-    temporaryPath.clear();
+  if (!output.temporaryPath.empty()) {
+    removeFile(output.temporaryPath);
+    output.temporaryPath.clear();
   }
 }

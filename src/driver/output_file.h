@@ -3,24 +3,27 @@
 #ifndef VELMORA_DRIVER_OUTPUT_FILE_H_
 #define VELMORA_DRIVER_OUTPUT_FILE_H_
 
-#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-/// The stream of the page being written; null while no page is open.
-extern FILE* outputFile;
+#include "text/output_sink.h"
+
+/// The page's output while it is written.
+struct PageOutput {
+  OutputSink sink;
+  std::string temporaryPath;  ///< the file being written; empty when none is open
+  std::unique_ptr<char[]> buffer;
+};
 
 /// Opens the temporary page for `outputPath`; fatal "can not create output file %s".
-void createOutputFile();
-
-/// Appends `size` bytes to the page. Failures are found by commitOutputFile.
-inline void writeOutput(const char* data, size_t size) { fwrite(data, 1, size, outputFile); }
+void createOutputFile(PageOutput& output, const std::string& outputPath);
 
 /// Closes the page and puts it in place of the output; fatal "can not write output file %s".
-void commitOutputFile();
+void commitOutputFile(PageOutput& output, const std::string& outputPath);
 
 /// Closes and removes an unfinished page; does nothing when none is open.
-void discardOutputFile();
+void discardOutputFile(PageOutput& output);
 
 /// Closes `file`, written as `temporaryPath`, and renames it to `target`; on any failure
 /// (earlier write errors included) removes it and returns false.

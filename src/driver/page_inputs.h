@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "driver/page.h"
+
 /// Gets one input's path and whether it is an included file; returns true to stop the walk.
 using InputVisitor = std::function<bool(const std::string& path, bool isInclude)>;
 
 /// Visits the page's inputs in order; returns true when the visitor stopped the walk. Reads the
 /// template and content files (fatal when the template cannot be read, or on an include cycle).
-bool walkPageInputs(const InputVisitor& visit);
+bool walkPageInputs(Page& page, const InputVisitor& visit);
 
 #endif  // VELMORA_DRIVER_PAGE_INPUTS_H_

@@ -1,15 +1,11 @@
-// The run's settings, filled once by the command-line scan and only read afterwards.
+// The settings of one page, filled by the command-line scan (and, in a batch, by the page's
+// line on top of the common options) and only read afterwards.
 #ifndef VELMORA_DRIVER_SETTINGS_H_
 #define VELMORA_DRIVER_SETTINGS_H_
 
-#include <map>
 #include <string>
 
-/// Content label to content-file path; keys in unsigned byte order.
-using ContentFileMap = std::map<std::string, std::string>;
-
-/// The reserved content label under which the input template takes part in every walk.
-extern const char kTemplateFileLabel[];
+#include "template/content_files.h"
 
 struct Settings {
   bool verbose = false;
@@ -22,11 +18,10 @@ struct Settings {
   std::string menuPath;
   std::string menuTemplatePath;
   std::string sitePrefix;
-  std::string depFilePath;  ///< where to write the page's dependency file; empty for none
   ContentFileMap contentFiles;
+  std::string depFilePath;  ///< where to write the page's dependency file; empty for none
+  std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
+  int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
 };
-
-/// The one process-wide instance.
-extern Settings settings;
 
 #endif  // VELMORA_DRIVER_SETTINGS_H_

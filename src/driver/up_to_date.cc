@@ -1,22 +1,27 @@
 #include "driver/up_to_date.h"
 
-#include <cstdio>
-
 #include "driver/page_inputs.h"
-#include "driver/settings.h"
 #include "platform/file_system.h"
 
-int64_t fileTime(const std::string& path) {
-  if (settings.verbose) printf("\ttesting file %s\n", path.c_str());
+namespace {
+
+// The path's modification time in nanoseconds, 0 when it cannot be examined; traced under -v.
+int64_t fileTime(Page& page, const std::string& path, bool cached) {
+  if (page.settings.verbose)
+    writeMessage(page.messages, Stream::Out, "\ttesting file " + path + "\n");
   FileStatus status;
-  return statFile(path, &status) ? status.modifiedNanos : 0;
+  bool known = cached ? cachedFileStatus(page.files, path, &status) : statFile(path, &status);
+  return known ? status.modifiedNanos : 0;
 }
 
-bool isUpToDate() {
-  int64_t outputTime = fileTime(settings.outputPath);
+}  // namespace
+
+bool isUpToDate(Page& page) {
+  // The output is examined afresh: in a batch, pages are written while the run goes on.
+  int64_t outputTime = fileTime(page, page.settings.outputPath, false);
   if (outputTime == 0) return false;
-  bool newerFound = walkPageInputs([outputTime](const std::string& path, bool isInclude) {
-    int64_t time = fileTime(path);
+  bool newerFound = walkPageInputs(page, [&](const std::string& path, bool isInclude) {
+    int64_t time = fileTime(page, path, true);
     // An included file that is gone must be reported by rendering, so the page is remade.
     return time > outputTime || (isInclude && time == 0);
   });

@@ -2,13 +2,10 @@
 #ifndef VELMORA_DRIVER_UP_TO_DATE_H_
 #define VELMORA_DRIVER_UP_TO_DATE_H_
 
-#include <cstdint>
-#include <string>
-
-/// The path's modification time in nanoseconds, 0 when it cannot be examined; traces under -v.
-int64_t fileTime(const std::string& path);
+#include "driver/page.h"
 
 /// True when the output exists and no input is newer; a missing included file counts as newer.
-bool isUpToDate();
+/// With -v, names every file it examines.
+bool isUpToDate(Page& page);
 
 #endif  // VELMORA_DRIVER_UP_TO_DATE_H_

@@ -1,25 +1,19 @@
 // Loading the menu file (TAB-indented "title//link" lines) and the menu template file
 // ("<style><level>:<separator><line template>" lines).
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "driver/fatal_error.h"
-#include "driver/settings.h"
 #include "menu/menu.h"
-#include "text/read_file.h"
-
-std::vector<MenuEntry> MenuEntryList;
-std::map<int64_t, std::string> MenuTemplateTable;
+#include "text/fatal_error.h"
 
 namespace {
 
-void loadMenuEntries() {
+void loadMenuEntries(const TextLines& file, Menu* menu) {
   int32_t previousLevel = -1;
-  const std::vector<std::string> lines = readLines(settings.menuPath);
   // One allocation for the whole list: growing it step by step would at times hold it twice.
-  MenuEntryList.reserve(lines.size());
-  for (const std::string& line : lines) {
+  menu->entries.reserve(file.lines.size());
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const std::string& line = file.lines[i];
     if (line.empty()) continue;
     std::string::size_type slashes = line.find("//");
     std::string title = slashes == std::string::npos ? line : line.substr(0, slashes);
@@ -35,7 +29,7 @@ void loadMenuEntries() {
           "The level of a submenu entry may only be one level higher than the previous entry.\n");
     }
     previousLevel = level;
-    MenuEntryList.emplace_back(title.substr(tabs), link, level);
+    menu->entries.emplace_back(title.substr(tabs), link, level, file.starts[i]);
   }
 }
 
@@ -56,15 +50,14 @@ int64_t styleOffset(char letter) {
 // The level number between the style letter and the ':', read like a C integer; out-of-range
 // numbers are held at the limits of a 32-bit integer.
 int32_t levelNumber(const std::string& text) {
-  errno = 0;
   long long value = strtoll(text.c_str(), nullptr, 10);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
 }
 
-void loadMenuTemplates() {
-  for (const std::string& line : readLines(settings.menuTemplatePath)) {
+void loadMenuTemplates(const TextLines& file, Menu* menu) {
+  for (const std::string& line : file.lines) {
     if (line.empty()) continue;
     std::string::size_type colon = line.find(':');
     if (colon == std::string::npos) fatalError("missing ':' in menu template file");
@@ -73,7 +66,7 @@ void loadMenuTemplates() {
     int64_t key = offset + level - 1;
     // The byte after the ':' only separates; a line that ends there has an empty template.
     std::string lineTemplate = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
-    if (!MenuTemplateTable.emplace(key, lineTemplate).second) {
+    if (!menu->templates.emplace(key, lineTemplate).second) {
       fatalError("Menu level #%d already defined in menu template", level);
     }
   }
@@ -81,8 +74,13 @@ void loadMenuTemplates() {
 
 }  // namespace
 
-void loadMenu() {
-  if (settings.menuPath.empty()) return;
-  loadMenuEntries();
-  loadMenuTemplates();
+Menu loadMenu(FileReader& files, const std::string& menuPath, const std::string& menuTemplatePath) {
+  Menu menu;
+  // The menu file is checked whole before the menu template file is opened.
+  TextLines entries = readLines(files, menuPath);
+  menu.menuFile = entries.file;
+  menu.menuFileName = displayPath(convertedPath(menuPath));
+  loadMenuEntries(entries, &menu);
+  loadMenuTemplates(readLines(files, menuTemplatePath), &menu);
+  return menu;
 }

@@ -1,5 +1,6 @@
 // The navigation menu's data: the entries of the menu file and the line templates of the menu
-// template file, loaded once per page by loadMenu.
+// template file, and their loading. A loaded menu is only read afterwards, so one menu can
+// serve many pages at once.
 #ifndef VELMORA_MENU_MENU_H_
 #define VELMORA_MENU_MENU_H_
 
@@ -8,20 +9,24 @@
 #include <string>
 #include <vector>
 
-/// One line of the menu file: its title, its link (may be empty) and its depth (0 = top).
+#include "text/read_file.h"
+
+/// One line of the menu file: its title, its link (may be empty), its depth (0 = top) and where
+/// the line starts in the menu file's text.
 struct MenuEntry {
-  MenuEntry(const std::string& title, const std::string& link, int32_t level)
-      : title(title), link(link), level(level) {}
+  MenuEntry(const std::string& title, const std::string& link, int32_t level, const char* line)
+      : title(title), link(link), level(level), line(line) {}
   std::string title;
   std::string link;
   int32_t level;
+  const char* line;
 };
 
 /// The menu entries in menu-file order.
-extern std::vector<MenuEntry> MenuEntryList;
+using MenuEntryList = std::vector<MenuEntry>;
 
 /// Line templates by key: style offset (N 0, H 16000, L 32000, S 48000) plus level.
-extern std::map<int64_t, std::string> MenuTemplateTable;
+using MenuTemplateTable = std::map<int64_t, std::string>;
 
 /// Key offsets of the four menu styles.
 enum MenuStyleOffset : int64_t {
@@ -31,8 +36,16 @@ enum MenuStyleOffset : int64_t {
   kStyleCurrent = 48000,
 };
 
-/// Reads the menu file and the menu template file when a menu file was given; fatal on a
-/// malformed line or a file that cannot be opened.
-void loadMenu();
+/// A loaded menu: both tables, and the menu file they came from (for the places in messages).
+struct Menu {
+  MenuEntryList entries;
+  MenuTemplateTable templates;
+  FileText menuFile;
+  std::string menuFileName;  ///< as messages show it
+};
+
+/// Reads the menu file and the menu template file; fatal on a malformed line or a file that
+/// cannot be read.
+Menu loadMenu(FileReader& files, const std::string& menuPath, const std::string& menuTemplatePath);
 
 #endif  // VELMORA_MENU_MENU_H_

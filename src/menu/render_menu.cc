@@ -1,125 +1,164 @@
 #include "menu/render_menu.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "driver/output_file.h"
-#include "driver/settings.h"
-#include "menu/menu.h"
+#include "text/location.h"
 #include "text/strings.h"
 
 namespace {
 
 const size_t kNoEntry = static_cast<size_t>(-1);
 
-std::string pagePath() {
-  const std::string& path = settings.outputPath;
-  if (path.size() >= 3) {
-    std::string suffix = rightOf(path, 3);
-    if (suffix == ".de" || suffix == ".en") return leftOf(path, path.size() - 3);
+// One call of renderMenu: the menu, where the lines go, and the current entry found in it.
+struct MenuWriter {
+  const MenuOptions& options;
+  OutputSink& output;
+  Messages& messages;
+  const MenuEntryList& entries;
+
+  int32_t levelAt(size_t k) const { return entries[k].level; }
+  void write(size_t k, MenuEntryRole role) const {
+    renderMenuEntry(options, k, role, output, messages);
   }
-  return path;
+};
+
+// The page's address as the menu compares it: the output path less one ".de" or ".en".
+std::string pagePath(const std::string& outputPath) {
+  if (outputPath.size() >= 3) {
+    std::string suffix = rightOf(outputPath, 3);
+    if (suffix == ".de" || suffix == ".en") return leftOf(outputPath, outputPath.size() - 3);
+  }
+  return outputPath;
 }
 
-int32_t levelAt(size_t k) { return MenuEntryList[k].level; }
-
-// The entry whose link entry `index` is written with: itself when it has a link of its own, else
-// the first entry with a link down its chain of first children, else kNoEntry. The walk is never
-// longer than the chain's indentation is wide, so a whole menu costs about its file's size.
-size_t findLinkSource(size_t index) {
-  if (!MenuEntryList[index].link.empty()) return index;
-  int32_t last = levelAt(index);
-  for (size_t j = index + 1; j < MenuEntryList.size() && levelAt(j) > last; ++j) {
-    if (!MenuEntryList[j].link.empty()) return j;
-    last = levelAt(j);
+// The current entry: the first whose own link is the page's address.
+size_t findCurrentEntry(const MenuEntryList& entries, const std::string& page) {
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].link == page) return k;
   }
   return kNoEntry;
 }
 
+// The entry whose link entry `index` is written with: itself when it has a link of its own, else
+// the first entry with a link down its chain of first children, else kNoEntry. The walk is never
+// longer than the chain's indentation is wide, so a whole menu costs about its file's size.
+size_t findLinkSource(const MenuEntryList& entries, size_t index) {
+  if (!entries[index].link.empty()) return index;
+  int32_t last = entries[index].level;
+  for (size_t j = index + 1; j < entries.size() && entries[j].level > last; ++j) {
+    if (!entries[j].link.empty()) return j;
+    last = entries[j].level;
+  }
+  return kNoEntry;
+}
+
+// The current entry's ancestors, nearest first, and the top-level one among them (the current
+// entry itself when it is at the top level).
+struct Ancestry {
+  std::vector<size_t> ancestors;
+  size_t top;
+};
+
+Ancestry findAncestors(const MenuWriter& w, size_t current) {
+  Ancestry found{{}, current};
+  int32_t depth = w.levelAt(current);
+  if (depth == 0) return found;
+  int32_t above = depth;
+  for (size_t k = current;; --k) {
+    if (w.levelAt(k) < above) {
+      found.ancestors.push_back(k);
+      above = w.levelAt(k);
+    }
+    if (w.levelAt(k) == 0) {
+      found.top = k;
+      return found;
+    }
+  }
+}
+
+// A page with no entry of its own shows the top-level entries only.
+void writeTopLevel(const MenuWriter& w, size_t end) {
+  for (size_t k = 0; k < end; ++k) {
+    if (w.levelAt(k) == 0) w.write(k, MenuEntryRole::Normal);
+  }
+}
+
+// From the top ancestor down to the current entry: every entry above the current entry's level
+// (an ancestor in its own style), and the current entry's earlier siblings.
+void writePathToCurrent(const MenuWriter& w, const Ancestry& ancestry, size_t current) {
+  const int32_t depth = w.levelAt(current);
+  const size_t parent = ancestry.ancestors.empty() ? kNoEntry : ancestry.ancestors.front();
+  // Ancestors come in increasing position from the back of the list.
+  auto nextAncestor = ancestry.ancestors.rbegin();
+  for (size_t k = ancestry.top; k < current; ++k) {
+    while (nextAncestor != ancestry.ancestors.rend() && *nextAncestor < k) ++nextAncestor;
+    if (w.levelAt(k) < depth) {
+      bool isAncestor = nextAncestor != ancestry.ancestors.rend() && *nextAncestor == k;
+      w.write(k, isAncestor ? MenuEntryRole::Ancestor : MenuEntryRole::Normal);
+    } else if (w.levelAt(k) == depth && k > parent) {
+      w.write(k, MenuEntryRole::Normal);
+    }
+  }
+}
+
+// The current entry's direct children; returns the position after its last descendant.
+size_t writeChildren(const MenuWriter& w, size_t current) {
+  const int32_t depth = w.levelAt(current);
+  size_t k = current + 1;
+  for (; k < w.entries.size() && w.levelAt(k) > depth; ++k) {
+    if (w.levelAt(k) == depth + 1) w.write(k, MenuEntryRole::Normal);
+  }
+  return k;
+}
+
+// After the current entry's subtree: the later siblings of the current entry and of each
+// ancestor, and the later top-level entries, never anything below them.
+void writeLaterSiblings(const MenuWriter& w, size_t from, int32_t depth) {
+  int32_t shallowest = depth;
+  for (size_t k = from; k < w.entries.size(); ++k) {
+    if (w.levelAt(k) <= shallowest) {
+      w.write(k, MenuEntryRole::Normal);
+      shallowest = std::min(shallowest, w.levelAt(k));
+    }
+  }
+}
+
 }  // namespace
 
-void renderMenuEntry(size_t index, MenuEntryRole role) {
-  const MenuEntry& entry = MenuEntryList[index];
-  size_t source = findLinkSource(index);
-  const std::string& link = source == kNoEntry ? entry.link : MenuEntryList[source].link;
-  if (link.empty() && settings.warnEmptyMenuLink) {
-    fprintf(stderr, "Warning: empty menu-link for menu-title '%s'\n", entry.title.c_str());
+void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole role,
+                     OutputSink& output, Messages& messages) {
+  const MenuEntryList& entries = options.menu->entries;
+  const MenuEntry& entry = entries[index];
+  size_t source = findLinkSource(entries, index);
+  const std::string& link = source == kNoEntry ? entry.link : entries[source].link;
+  if (link.empty() && options.warnEmptyMenuLink) {
+    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line};
+    writeWarning(messages, "empty menu-link for menu-title '" + entry.title + "'",
+                 atLines(line, false));
   }
   int64_t offset = kStyleNormal;
   if (role == MenuEntryRole::Current) offset = kStyleCurrent;
   if (role == MenuEntryRole::Ancestor) offset = link.empty() ? kStyleHeading : kStyleLinkedAncestor;
-  auto found = MenuTemplateTable.find(offset + entry.level);
-  std::string line = found == MenuTemplateTable.end() ? std::string() : found->second;
+  auto found = options.menu->templates.find(offset + entry.level);
+  std::string line = found == options.menu->templates.end() ? std::string() : found->second;
   line = replaceAll(line, "@[MenuTitle]", entry.title);
   line = replaceAll(line, "@[MenuLink]", link);
   line += '\n';
-  writeOutput(line.data(), line.size());
+  writeOutput(output, line);
 }
 
-void renderMenu() {
-  if (settings.menuPath.empty() && settings.warnMenuWithoutFile) {
-    fprintf(stderr,
-            "Warning: a menu is referenced in input HTML template, but no menu file was "
-            "specified.\n");
+void renderMenu(const MenuOptions& options, OutputSink& output, Messages& messages) {
+  const MenuWriter w{options, output, messages, options.menu->entries};
+  size_t current = findCurrentEntry(w.entries, pagePath(options.outputPath));
+  if (current == kNoEntry) {
+    writeTopLevel(w, w.entries.size());
     return;
   }
-  const size_t count = MenuEntryList.size();
-  const std::string page = pagePath();
-  size_t c = 0;
-  while (c < count && MenuEntryList[c].link != page) ++c;
-  if (c == count) {
-    for (size_t k = 0; k < count; ++k) {
-      if (levelAt(k) == 0) renderMenuEntry(k, MenuEntryRole::Normal);
-    }
-    return;
-  }
-  const int32_t d = levelAt(c);
-
-  // Ancestors, nearest first; t is the top-level one (or c itself at the top level).
-  std::vector<size_t> ancestors;
-  size_t t = c;
-  if (d > 0) {
-    int32_t m = d;
-    for (size_t k = c;; --k) {
-      if (levelAt(k) < m) {
-        ancestors.push_back(k);
-        m = levelAt(k);
-      }
-      if (levelAt(k) == 0) {
-        t = k;
-        break;
-      }
-    }
-  }
-  const size_t parent = ancestors.empty() ? kNoEntry : ancestors.front();
-
-  for (size_t k = 0; k < t; ++k) {
-    if (levelAt(k) == 0) renderMenuEntry(k, MenuEntryRole::Normal);
-  }
-  // Ancestors come in increasing position from the back of the list.
-  auto nextAncestor = ancestors.rbegin();
-  for (size_t k = t; k < c; ++k) {
-    while (nextAncestor != ancestors.rend() && *nextAncestor < k) ++nextAncestor;
-    const int32_t level = levelAt(k);
-    if (level < d) {
-      bool isAncestor = nextAncestor != ancestors.rend() && *nextAncestor == k;
-      renderMenuEntry(k, isAncestor ? MenuEntryRole::Ancestor : MenuEntryRole::Normal);
-    } else if (level == d && k > parent) {
-      renderMenuEntry(k, MenuEntryRole::Normal);
-    }
-  }
-  renderMenuEntry(c, MenuEntryRole::Current);
-  size_t k = c + 1;
-  for (; k < count && levelAt(k) > d; ++k) {
-    if (levelAt(k) == d + 1) renderMenuEntry(k, MenuEntryRole::Normal);
-  }
-  int32_t m = d;
-  for (; k < count; ++k) {
-    if (levelAt(k) <= m) {
-      renderMenuEntry(k, MenuEntryRole::Normal);
-      m = std::min(m, levelAt(k));
-    }
-  }
+  Ancestry ancestry = findAncestors(w, current);
+  writeTopLevel(w, ancestry.top);
+  writePathToCurrent(w, ancestry, current);
+  w.write(current, MenuEntryRole::Current);
+  size_t after = writeChildren(w, current);
+  writeLaterSiblings(w, after, w.levelAt(current));
 }

@@ -4,14 +4,30 @@
 #define VELMORA_MENU_RENDER_MENU_H_
 
 #include <cstddef>
+#include <string>
+
+#include "menu/menu.h"
+#include "text/messages.h"
+#include "text/output_sink.h"
 
 /// How an entry relates to the current page; decides its line template.
 enum class MenuEntryRole { Normal, Ancestor, Current };
 
-/// Writes the menu for outputPath to the page, one line per visible entry; never fails.
-void renderMenu();
+/// What writing the menu reads of the page: the menu (null when no menu file was given), the
+/// page's address, and which warnings are wanted.
+struct MenuOptions {
+  const Menu* menu;
+  const std::string& outputPath;
+  bool warnEmptyMenuLink;
+  bool warnMenuWithoutFile;
+};
+
+/// Writes the menu for the page, one line per visible entry; `options.menu` must be set. Never
+/// fails.
+void renderMenu(const MenuOptions& options, OutputSink& output, Messages& messages);
 
 /// Writes entry `index` in `role` from its line template, warning when it has no link at all.
-void renderMenuEntry(size_t index, MenuEntryRole role);
+void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole role,
+                     OutputSink& output, Messages& messages);
 
 #endif  // VELMORA_MENU_RENDER_MENU_H_

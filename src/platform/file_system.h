@@ -1,25 +1,36 @@
-// The one place that asks the operating system about files: status, identity, opening,
-// temporary files beside a path, atomic replacement and removal. Paths come in velmora's own
-// form (backslash separators); each implementation maps them to what its OS expects.
+// The one place that asks the operating system about files and the process: status, opening,
+// the page's temporary files, replacement and removal, mapping, signals and the standard
+// streams. Paths come in velmora's own form (backslash separators); each implementation maps
+// them to what its OS expects, once, here.
 #ifndef VELMORA_PLATFORM_FILE_SYSTEM_H_
 #define VELMORA_PLATFORM_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-/// What the file system says about one path.
-struct FileStatus {
-  int64_t size = 0;           ///< size in bytes
-  int64_t modifiedNanos = 0;  ///< last modification, nanoseconds since the epoch
-  bool isDirectory = false;
-};
+/// What kind of thing a path names.
+enum class FileKind { Regular, Directory, Other };  // Other: a device, FIFO or socket
 
 /// Identity of an existing file (device and inode, or volume serial and file index).
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t index = 0;
   bool operator==(const FileIdentity& o) const { return device == o.device && index == o.index; }
+  bool operator<(const FileIdentity& o) const {
+    return device != o.device ? device < o.device : index < o.index;
+  }
+};
+
+/// What the file system says about one path (links followed).
+struct FileStatus {
+  int64_t size = 0;           ///< size in bytes
+  int64_t modifiedNanos = 0;  ///< last modification, nanoseconds since the epoch
+  FileKind kind = FileKind::Regular;
+  uint32_t permissions = 0;  ///< the permission bits (POSIX mode & 07777)
+  FileIdentity identity;
 };
 
 /// The path as the OS names it: on POSIX every backslash becomes a slash.
@@ -28,33 +39,56 @@ std::string nativePath(const std::string& path);
 /// Fills `status` for `path`; returns false when the path cannot be examined.
 bool statFile(const std::string& path, FileStatus* status);
 
-/// Fills `identity` for the existing file at `path`; returns false when there is none.
-bool identifyFile(const std::string& path, FileIdentity* identity);
+/// Fills `status` for an open file; returns false when it cannot be examined.
+bool statOpenFile(FILE* file, FileStatus* status);
 
-/// True when both paths name one existing file (also through links or other spellings).
-bool isSameExistingFile(const std::string& a, const std::string& b);
+/// The system's message for the last failed call of this layer on this thread.
+std::string lastErrorText();
 
-/// Opens `path` with a stdio `mode` ("rb", "rt", "wb"); returns null on failure.
+/// The path that writing to `path` would write to: symbolic links followed to their last target
+/// (which need not exist). `path` itself when it is no link.
+std::string resolveLinks(const std::string& path);
+
+/// Opens `path` with a stdio `mode` ("rb", "rt"); returns null on failure (a folder fails).
 FILE* openFile(const std::string& path, const char* mode);
 
-/// Creates a new, empty file in the folder of `path`, opened for binary writing; stores its
-/// name in `tempPath`. Returns null (and leaves no file) when it cannot be created.
+/// Opens an existing device, FIFO or socket for writing, as a plain open would; null on failure.
+FILE* openForWriting(const std::string& path);
+
+/// Creates a new, empty file for binary writing in the folder of `path`, in a hidden folder of
+/// velmora's own there; its name says which page and which process it belongs to. Removes the
+/// temporary files there of processes that no longer run. Stores the name in `tempPath`;
+/// returns null (and leaves no file) when it cannot be created.
 FILE* createTempFileBeside(const std::string& path, std::string* tempPath);
 
-/// Replaces `target` by `source` in one step; returns false on failure.
+/// Gives an open file the permission bits `permissions`; returns false on failure.
+bool setFilePermissions(FILE* file, uint32_t permissions);
+
+/// Gives an open file the modification time `nanos` (ns since the epoch); false on failure.
+bool setFileModifiedTime(FILE* file, int64_t nanos);
+
+/// Replaces `target` by the temporary file `source` in one step; returns false on failure.
 bool replaceFile(const std::string& source, const std::string& target);
 
-/// Removes the file at `path`; returns false on failure.
+/// Removes the temporary file at `path`; returns false on failure.
 bool removeFile(const std::string& path);
 
-/// Maps the regular file at `path`, which must be `size` bytes long, as private writable memory
-/// followed by at least one NUL byte; returns null when it cannot (the caller reads it instead).
-char* mapFile(const std::string& path, size_t size);
+/// Removes the hidden folders that held this process's temporary files, where they are empty.
+void removeTempFolders();
+
+/// Maps the regular file at `path`, which must be `size` bytes long, read-only and followed by
+/// at least one NUL byte; returns null when it cannot (the caller reads it instead).
+const char* mapFile(const std::string& path, size_t size);
 
 /// Releases a mapping made by mapFile for `size` bytes.
-void unmapFile(char* data, size_t size);
+void unmapFile(const char* data, size_t size);
 
-/// Makes standard output and standard error pass every byte unchanged (no line-end conversion).
-void prepareStandardStreams();
+/// Makes standard output and standard error pass every byte unchanged (no line-end conversion),
+/// and sets up the process: a file-size limit fails a write instead of killing the process, and
+/// an interrupted run removes its temporary files before it ends as the signal would.
+void prepareProcess();
+
+/// True when `file` is a terminal (a console).
+bool isTerminal(FILE* file);
 
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_

@@ -1,7 +1,9 @@
 // POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
 // they become the slashes that POSIX file systems expect.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,28 +12,20 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <vector>
+#include <atomic>
+#include <mutex>
+#include <set>
 
 #include "platform/file_system.h"
+#include "platform/pending_files.h"
+#include "platform/temp_names.h"
 
 namespace {
 
-// Temporary files that are not yet in place or removed, and the files that are mapped: what the
-// bus-error handler below needs when a mapped file shrinks under velmora.
-std::vector<std::string> pendingTemporaryFiles;
-
-struct Mapping {
-  const char* start;
-  size_t length;
-  std::string path;
-};
-std::vector<Mapping> mappings;
-
-void forgetTemporaryFile(const std::string& nativeName) {
-  auto found = std::find(pendingTemporaryFiles.begin(), pendingTemporaryFiles.end(), nativeName);
-  if (found != pendingTemporaryFiles.end()) pendingTemporaryFiles.erase(found);
-}
+// Where velmora keeps a page's temporary file while it is written: a hidden folder beside the
+// page, so that files left by killed runs can be found (and removed) without listing the
+// page's own folder, which may hold thousands of pages.
+const char kTempFolderName[] = ".velmora-tmp";
 
 void writeToStandardError(const char* text) {
   size_t length = strlen(text);
@@ -43,16 +37,27 @@ void writeToStandardError(const char* text) {
   }
 }
 
+// The cleanup of an interrupted run, with only async-signal-safe calls.
+void removePendingFiles() {
+  forEachPendingFile(PendingKind::TempFile, [](const PendingFile& f) { unlink(f.path); });
+  forEachPendingFile(PendingKind::TempFolder, [](const PendingFile& f) { rmdir(f.path); });
+}
+
+void onTerminatingSignal(int signal) {
+  removePendingFiles();
+  // The handler was reset to the default action and the signal is not blocked: this ends the
+  // process as the signal would have.
+  raise(signal);
+}
+
 // Reading a mapped file that another process has cut short raises SIGBUS. The run ends like any
 // other read error, with only async-signal-safe calls: the message, the temporary files removed.
 void onBusError(int, siginfo_t* info, void*) {
-  const char* path = nullptr;
   const char* address = static_cast<const char*>(info->si_addr);
-  for (const Mapping& mapping : mappings) {
-    if (address >= mapping.start && address < mapping.start + mapping.length) {
-      path = mapping.path.c_str();
-    }
-  }
+  const char* path = nullptr;
+  forEachPendingFile(PendingKind::Mapping, [&](const PendingFile& f) {
+    if (address >= f.start && address < f.start + f.length) path = f.path;
+  });
   if (!path) {
     signal(SIGBUS, SIG_DFL);
     return;  // not ours: the fault happens again and ends the process as usual
@@ -60,20 +65,90 @@ void onBusError(int, siginfo_t* info, void*) {
   writeToStandardError("\n\nError: Read error, file: ");
   writeToStandardError(path);
   writeToStandardError(" (it changed while it was read)\n");
-  for (const std::string& name : pendingTemporaryFiles) unlink(name.c_str());
+  removePendingFiles();
   _exit(1);
 }
 
-void guardMappedReads() {
-  static bool installed = false;
-  if (installed) return;
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_sigaction = onBusError;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, nullptr);
-  installed = true;
+void fillStatus(const struct stat& st, FileStatus* status) {
+  status->size = static_cast<int64_t>(st.st_size);
+  status->modifiedNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                          static_cast<int64_t>(st.st_mtim.tv_nsec);
+  status->kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+                 : S_ISDIR(st.st_mode) ? FileKind::Directory
+                                       : FileKind::Other;
+  status->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  status->identity.device = static_cast<uint64_t>(st.st_dev);
+  status->identity.index = static_cast<uint64_t>(st.st_ino);
+}
+
+// The folder part of a native path, with its final slash ("" for a bare name).
+std::string folderOf(const std::string& native) {
+  std::string::size_type slash = native.rfind('/');
+  return slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+}
+
+// Either of strerror_r's two forms: the XSI one returns a status, the GNU one the text.
+[[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
+[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
+
+bool processIsGone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+std::mutex sweptLock;
+std::set<std::string> sweptFolders;  // temporary folders already cleared by this process
+
+// Removes the temporary files in `folder` whose process no longer runs, once per process.
+void sweepTempFolder(const std::string& folder) {
+  {
+    std::lock_guard<std::mutex> hold(sweptLock);
+    if (!sweptFolders.insert(folder).second) return;
+  }
+  registerPendingFile(PendingKind::TempFolder, folder.c_str());
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (struct dirent* entry = readdir(dir)) {
+    long pid = tempFileOwner(entry->d_name);
+    if (pid > 0 && pid != static_cast<long>(getpid()) && processIsGone(pid)) {
+      unlink((folder + "/" + entry->d_name).c_str());
+    }
+  }
+  closedir(dir);
+}
+
+// The longest file name the folder takes.
+size_t nameLimit(const std::string& folder) {
+  long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+FILE* createIn(const std::string& folder, const std::string& leader, const std::string& base,
+               std::string* tempPath) {
+  size_t limit = nameLimit(folder) - leader.size();
+  unsigned long seed = tempNameSeed(static_cast<unsigned long>(getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = leader + tempFileName(base, static_cast<long>(getpid()), &seed, limit);
+    std::string candidate = folder + name;
+    // 0666 less the umask: the page gets the permissions a plainly created file would get.
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      if (errno == ENAMETOOLONG && limit > 32) {
+        limit /= 2;  // the file system counts names its own way: try a shorter one
+        continue;
+      }
+      return nullptr;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+      close(fd);
+      unlink(candidate.c_str());
+      return nullptr;
+    }
+    *tempPath = candidate;
+    registerPendingFile(PendingKind::TempFile, candidate.c_str());
+    return file;
+  }
+  errno = EEXIST;
+  return nullptr;
 }
 
 }  // namespace
@@ -88,29 +163,46 @@ std::string nativePath(const std::string& path) {
 
 bool statFile(const std::string& path, FileStatus* status) {
   struct stat st;
-  if (path.empty() || stat(nativePath(path).c_str(), &st) != 0) return false;
-  status->size = static_cast<int64_t>(st.st_size);
-  status->modifiedNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                          static_cast<int64_t>(st.st_mtim.tv_nsec);
-  status->isDirectory = S_ISDIR(st.st_mode);
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (stat(nativePath(path).c_str(), &st) != 0) return false;
+  fillStatus(st, status);
   return true;
 }
 
-bool identifyFile(const std::string& path, FileIdentity* identity) {
+bool statOpenFile(FILE* file, FileStatus* status) {
   struct stat st;
-  if (path.empty() || stat(nativePath(path).c_str(), &st) != 0) return false;
-  identity->device = static_cast<uint64_t>(st.st_dev);
-  identity->index = static_cast<uint64_t>(st.st_ino);
+  if (fstat(fileno(file), &st) != 0) return false;
+  fillStatus(st, status);
   return true;
 }
 
-bool isSameExistingFile(const std::string& a, const std::string& b) {
-  FileIdentity ia, ib;
-  return identifyFile(a, &ia) && identifyFile(b, &ib) && ia == ib;
+std::string lastErrorText() {
+  char buffer[256] = "";
+  return errorText(strerror_r(errno, buffer, sizeof buffer), buffer);
+}
+
+std::string resolveLinks(const std::string& path) {
+  std::string current = nativePath(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    ssize_t length = readlink(current.c_str(), &target[0], target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return current;
+    target.resize(static_cast<size_t>(length));
+    current = target[0] == '/' ? target : folderOf(current) + target;
+  }
+  return current;
 }
 
 FILE* openFile(const std::string& path, const char* mode) {
-  if (path.empty()) return nullptr;
+  if (path.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
   // POSIX streams make no difference between text and binary mode.
   std::string posixMode;
   for (const char* m = mode; *m; ++m) {
@@ -122,55 +214,75 @@ FILE* openFile(const std::string& path, const char* mode) {
     struct stat st;
     if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
       fclose(file);
+      errno = EISDIR;
       return nullptr;
     }
   }
   return file;
 }
 
+FILE* openForWriting(const std::string& path) {
+  int fd = open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
+}
+
 FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
   std::string native = nativePath(path);
-  std::string::size_type slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long seed =
-      static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 16);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, ".%ld.%08lx.tmp", static_cast<long>(getpid()),
-             (seed >> 20) & 0xffffffffUL);
-    std::string candidate = folder + "." + base + suffix;
-    // 0666 less the umask: the page gets the permissions a plainly created file would get.
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-      close(fd);
-      unlink(candidate.c_str());
-      return nullptr;
-    }
-    *tempPath = candidate;
-    pendingTemporaryFiles.push_back(candidate);
-    return file;
+  std::string folder = folderOf(native);
+  std::string base = native.substr(folder.size());
+  std::string hidden = folder + kTempFolderName;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (mkdir(hidden.c_str(), 0777) != 0 && errno != EEXIST) break;
+    sweepTempFolder(hidden);
+    if (FILE* file = createIn(hidden + "/", "", base, tempPath)) return file;
+    // Another run may have removed the empty folder in between: make it again.
+    if (errno != ENOENT) break;
   }
-  return nullptr;
+  // A folder velmora cannot use (another user's, say): the temporary file goes beside the page.
+  int reason = errno;
+  FILE* file = createIn(folder, ".", base, tempPath);
+  if (!file && errno == EACCES) errno = reason;
+  return file;
+}
+
+bool setFilePermissions(FILE* file, uint32_t permissions) {
+  return fchmod(fileno(file), static_cast<mode_t>(permissions)) == 0;
+}
+
+bool setFileModifiedTime(FILE* file, int64_t nanos) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(nanos / 1000000000);
+  times[1].tv_nsec = static_cast<long>(nanos % 1000000000);
+  if (times[1].tv_nsec < 0) {
+    times[1].tv_nsec += 1000000000;
+    times[1].tv_sec -= 1;
+  }
+  return fflush(file) == 0 && futimens(fileno(file), times) == 0;
 }
 
 bool replaceFile(const std::string& source, const std::string& target) {
   if (rename(nativePath(source).c_str(), nativePath(target).c_str()) != 0) return false;
-  forgetTemporaryFile(nativePath(source));
+  forgetPendingFile(PendingKind::TempFile, nativePath(source).c_str());
   return true;
 }
 
 bool removeFile(const std::string& path) {
-  forgetTemporaryFile(nativePath(path));
+  forgetPendingFile(PendingKind::TempFile, nativePath(path).c_str());
   return unlink(nativePath(path).c_str()) == 0;
+}
+
+void removeTempFolders() {
+  std::lock_guard<std::mutex> hold(sweptLock);
+  for (const std::string& folder : sweptFolders) {
+    rmdir(folder.c_str());  // fails, as it should, while other runs still use it
+    forgetPendingFile(PendingKind::TempFolder, folder.c_str());
+  }
+  sweptFolders.clear();
 }
 
 namespace {
@@ -182,37 +294,52 @@ size_t mappedLength(size_t size) {
 
 }  // namespace
 
-char* mapFile(const std::string& path, size_t size) {
+const char* mapFile(const std::string& path, size_t size) {
   // Zeroed memory one page longer than the file, with the file mapped over its start: the
   // bytes after the file's end are zero, so the text ends with a NUL whatever its size.
   size_t length = mappedLength(size);
-  void* area = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
   int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  bool mapped =
-      fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) == size &&
-      mmap(area, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
+  bool mapped = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<uint64_t>(st.st_size) == size &&
+                mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
   if (fd >= 0) close(fd);
   if (!mapped) {
     munmap(area, length);
     return nullptr;
   }
-  guardMappedReads();
-  mappings.push_back(Mapping{static_cast<const char*>(area), length, path});
-  return static_cast<char*>(area);
+  registerPendingFile(PendingKind::Mapping, nativePath(path).c_str(),
+                      static_cast<const char*>(area), length);
+  return static_cast<const char*>(area);
 }
 
-void unmapFile(char* data, size_t size) {
-  for (auto it = mappings.begin(); it != mappings.end(); ++it) {
-    if (it->start == data) {
-      mappings.erase(it);
-      break;
-    }
+void unmapFile(const char* data, size_t size) {
+  forgetPendingMapping(data);
+  munmap(const_cast<char*>(data), mappedLength(size));
+}
+
+void prepareProcess() {
+  // Past a file-size limit a write then fails, and the run says so, instead of being killed.
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onTerminatingSignal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
   }
-  munmap(data, mappedLength(size));
+  struct sigaction bus;
+  memset(&bus, 0, sizeof bus);
+  bus.sa_sigaction = onBusError;
+  bus.sa_flags = SA_SIGINFO;
+  sigemptyset(&bus.sa_mask);
+  sigaction(SIGBUS, &bus, nullptr);
 }
 
-// POSIX streams never convert line ends.
-void prepareStandardStreams() {}
+bool isTerminal(FILE* file) { return isatty(fileno(file)) != 0; }

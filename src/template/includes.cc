@@ -1,33 +1,28 @@
 #include "template/includes.h"
 
-#include "driver/fatal_error.h"
-#include "driver/settings.h"
-#include "text/read_file.h"
+#include "text/fatal_error.h"
 #include "text/strings.h"
 
-std::string includePath(const std::string& name) {
-  if (!hasDirectorySeparator(settings.inputPath)) return name;
-  return settings.inputDir + "\\" + name;
+std::string includePath(const std::string& inputPath, const std::string& inputDir,
+                        const std::string& name) {
+  if (!hasDirectorySeparator(inputPath)) return name;
+  return inputDir + "\\" + name;
 }
 
-namespace {
-const FileIdentity kUnknownIdentity{~0ull, ~0ull};
-}  // namespace
-
-void enterFile(IncludeChain* chain, const std::string& path) {
-  FileIdentity identity;
-  // An unknown identity (a missing file) can close no cycle; reading it reports the file.
-  if (!identifyFile(convertedPath(path), &identity)) {
-    identity = kUnknownIdentity;
-  } else if (!chain->known.emplace(identity.device, identity.index).second) {
+void enterFile(FileReader& files, IncludeChain* chain, const std::string& path) {
+  FileStatus status;
+  // An unknown file (a missing one) can close no cycle; reading it reports the file.
+  bool known = cachedFileStatus(files, convertedPath(path), &status);
+  if (known && !chain->identities.insert(status.identity).second) {
     fatalError("recursive inclusion of file %s in input HTML template",
                convertedPath(path).c_str());
   }
-  chain->open.push_back(identity);
+  chain->open.push_back(status.identity);
+  chain->known.push_back(known);
 }
 
 void leaveFile(IncludeChain* chain) {
-  const FileIdentity& identity = chain->open.back();
-  if (!(identity == kUnknownIdentity)) chain->known.erase({identity.device, identity.index});
+  if (chain->known.back()) chain->identities.erase(chain->open.back());
   chain->open.pop_back();
+  chain->known.pop_back();
 }

@@ -1,28 +1,30 @@
 // Where included files are found, and the guard against a file that includes itself. Both the
-// renderer and the up-to-date scan resolve include names and follow include chains this way.
+// renderer and the scans of a page's inputs resolve include names and follow include chains
+// this way.
 #ifndef VELMORA_TEMPLATE_INCLUDES_H_
 #define VELMORA_TEMPLATE_INCLUDES_H_
 
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "text/read_file.h"
 
-/// The path of an included file: the template's folder, a backslash and the name, or the bare
-/// name when the template path has no folder part.
-std::string includePath(const std::string& name);
+/// The path of an included file: the template's folder `inputDir`, a backslash and the name,
+/// or the bare name when the template path `inputPath` has no folder part.
+std::string includePath(const std::string& inputPath, const std::string& inputDir,
+                        const std::string& name);
 
 /// The files open on one chain of nested includes, outermost first.
 struct IncludeChain {
   std::vector<FileIdentity> open;
-  std::set<std::pair<uint64_t, uint64_t>> known;  ///< the identities in `open`, for quick lookup
+  std::vector<bool> known;            ///< whether each file in `open` exists
+  std::set<FileIdentity> identities;  ///< the existing files in `open`, for quick lookup
 };
 
 /// Records that `path` is now open on `chain`; fatal "recursive inclusion of file %s ..." when
 /// it already is. A path that names no existing file is recorded as nothing.
-void enterFile(IncludeChain* chain, const std::string& path);
+void enterFile(FileReader& files, IncludeChain* chain, const std::string& path);
 
 /// Forgets the innermost file entered on `chain`.
 void leaveFile(IncludeChain* chain);

@@ -1,67 +1,73 @@
 #include "template/meta_tags.h"
 
-#include <cstdio>
-#include <cstring>
-#include <utility>
-
-#include "driver/fatal_error.h"
-#include "driver/output_file.h"
-#include "driver/settings.h"
-#include "text/read_file.h"
+#include "template/tags.h"
+#include "text/fatal_error.h"
+#include "text/location.h"
 #include "text/strings.h"
-
-MetaTagMap MetaTagTable;
 
 namespace {
 
 const char kDefTag[] = "@[DefTag:";
 
-// Returns the file's text for the caller to keep or release.
-FileText collectFromFile(const std::string& path) {
-  FileText text = readWholeFile(path);
-  const char* p = findTag(text.get(), kDefTag);
+Place placeOf(const FileText& file, const char* at) {
+  return Place{displayPath(file->path), file->text, at};
+}
+
+void collectFromFile(FileReader& files, const std::string& path, MetaTagTable* table) {
+  FileText file = readWholeFile(files, path);
+  const char* p = findTag(file->text, kDefTag);
   while (p) {
     const char* name = p + sizeof kDefTag - 1;
-    const char* nameEnd = name + strcspn(name, ":]");
-    if (*nameEnd == '\0') fatalError("Bad meta-tag definition in file %s", path.c_str());
+    const char* nameEnd = findAny(name, nullptr, ":]");
+    if (*nameEnd == '\0') {
+      throw PageError{"Bad meta-tag definition in file " + path, atLines(placeOf(file, p), true),
+                      "", false};
+    }
     const char* end = nameEnd;
+    std::string key(name, nameEnd);
     if (*nameEnd == ']') {
-      MetaTagTable[std::string(name, nameEnd)].clear();
+      MetaTag& tag = (*table)[key];
+      tag.value.clear();
+      if (!tag.definedIn) {
+        tag.definedIn = file;
+        tag.definedAt = p;
+      }
     } else {
       const char* value = nameEnd + 1;
-      end = value + strcspn(value, "]");
-      if (*end == '\0') fatalError("Bad meta-tag definition in file %s", path.c_str());
-      auto inserted = MetaTagTable.emplace(std::string(name, nameEnd), std::string(value, end));
+      end = findAny(value, nullptr, "]");
+      if (*end == '\0') {
+        throw PageError{"Bad meta-tag definition in file " + path, atLines(placeOf(file, p), true),
+                        "", false};
+      }
+      auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p});
       if (!inserted.second) {
-        fatalError("Meta-Tag %s already defined", inserted.first->first.c_str());
+        const MetaTag& first = inserted.first->second;
+        throw PageError{"Meta-Tag " + key + " already defined",
+                        atLines(placeOf(file, p), true) + "  first defined at " +
+                            placeName(placeOf(first.definedIn, first.definedAt)) + "\n",
+                        "", false};
       }
     }
     p = findTag(end, kDefTag);
   }
-  return text;
 }
 
 }  // namespace
 
-void collectMetaTags(FileText* templateText) {
-  for (const auto& entry : settings.contentFiles) {
-    FileText text = collectFromFile(entry.second);
-    if (templateText && !*templateText && entry.second == settings.inputPath) {
-      *templateText = std::move(text);
-    }
-  }
+void collectMetaTags(FileReader& files, const ContentFileMap& contentFiles, MetaTagTable* table) {
+  for (const auto& entry : contentFiles) collectFromFile(files, entry.second, table);
 }
 
-bool isMetaTagDefined(const std::string& name) { return MetaTagTable.count(name) != 0; }
+bool isMetaTagDefined(const MetaTagTable& table, const std::string& name) {
+  return table.count(name) != 0;
+}
 
-void writeMetaTag(const std::string& name) {
+const std::string* metaTagValue(const MetaTagTable& table, const std::string& name) {
   if (name.empty()) fatalError("missing label for Meta-tag in input HTML template");
-  auto entry = MetaTagTable.find(name);
-  if (entry != MetaTagTable.end()) {
-    writeOutput(entry->second.data(), entry->second.size());
-  } else if (settings.warnUndefinedMetaTag) {
-    fprintf(stderr,
-            "Warning: meta-tag '%s' referenced in input HTML template, but is not defined\n",
-            name.c_str());
-  }
+  auto entry = table.find(name);
+  return entry == table.end() ? nullptr : &entry->second.value;
+}
+
+std::string undefinedMetaTagWarning(const std::string& name) {
+  return "meta-tag '" + name + "' referenced in input HTML template, but is not defined";
 }

@@ -3,10 +3,53 @@
 #ifndef VELMORA_TEMPLATE_RENDER_TEMPLATE_H_
 #define VELMORA_TEMPLATE_RENDER_TEMPLATE_H_
 
-/// True once the credit comment has replaced the page's first line feed.
-extern bool creditWritten;
+#include <string>
+#include <vector>
 
-/// Renders the NUL-terminated `text` to outputFile; any error ends the run through fatalError.
-void renderTemplate(const char* text);
+#include "menu/render_menu.h"
+#include "template/content_files.h"
+#include "template/includes.h"
+#include "template/meta_tags.h"
+#include "text/messages.h"
+#include "text/output_sink.h"
+#include "text/read_file.h"
+
+/// What rendering one page reads: where its files are, its address, its tables.
+struct RenderInput {
+  const std::string& inputPath;
+  const std::string& inputDir;
+  const std::string& outputPath;
+  const std::string& sitePrefix;
+  const ContentFileMap& contentFiles;
+  const MetaTagTable& metaTags;
+  bool warnUndefinedMetaTag;
+  MenuOptions menu;
+};
+
+/// A text being rendered: the template, a content file's body or an included file.
+struct OpenText {
+  FileText file;
+  std::string path;      ///< the file, as messages show it
+  const char* end;       ///< where the text ends before its NUL (a body's closing tag), or null
+  const char* resume;    ///< where rendering goes on in the text around it
+  const char* openedAt;  ///< the tag in the text around it that opened it
+};
+
+/// The renderer's state for one page. The page keeps it, so that an error can say where it
+/// was found.
+struct RenderState {
+  bool creditWritten = false;
+  std::vector<OpenText> open;  ///< innermost last
+  IncludeChain chain;
+  const char* tag = nullptr;  ///< the tag being expanded in the innermost text
+};
+
+/// Renders the template's text to `output`; any error ends the page through fatalError.
+void renderTemplate(const RenderInput& input, RenderState& state, FileReader& files,
+                    OutputSink& output, Messages& messages, const FileText& templateText);
+
+/// Where the tag being expanded stands: "  at ..." (with the source line when `withSource`)
+/// and a "  from ..." line for every tag that led to its file. Empty when there is no tag.
+std::string renderWhere(const RenderState& state, bool withSource);
 
 #endif  // VELMORA_TEMPLATE_RENDER_TEMPLATE_H_

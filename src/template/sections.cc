@@ -2,28 +2,33 @@
 
 #include <cstring>
 
-#include "driver/fatal_error.h"
-#include "template/meta_tags.h"
+#include "text/fatal_error.h"
 
 namespace {
 
-bool startsWith(const char* p, const char* prefix) {
-  return strncmp(p, prefix, strlen(prefix)) == 0;
+// True when the text at `p` begins with `pattern`, wholly before `end` (null for none).
+bool startsWith(const char* p, const char* end, const char* pattern) {
+  size_t length = strlen(pattern);
+  return (!end || static_cast<size_t>(end - p) >= length) && strncmp(p, pattern, length) == 0;
 }
 
-const char* skipSection(const char* from, bool elseCloses) {
+// The scan finds every "@[" with strchr, which stops at the first match: unlike strstr on the
+// rest of the text, it stays linear under the sanitizers, which measure a strstr's whole text.
+const char* skipSection(const char* from, const char* end, bool elseCloses) {
   int depth = 1;
   const char* p = from;
   while (depth > 0) {
-    p = strstr(p, "@[");
-    if (!p) fatalError("missing @[End] tag for if-tag in input HTML template");
-    if (startsWith(p, "@[If:")) {
+    p = strchr(p, '@');
+    if (!p || (end && p >= end)) {
+      fatalError("missing @[End] tag for if-tag in input HTML template");
+    }
+    if (startsWith(p, end, "@[If:")) {
       ++depth;
       p += 5;
-    } else if (elseCloses && startsWith(p, "@[Else]")) {
+    } else if (elseCloses && startsWith(p, end, "@[Else]")) {
       if (depth == 1) depth = 0;
       p += 7;
-    } else if (startsWith(p, "@[End]")) {
+    } else if (startsWith(p, end, "@[End]")) {
       --depth;
       p += 6;
     } else {
@@ -35,11 +40,14 @@ const char* skipSection(const char* from, bool elseCloses) {
 
 }  // namespace
 
-const char* skipToElseOrEnd(const char* from) { return skipSection(from, true); }
+const char* skipToElseOrEnd(const char* from, const char* end) {
+  return skipSection(from, end, true);
+}
 
-const char* skipToEnd(const char* from) { return skipSection(from, false); }
+const char* skipToEnd(const char* from, const char* end) { return skipSection(from, end, false); }
 
-const char* renderIf(const std::string& name, const char* after) {
+const char* renderIf(const MetaTagTable& table, const std::string& name, const char* after,
+                     const char* end) {
   if (name.empty()) fatalError("missing ident for IF-tag in input HTML template");
-  return isMetaTagDefined(name) ? after : skipToElseOrEnd(after);
+  return isMetaTagDefined(table, name) ? after : skipToElseOrEnd(after, end);
 }

@@ -1,32 +1,49 @@
-// Reading files whole, as one NUL-terminated buffer, or as a list of text lines. Both readers
-// take paths with "/" or "\" and end the run through fatalError when a file cannot be read.
+// The two readers every file velmora reads goes through: a file whole, as one text, or as a
+// list of text lines. Both take paths with "/" or "\", read through the run's file cache, and
+// end the page through fatalError when a file cannot be read, or is one the page must never
+// read because it writes it.
 #ifndef VELMORA_TEXT_READ_FILE_H_
 #define VELMORA_TEXT_READ_FILE_H_
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-/// Releases a FileText: a heap buffer, or a mapping of `mappedSize` bytes for a large file.
-struct FileTextRelease {
-  size_t mappedSize = 0;      ///< 0 for a heap buffer
-  std::string path;           ///< a mapped file's converted path
-  int64_t modifiedNanos = 0;  ///< a mapped file's time when it was mapped
-  /// Releases the text; fatal "Read error" when a mapped file changed while it was in use.
-  void operator()(char* text) const;
+#include "text/file_cache.h"
+
+/// A file the page writes, which it must therefore never read.
+struct WrittenFile {
+  FileIdentity identity;
+  const char* message;  ///< the error when a read names it
 };
 
-/// A file's bytes followed by one NUL; the owner releases it by letting it go.
-using FileText = std::unique_ptr<char[], FileTextRelease>;
+/// How one page reads files: through the run's cache, never reading what it writes.
+struct FileReader {
+  FileCache* cache = nullptr;
+  std::vector<WrittenFile> written;
+};
 
-/// The path with every "/" turned into "\", as the readers open and report it.
+/// The path with every "/" turned into "\", as the readers open it.
 std::string convertedPath(const std::string& path);
 
-/// Reads the whole file byte for byte; fatal "stat failed", "Could not open file" or "Read error".
-FileText readWholeFile(const std::string& path);
+/// The path as messages show it: as the OS names it.
+std::string displayPath(const std::string& path);
 
-/// Reads a text file as whole lines without their trailing CR/LF bytes; fatal when it cannot open.
-std::vector<std::string> readLines(const std::string& path);
+/// The status of `path` (used unchanged), examined once; false when it cannot be examined.
+bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status);
+
+/// Reads the whole file byte for byte; fatal "stat failed", "Could not open file" or "Read
+/// error", or the written file's message.
+FileText readWholeFile(FileReader& files, const std::string& path);
+
+/// A text file as lines without their trailing CR/LF bytes (a NUL ends a line's text), each
+/// with where it starts in `file`.
+struct TextLines {
+  FileText file;
+  std::vector<std::string> lines;
+  std::vector<const char*> starts;
+};
+
+/// Reads a text file as whole lines; fatal "failed to open file '%s'" when it cannot be read.
+TextLines readLines(FileReader& files, const std::string& path);
 
 #endif  // VELMORA_TEXT_READ_FILE_H_

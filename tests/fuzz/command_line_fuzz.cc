@@ -7,14 +7,15 @@
 #include "fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> arguments = splitInput(data, size, '\0', static_cast<size_t>(-1));
-  std::vector<const char*> argv = {"velmora"};
+  std::vector<std::string> arguments = {"velmora"};
   if (size > 0) {
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : splitInput(data, size, '\0', static_cast<size_t>(-1))) {
+      arguments.push_back(argument);
+    }
   }
-  runOneInput([&] {
-    scanCommandLine(static_cast<int>(argv.size()), argv.data());
-    validateSettings();
+  runOneInput([&](Page& page) {
+    scanCommandLine(arguments, 1, &page.settings);
+    validateSettings(page.settings, page.messages, page.files);
   });
   return 0;
 }

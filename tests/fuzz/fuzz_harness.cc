@@ -6,36 +6,26 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fuzzing.h"
 #include "driver/output_file.h"
-#include "driver/settings.h"
-#include "menu/menu.h"
-#include "template/meta_tags.h"
-#include "template/render_template.h"
+#include "text/fatal_error.h"
 
-void resetRunState() {
-  discardOutputFile();
-  settings = Settings();
-  MetaTagTable.clear();
-  MenuEntryList.clear();
-  MenuTemplateTable.clear();
-  creditWritten = false;
-  resetRenderChain();
+void openNullOutput(Page& page) {
+  page.output.sink.file = fopen("/dev/null", "wb");
+  if (!page.output.sink.file) abort();
 }
 
-void openNullOutput() {
-  outputFile = fopen("/dev/null", "wb");
-  if (!outputFile) abort();
-}
-
-void runOneInput(const std::function<void()>& body) {
-  resetRunState();
+void runOneInput(const std::function<void(Page& page)>& body) {
+  SharedInputs shared;
+  Page page;
+  page.shared = &shared;
+  page.files.cache = &shared.files;
+  page.messages.direct = false;
   try {
-    body();
-  } catch (const RunEnded&) {
-    // The run ended with its error message, as it should for a bad input.
+    body(page);
+  } catch (const PageError&) {
+    // The page ended with its error message, as it should for a bad input.
   }
-  resetRunState();
+  if (page.output.sink.file) fclose(page.output.sink.file);
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// What every fuzz target shares: running one input as one run of velmora inside the process,
-// with the process-wide state emptied before it, the page going nowhere, and fixture files in a
-// private temporary folder.
+// What every fuzz target shares: running one input as one page inside the process, on a page
+// context of its own whose messages are kept and whose page goes nowhere, with fixture files
+// in a private temporary folder.
 #ifndef VELMORA_TESTS_FUZZ_FUZZ_HARNESS_H_
 #define VELMORA_TESTS_FUZZ_FUZZ_HARNESS_H_
 
@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-/// Empties the settings, the meta-tag and menu tables, the credit flag, the renderer's chain of
-/// open files and any open page, as at the start of a process.
-void resetRunState();
+#include "driver/page.h"
 
-/// Opens outputFile on /dev/null, so that the renderers have a page to write to.
-void openNullOutput();
+/// Opens the page's output on /dev/null, so that the renderers have a page to write to.
+void openNullOutput(Page& page);
 
-/// Runs `body` as one run: resets the state first; a fatalError or usage ending returns here.
-void runOneInput(const std::function<void()>& body);
+/// Runs `body` on a new page context; an error that ends the page returns here.
+void runOneInput(const std::function<void(Page& page)>& body);
 
 /// The folder that holds the fixture files, made on first use; no trailing slash.
 const std::string& fixtureFolder();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "fuzz_harness.h"
 #include "menu/menu.h"
 #include "menu/render_menu.h"
@@ -14,13 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parts.resize(3);
   std::string menuPath = writeFixture("menu.txt", parts[1].data(), parts[1].size());
   std::string menuTemplatePath = writeFixture("menu.tpl", parts[2].data(), parts[2].size());
-  runOneInput([&] {
-    settings.outputPath = parts[0];
-    settings.menuPath = menuPath;
-    settings.menuTemplatePath = menuTemplatePath;
-    loadMenu();
-    openNullOutput();
-    renderMenu();
+  runOneInput([&](Page& page) {
+    Menu menu = loadMenu(page.files, menuPath, menuTemplatePath);
+    openNullOutput(page);
+    renderMenu(MenuOptions{&menu, parts[0], true, true}, page.output.sink, page.messages);
   });
   return 0;
 }

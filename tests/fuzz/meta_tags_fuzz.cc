@@ -1,10 +1,10 @@
 // Fuzzes the meta-tag collection: the input is a content file, collected together with a fixed
 // template that defines tags of its own (so that a second definition is an error), after which
-// every collected tag is looked up and written.
+// every collected tag is looked up and tested.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "driver/settings.h"
 #include "fuzz_harness.h"
 #include "template/meta_tags.h"
 #include "template/sections.h"
@@ -18,19 +18,18 @@ const char kTemplate[] = "@[DefTag:title:Fixed]@[DefTag:flag]@[Tag:title]@[If:fl
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string templatePath = writeFixture("page.tpl", kTemplate, strlen(kTemplate));
   std::string contentPath = writeFixture("content.html", reinterpret_cast<const char*>(data), size);
-  runOneInput([&] {
-    settings.inputPath = templatePath;
-    settings.contentFiles[kTemplateFileLabel] = templatePath;
-    settings.contentFiles["content"] = contentPath;
-    collectMetaTags();
-    openNullOutput();
-    for (const auto& entry : MetaTagTable) {
-      if (!isMetaTagDefined(entry.first)) abort();
-      writeMetaTag(entry.first);
+  runOneInput([&](Page& page) {
+    ContentFileMap contentFiles = {{kTemplateFileLabel, templatePath}, {"content", contentPath}};
+    collectMetaTags(page.files, contentFiles, &page.metaTags);
+    for (const auto& entry : page.metaTags) {
+      if (!isMetaTagDefined(page.metaTags, entry.first)) abort();
+      if (!entry.first.empty() && !metaTagValue(page.metaTags, entry.first)) abort();
       const char after[] = "x@[Else]y@[End]z";
-      if (renderIf(entry.first, after) != after) abort();
+      if (!entry.first.empty() && renderIf(page.metaTags, entry.first, after, nullptr) != after) {
+        abort();
+      }
     }
-    writeMetaTag("surely-undefined");
+    if (metaTagValue(page.metaTags, "surely-undefined")) abort();
   });
   return 0;
 }

@@ -1,13 +1,12 @@
 // Fuzzes the renderer with its meta-tags and sections: the input is the template text; the
 // content files, included files and the menu come from a small fixed set, among them a file
-// without body tags and a file that includes itself. The run goes as generateOutput makes a
-// page, and the walk over the page's inputs (the up-to-date scan) reads the same template.
+// without body tags and a file that includes itself. The run goes as a page is made, and the
+// walk over the page's inputs (the up-to-date scan) reads the same template.
 #include <cstring>
 #include <string>
 
-#include "driver/output_file.h"
+#include "driver/generate_output.h"
 #include "driver/page_inputs.h"
-#include "driver/settings.h"
 #include "fuzz_harness.h"
 #include "menu/menu.h"
 #include "template/meta_tags.h"
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool written = (writeFixtures(), true);
   (void)written;
   std::string templatePath = writeFixture("page.tpl", reinterpret_cast<const char*>(data), size);
-  runOneInput([&] {
+  runOneInput([&](Page& page) {
+    Settings& settings = page.settings;
     settings.inputPath = templatePath;
     settings.inputDir = fixtureFolder();
     settings.outputPath = "index.html";
@@ -63,12 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.contentFiles["defs"] = fixturePath("defs.html");
     settings.contentFiles["bad"] = fixturePath("nobody.html");
     settings.contentFiles["loop"] = fixturePath("loop.html");
-    walkPageInputs([](const std::string&, bool) { return false; });
-    collectMetaTags();
-    loadMenu();
-    FileText text = readWholeFile(settings.inputPath);
-    openNullOutput();
-    renderTemplate(text.get());
+    walkPageInputs(page, [](const std::string&, bool) { return false; });
+    collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
+    page.menu = sharedMenu(page);
+    FileText text = readWholeFile(page.files, settings.inputPath);
+    openNullOutput(page);
+    renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
+                   text);
   });
   return 0;
 }

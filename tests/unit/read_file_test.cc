@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "text/fatal_error.h"
+
 namespace {
 
 // A file with the given bytes under the test's temporary folder.
@@ -13,6 +15,19 @@ std::string writeFixture(const std::string& name, const std::string& bytes) {
   std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
+}
+
+// Reads through a cache of the test's own.
+FileCache cache;
+FileReader reader() {
+  FileReader files;
+  files.cache = &cache;
+  return files;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+  FileReader files = reader();
+  return readLines(files, path).lines;
 }
 
 }  // namespace
@@ -33,29 +48,36 @@ TEST(ReadLines, StripsEveryTrailingLineEndByte) {
       {"nul-ends-line", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readLines(writeFixture(c.name, c.bytes)), c.expected) << c.name;
+    EXPECT_EQ(linesOf(writeFixture(c.name, c.bytes)), c.expected) << c.name;
   }
 }
 
 TEST(ReadLines, KeepsLongLinesWhole) {
   for (size_t length : {4094u, 4095u, 4096u, 10000u}) {
     std::string line(length, 'x');
-    std::vector<std::string> lines = readLines(writeFixture("long", line + "\nend\n"));
+    std::vector<std::string> lines =
+        linesOf(writeFixture("long" + std::to_string(length), line + "\nend\n"));
     ASSERT_EQ(lines.size(), 2u) << length;
     EXPECT_EQ(lines[0], line);
   }
 }
 
 TEST(ReadWholeFile, KeepsEveryByteAndAddsNul) {
+  FileReader files = reader();
   std::string bytes("a\r\nb\tc\r\n", 8);
-  FileText text = readWholeFile(writeFixture("whole", bytes));
-  EXPECT_EQ(std::string(text.get(), bytes.size()), bytes);
-  EXPECT_EQ(text[bytes.size()], '\0');
-  FileText empty = readWholeFile(writeFixture("empty-whole", ""));
-  EXPECT_EQ(empty[0], '\0');
+  FileText text = readWholeFile(files, writeFixture("whole", bytes));
+  EXPECT_EQ(std::string(text->text, text->size), bytes);
+  EXPECT_EQ(text->text[bytes.size()], '\0');
+  FileText empty = readWholeFile(files, writeFixture("empty-whole", ""));
+  EXPECT_EQ(empty->text[0], '\0');
 }
 
 TEST(ReadWholeFile, ReportsMissingFileWithConvertedPath) {
-  EXPECT_EXIT(readWholeFile("no/such/file.html"), testing::ExitedWithCode(1),
-              "\n\nError: stat failed: no\\\\such\\\\file.html\n");
+  FileReader files = reader();
+  try {
+    readWholeFile(files, "no/such/file.html");
+    FAIL() << "no error";
+  } catch (const PageError& error) {
+    EXPECT_EQ(error.message, "stat failed: no\\such\\file.html");
+  }
 }

@@ -5,23 +5,25 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/output_file.h"
-#include "driver/settings.h"
-#include "menu/menu.h"
-
 namespace {
 
 // Runs renderMenuEntry on its own, as a caller outside renderMenu would, and returns the line.
-std::string writeEntry(size_t index, MenuEntryRole role) {
-  outputFile = tmpfile();
-  renderMenuEntry(index, role);
-  std::string line(static_cast<size_t>(ftell(outputFile)), '\0');
-  rewind(outputFile);
-  size_t got = fread(&line[0], 1, line.size(), outputFile);
+std::string writeEntry(const Menu& menu, size_t index, MenuEntryRole role) {
+  std::string page = "page.html";
+  MenuOptions options{&menu, page, false, false};
+  OutputSink sink{tmpfile()};
+  Messages messages;
+  renderMenuEntry(options, index, role, sink, messages);
+  std::string line(static_cast<size_t>(ftell(sink.file)), '\0');
+  rewind(sink.file);
+  size_t got = fread(&line[0], 1, line.size(), sink.file);
   line.resize(got);
-  fclose(outputFile);
-  outputFile = nullptr;
+  fclose(sink.file);
   return line;
+}
+
+MenuEntry entry(const char* title, const char* link, int32_t level) {
+  return MenuEntry(title, link, level, nullptr);
 }
 
 }  // namespace
@@ -29,15 +31,14 @@ std::string writeEntry(size_t index, MenuEntryRole role) {
 // Nothing of one call may linger into the next: the borrowed link comes from the list as it
 // is at the time of the call, even when the list changed and its size stayed the same.
 TEST(RenderMenuEntry, BorrowsFromTheListAsItIsNow) {
-  settings.warnEmptyMenuLink = false;
-  MenuTemplateTable = {{kStyleLinkedAncestor, "L|@[MenuTitle]|@[MenuLink]"},
-                       {kStyleHeading, "H|@[MenuTitle]|@[MenuLink]"}};
-  MenuEntryList = {{"Parent", "", 0}, {"Child", "", 1}, {"Grandchild", "grandchild.html", 2}};
-  EXPECT_EQ(writeEntry(0, MenuEntryRole::Ancestor), "L|Parent|grandchild.html\n");
-  MenuEntryList[1].link = "child.html";
-  EXPECT_EQ(writeEntry(0, MenuEntryRole::Ancestor), "L|Parent|child.html\n");
-  MenuEntryList = {{"Parent", "", 0}, {"Sibling", "", 0}, {"Other", "other.html", 0}};
-  EXPECT_EQ(writeEntry(0, MenuEntryRole::Ancestor), "H|Parent|\n");
-  MenuEntryList.clear();
-  MenuTemplateTable.clear();
+  Menu menu;
+  menu.templates = {{kStyleLinkedAncestor, "L|@[MenuTitle]|@[MenuLink]"},
+                    {kStyleHeading, "H|@[MenuTitle]|@[MenuLink]"}};
+  menu.entries = {entry("Parent", "", 0), entry("Child", "", 1),
+                  entry("Grandchild", "grandchild.html", 2)};
+  EXPECT_EQ(writeEntry(menu, 0, MenuEntryRole::Ancestor), "L|Parent|grandchild.html\n");
+  menu.entries[1].link = "child.html";
+  EXPECT_EQ(writeEntry(menu, 0, MenuEntryRole::Ancestor), "L|Parent|child.html\n");
+  menu.entries = {entry("Parent", "", 0), entry("Sibling", "", 0), entry("Other", "other.html", 0)};
+  EXPECT_EQ(writeEntry(menu, 0, MenuEntryRole::Ancestor), "H|Parent|\n");
 }

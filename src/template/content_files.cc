@@ -1,5 +1,3 @@
-#include "driver/settings.h"
+#include "template/content_files.h"
 
 const char kTemplateFileLabel[] = "__template_file__";
-
-Settings settings;

@@ -1,0 +1,68 @@
+#include "driver/page.h"
+
+#include <new>
+
+#include "driver/command_line.h"
+#include "driver/generate_output.h"
+#include "text/fatal_error.h"
+
+struct SharedInputs::LoadedMenu {
+  std::mutex lock;
+  bool done = false;
+  std::shared_ptr<const Menu> menu;
+  PageError error;
+};
+
+namespace {
+
+void reportUsage(Messages& messages) {
+  writeBanner(messages, bannerText());
+  writeMessage(messages, Stream::Err, usageText());
+}
+
+}  // namespace
+
+std::shared_ptr<const Menu> sharedMenu(Page& page) {
+  SharedInputs& shared = *page.shared;
+  std::shared_ptr<SharedInputs::LoadedMenu> entry;
+  {
+    std::lock_guard<std::mutex> hold(shared.menuLock);
+    auto& slot = shared.menus[{page.settings.menuPath, page.settings.menuTemplatePath}];
+    if (!slot) slot = std::make_shared<SharedInputs::LoadedMenu>();
+    entry = slot;
+  }
+  std::lock_guard<std::mutex> hold(entry->lock);
+  if (!entry->done) {
+    try {
+      entry->menu = std::make_shared<const Menu>(
+          loadMenu(page.files, page.settings.menuPath, page.settings.menuTemplatePath));
+    } catch (const PageError& error) {
+      // Every page that uses this menu fails the same way.
+      entry->error = error;
+    }
+    entry->done = true;
+  }
+  if (!entry->menu) throw entry->error;
+  return entry->menu;
+}
+
+PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t first) {
+  page.files.cache = &page.shared->files;
+  try {
+    scanCommandLine(args, first, &page.settings);
+    validateSettings(page.settings, page.messages, page.files);
+    return generateOutput(page);
+  } catch (PageError& error) {
+    discardOutputFile(page.output);
+    if (error.usage) {
+      reportUsage(page.messages);
+    } else {
+      if (error.where.empty()) error.where = renderWhere(page.render, true);
+      writeError(page.messages, error);
+    }
+  } catch (const std::bad_alloc&) {
+    discardOutputFile(page.output);
+    writeError(page.messages, PageError{"out of memory", "", "", false});
+  }
+  return PageOutcome::Failed;
+}

@@ -1,0 +1,52 @@
+// One page's context: its settings, its tables, its output and its messages, passed explicitly
+// to everything that makes the page, so that pages can be made side by side in threads.
+#ifndef VELMORA_DRIVER_PAGE_H_
+#define VELMORA_DRIVER_PAGE_H_
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/output_file.h"
+#include "driver/settings.h"
+#include "menu/menu.h"
+#include "template/meta_tags.h"
+#include "template/render_template.h"
+#include "text/file_cache.h"
+#include "text/messages.h"
+#include "text/read_file.h"
+
+/// What the pages of one run share: the files read and the menus loaded, each once.
+struct SharedInputs {
+  FileCache files;
+  struct LoadedMenu;
+  std::mutex menuLock;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<LoadedMenu>> menus;
+  bool batch = false;  ///< files are assumed not to change while the run goes on
+};
+
+struct Page {
+  Settings settings;
+  Messages messages;
+  FileReader files;
+  MetaTagTable metaTags;
+  std::shared_ptr<const Menu> menu;
+  PageOutput output;
+  RenderState render;
+  SharedInputs* shared = nullptr;
+};
+
+/// How a page ended.
+enum class PageOutcome { Made, UpToDate, Failed };
+
+/// Makes the page whose command line is `args` from position `first` on, scanned over the
+/// settings the page holds already; every message goes to page.messages.
+PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t first);
+
+/// The menu for the page's menu files, loaded once per run.
+std::shared_ptr<const Menu> sharedMenu(Page& page);
+
+#endif  // VELMORA_DRIVER_PAGE_H_

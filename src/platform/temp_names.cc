@@ -1,0 +1,46 @@
+#include "platform/temp_names.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char kSuffix[] = ".tmp";
+}
+
+unsigned long tempNameSeed(unsigned long pid) {
+  static std::atomic<unsigned long> calls{0};
+  auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  return static_cast<unsigned long>(now) ^ (pid << 16) ^ (++calls * 0x9e3779b9UL);
+}
+
+std::string tempFileName(const std::string& base, long pid, unsigned long* seed, size_t limit) {
+  *seed = *seed * 6364136223846793005UL + 1442695040888963407UL;
+  char tail[64];
+  snprintf(tail, sizeof tail, "~%ld.%08lx%s", pid, (*seed >> 20) & 0xffffffffUL, kSuffix);
+  size_t room = limit > strlen(tail) ? limit - strlen(tail) : 0;
+  size_t keep = base.size() < room ? base.size() : room;
+  // Never end inside a UTF-8 character: back off over its continuation bytes.
+  while (keep > 0 && keep < base.size() &&
+         (static_cast<unsigned char>(base[keep]) & 0xc0) == 0x80) {
+    --keep;
+  }
+  return base.substr(0, keep) + tail;
+}
+
+long tempFileOwner(const char* name) {
+  const char* tilde = strrchr(name, '~');
+  if (!tilde) return -1;
+  long pid = 0;
+  const char* p = tilde + 1;
+  if (*p < '0' || *p > '9') return -1;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+  if (*p != '.') return -1;
+  const char* hex = p + 1;
+  for (p = hex; (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'); ++p) {
+  }
+  if (p - hex != 8 || strcmp(p, kSuffix) != 0) return -1;
+  return pid;
+}

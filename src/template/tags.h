@@ -1,0 +1,25 @@
+// The tag syntax, "@[" name [":" argument ["%" comment]] "]", shared by the renderer and by the
+// scans that look for include tags, so that both read a tag the same way.
+#ifndef VELMORA_TEMPLATE_TAGS_H_
+#define VELMORA_TEMPLATE_TAGS_H_
+
+#include <string>
+
+/// A parsed tag: its name, and its argument (empty when it has no ':').
+struct ParsedTag {
+  std::string name;
+  std::string argument;
+};
+
+/// The first of the bytes `stops` at or after `p`, or the text's end: its NUL, or `end` when
+/// that comes first (null for none).
+const char* findAny(const char* p, const char* end, const char* stops);
+
+/// Where a tag argument that begins at `p` ends: at its first ']' or '%', or the text's end.
+const char* argumentEnd(const char* p, const char* end);
+
+/// Parses the tag at `at` (its "@["); returns the position after its ']'. Fatal "missing ']'
+/// in input HTML template" when the text ends first.
+const char* parseTag(const char* at, const char* end, ParsedTag* tag);
+
+#endif  // VELMORA_TEMPLATE_TAGS_H_

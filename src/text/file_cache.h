@@ -1,0 +1,71 @@
+// The files of a run, each examined and read at most once: a one-page run has one cache, a
+// batch one for all its pages, shared by its threads. Results are kept, failures included, so
+// that every page that names a file gets the same answer.
+#ifndef VELMORA_TEXT_FILE_CACHE_H_
+#define VELMORA_TEXT_FILE_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+/// A file's bytes as read once, followed by a NUL byte; the text seen by the scans ends at the
+/// first NUL. Released (freed or unmapped) with the last reference.
+struct FileData {
+  FileData() = default;
+  FileData(const FileData&) = delete;
+  FileData& operator=(const FileData&) = delete;
+  ~FileData();
+  const char* text = nullptr;
+  size_t size = 0;   ///< bytes read
+  std::string path;  ///< as the OS names it
+  int64_t modifiedNanos = 0;
+  bool mapped = false;
+  std::unique_ptr<char[]> heap;
+};
+
+using FileText = std::shared_ptr<const FileData>;
+
+/// What examining a path gave.
+struct StatResult {
+  bool ok = false;
+  FileStatus status;
+  std::string reason;  ///< the system's message when !ok
+};
+
+/// What reading a file gave: its text, or why it could not be read.
+struct ReadResult {
+  enum Failure { kNone, kOpen, kShort } failure = kNone;
+  FileText text;
+  std::string reason;  ///< the system's message for kOpen
+  size_t didRead = 0;  ///< for kShort
+};
+
+struct FileCache {
+  struct StatEntry;
+  struct TextEntry;
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
+  std::map<FileIdentity, std::shared_ptr<TextEntry>> texts;
+  std::vector<FileText> mapped;  ///< the mapped texts, for mappedFilesUnchanged
+};
+
+/// The status of the file at the native path `path`, examined once.
+StatResult cachedStatus(FileCache& cache, const std::string& path);
+
+/// The text of the file at the native path `path` with status `status`, read once.
+ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
+
+/// Forgets everything, so that files are examined and read afresh.
+void clearFileCache(FileCache& cache);
+
+/// Checks that no mapped file has changed since it was mapped; stores the first changed one's
+/// path in `changed` and returns false otherwise.
+bool mappedFilesUnchanged(FileCache& cache, std::string* changed);
+
+#endif  // VELMORA_TEXT_FILE_CACHE_H_

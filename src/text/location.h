@@ -1,0 +1,24 @@
+// Places in files for messages: "PATH:LINE:COLUMN", the source line with a caret under the
+// place, and the chain of tags that led to a file. Lines and columns are worked out only when a
+// message is written, so a page without errors or warnings pays nothing for them.
+#ifndef VELMORA_TEXT_LOCATION_H_
+#define VELMORA_TEXT_LOCATION_H_
+
+#include <string>
+
+/// A position in a file's text.
+struct Place {
+  std::string path;            ///< the file, as messages show it
+  const char* text = nullptr;  ///< the file's first byte (the text ends at a NUL byte)
+  const char* at = nullptr;    ///< the position; null when there is no place
+};
+
+/// "PATH:LINE:COLUMN": LINE counts line feeds, COLUMN UTF-8 characters (bytes that are not
+/// continuation bytes), both from 1.
+std::string placeName(const Place& place);
+
+/// "  at PATH:LINE:COLUMN\n", and with `withSource` the line itself (CR removed, cut to 100
+/// bytes around the place) and a caret under the place, each indented by 4 blanks.
+std::string atLines(const Place& place, bool withSource);
+
+#endif  // VELMORA_TEXT_LOCATION_H_
