@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 /// What the file system says about one path.
 struct FileStatus {
@@ -53,6 +54,10 @@ char* mapFile(const std::string& path, size_t size);
 
 /// Releases a mapping made by mapFile for `size` bytes.
 void unmapFile(char* data, size_t size);
+
+/// The program's arguments as UTF-8 byte strings (argument 0 included): on POSIX argv as it is,
+/// on Windows read from the UTF-16 command line, so that any name can be given.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 /// Makes standard output and standard error pass every byte unchanged (no line-end conversion).
 void prepareStandardStreams();

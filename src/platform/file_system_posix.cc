@@ -214,5 +214,10 @@ void unmapFile(char* data, size_t size) {
   munmap(data, mappedLength(size));
 }
 
+// POSIX hands the arguments over as the bytes they were given.
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 // POSIX streams never convert line ends.
 void prepareStandardStreams() {}

@@ -1,13 +1,17 @@
-// Windows implementation of the file-system layer. Paths go to the ANSI functions of the C
-// runtime and of Win32 as the bytes they are, without any character-set conversion; Windows
-// itself takes both the backslash and the slash as separators.
+// Windows implementation of the file-system layer. velmora's paths are UTF-8 bytes; each one is
+// turned into UTF-16 here (widePath) and goes to the wide functions of Win32 and of the C runtime,
+// so that names outside the ANSI code page and paths beyond MAX_PATH characters can be used.
+// Windows itself takes both the backslash and the slash as separators. Only paths are
+// converted: the text of files and of messages stays bytes.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <limits.h>
 #include <process.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <wchar.h>
 
 #include "platform/file_system.h"
 #ifndef NOMINMAX
@@ -15,8 +19,83 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// (after windows.h, which it needs)
+#include <shellapi.h>
+
+#include <vector>
 
 namespace {
+
+// UTF-8 bytes as UTF-16; false for bytes that are not UTF-8.
+bool utf8ToWide(const std::string& text, std::wstring* wide) {
+  wide->clear();
+  if (text.empty()) {
+    return true;
+  }
+  if (text.size() > static_cast<size_t>(INT_MAX)) {
+    return false;
+  }
+  int bytes = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
+  if (length <= 0) {
+    return false;
+  }
+  wide->resize(static_cast<size_t>(length));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, &(*wide)[0],
+                             length) == length;
+}
+
+// A NUL-terminated UTF-16 string as UTF-8 (an unpaired surrogate becomes U+FFFD).
+std::string wideToUtf8(const wchar_t* wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) {
+    return std::string();
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], length, nullptr, nullptr);
+  text.resize(static_cast<size_t>(length) - 1);  // without the NUL
+  return text;
+}
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+// The path as the wide functions take it: UTF-16 and, when its full form is too long for the
+// classic limit of MAX_PATH characters, that full form with the \\?\ prefix, under which Windows
+// applies no limit. Under the prefix Windows takes the path literally (slashes are not
+// separators, "." and ".." are names), so the full form comes from GetFullPathNameW, which
+// resolves all of that the way the unprefixed path would be resolved. Returns false for a path
+// that names no file: empty, or not UTF-8 (such a path is treated like a missing file).
+bool widePath(const std::string& path, std::wstring* wide) {
+  if (path.empty() || !utf8ToWide(path, wide)) {
+    return false;
+  }
+  if (startsWith(*wide, L"\\\\?\\")) {
+    return true;  // already in the form that Windows passes on untouched
+  }
+  // The limit counts the full path, so a short relative path in a deep folder needs the prefix
+  // too. The common case fits into the buffer on the stack and is passed on as it was given.
+  wchar_t buffer[MAX_PATH];
+  DWORD length = GetFullPathNameW(wide->c_str(), MAX_PATH, buffer, nullptr);
+  if (length < MAX_PATH) {
+    return true;  // short enough (or not resolvable: then the call itself fails)
+  }
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide->c_str(), length, &full[0], nullptr);
+  if (length == 0 || length >= full.size()) {
+    return true;
+  }
+  full.resize(length);
+  if (startsWith(full, L"\\\\.\\") || startsWith(full, L"\\\\?\\")) {
+    *wide = L"\\\\?\\" + full.substr(4);  // a device path, already resolved
+  } else if (startsWith(full, L"\\\\")) {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  } else {
+    *wide = L"\\\\?\\" + full;
+  }
+  return true;
+}
 
 // 100-nanosecond intervals from 1601-01-01 (the FILETIME origin) to 1970-01-01.
 const int64_t kFileTimeUnixOffset = 116444736000000000LL;
@@ -45,7 +124,8 @@ bool statFile(const std::string& path, FileStatus* status) {
   // keeps (_stat64 keeps whole seconds), and unlike _stat64 it takes a folder named with a
   // trailing separator, as POSIX stat does.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  std::wstring wide;
+  if (!widePath(path, &wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     return false;
   }
   status->size =
@@ -56,12 +136,13 @@ bool statFile(const std::string& path, FileStatus* status) {
 }
 
 bool identifyFile(const std::string& path, FileIdentity* identity) {
-  if (path.empty()) {
+  std::wstring wide;
+  if (!widePath(path, &wide)) {
     return false;
   }
   // No access rights are needed to read a file's identity; backup semantics let folders open too.
   HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
@@ -83,10 +164,11 @@ bool isSameExistingFile(const std::string& a, const std::string& b) {
 }
 
 FILE* openFile(const std::string& path, const char* mode) {
-  if (path.empty()) {
+  std::wstring wide, wideMode;
+  if (!widePath(path, &wide) || !utf8ToWide(mode, &wideMode)) {
     return nullptr;
   }
-  FILE* file = fopen(path.c_str(), mode);
+  FILE* file = _wfopen(wide.c_str(), wideMode.c_str());
   if (file) {
     // A folder is never a file to read or write, whatever the C runtime lets through.
     struct _stat64 st;
@@ -113,9 +195,13 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
     snprintf(suffix, sizeof suffix, ".%d.%08lx.tmp", _getpid(),
              static_cast<unsigned long>((seed >> 20) & 0xffffffffULL));
     std::string candidate = folder + "." + base + suffix;
+    std::wstring wide;
+    if (!widePath(candidate, &wide)) {
+      return nullptr;
+    }
     // Created exclusively, so an existing file of that name is never taken over.
-    int fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
+    int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST) {
         continue;
@@ -125,7 +211,7 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
     FILE* file = _fdopen(fd, "wb");
     if (!file) {
       _close(fd);
-      DeleteFileA(candidate.c_str());
+      DeleteFileW(wide.c_str());
       return nullptr;
     }
     *tempPath = candidate;
@@ -138,16 +224,20 @@ bool replaceFile(const std::string& source, const std::string& target) {
   // Windows refuses to replace a file while any handle to it is open, and other programs (or
   // another velmora reading the page's identity) may hold one for a moment: such a refusal is
   // tried again for a while. A folder or a read-only file in the way is refused at once.
+  std::wstring wideSource, wideTarget;
+  if (!widePath(source, &wideSource) || !widePath(target, &wideTarget)) {
+    return false;
+  }
   DWORD pause = 1;
   for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
-    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return true;
     }
     DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
       return false;
     }
-    DWORD attributes = GetFileAttributesA(target.c_str());
+    DWORD attributes = GetFileAttributesW(wideTarget.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       return false;
@@ -159,17 +249,21 @@ bool replaceFile(const std::string& source, const std::string& target) {
   }
 }
 
-bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool removeFile(const std::string& path) {
+  std::wstring wide;
+  return widePath(path, &wide) && DeleteFileW(wide.c_str()) != 0;
+}
 
 char* mapFile(const std::string& path, size_t size) {
   // The bytes between the file's end and the end of its last page read as zero: that is the
   // NUL. A file that ends exactly on a page boundary has no such byte and is read instead.
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  if (size == 0 || size % system.dwPageSize == 0) {
+  std::wstring wide;
+  if (size == 0 || size % system.dwPageSize == 0 || !widePath(path, &wide)) {
     return nullptr;
   }
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -180,7 +274,7 @@ char* mapFile(const std::string& path, size_t size) {
               static_cast<uint64_t>(actual.QuadPart) == size;
   // Copy-on-write: the renderer may write into its text without touching the file.
   HANDLE mapping =
-      fits ? CreateFileMappingA(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr) : nullptr;
+      fits ? CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr) : nullptr;
   CloseHandle(file);
   if (!mapping) {
     return nullptr;
@@ -191,6 +285,24 @@ char* mapFile(const std::string& path, size_t size) {
 }
 
 void unmapFile(char* data, size_t /*size*/) { UnmapViewOfFile(data); }
+
+// The C runtime's argv holds the arguments in the ANSI code page, which loses every character
+// outside it; the UTF-16 command line holds them all. CommandLineToArgvW splits it with the C
+// runtime's rules for blanks, double quotes and backslashes, and never expands wildcards.
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(wideToUtf8(wide[i]));
+  }
+  LocalFree(wide);
+  return arguments;
+}
 
 // The C runtime's text mode would write every line feed as CR LF.
 void prepareStandardStreams() {
