@@ -59,7 +59,8 @@ void unmapFile(char* data, size_t size);
 /// on Windows read from the UTF-16 command line, so that any name can be given.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-/// Makes standard output and standard error pass every byte unchanged (no line-end conversion).
+/// Makes standard output and standard error pass every byte unchanged (no line-end conversion);
+/// on Windows what goes to a console is written so that UTF-8 text shows as such.
 void prepareStandardStreams();
 
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_
