@@ -24,13 +24,19 @@ else
   wine=$(command -v wine64 || command -v wine) wineserver=$(command -v wineserver)
 fi
 
+# Wine decodes the bytes of a Unix command line and of Unix file names by the character set of
+# the locale, and the case runner runs every case with LC_ALL=C, in which only ASCII comes through
+# (a name such as 関于.html would reach velmora.exe as "??.html" and name no file). So Wine always
+# runs here in a UTF-8 locale, the character set the cases are written in, while the scripts of
+# the cases keep LC_ALL=C.
+wine_locale=C.UTF-8
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: velmora is a console program, and nothing may be fetched.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX (once)"
-  "$wine" wineboot --init >/dev/null 2>&1 || true
+  LC_ALL=$wine_locale "$wine" wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
 
@@ -39,9 +45,9 @@ fi
 # lets them come up once (many first runs at the same moment can hang).
 "$wineserver" -p 2>/dev/null || true  # (a server that already runs serves as well)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-"$wine" "$exe" >/dev/null 2>&1 || true
+LC_ALL=$wine_locale "$wine" "$exe" >/dev/null 2>&1 || true
 
-export VELMORA_COMMAND="$wine $exe"
+export VELMORA_COMMAND="env LC_ALL=$wine_locale $wine $exe"
 failed=0
 for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
@@ -56,7 +62,7 @@ native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora
 rm -rf "$build_dir/site-bat" "$build_dir/site-make"
 make -s -C examples/site OUT="$build_dir/site-make" VELMORA="$native" 2>/dev/null
 build_site() {
-  "$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
+  LC_ALL=$wine_locale "$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
     "$(windows_path "$build_dir/site-bat")" "$(windows_path "$exe")" >"$build_dir/site-bat.log" 2>&1
 }
 # On a loaded machine one build under Wine's cmd once ended early, and a rerun passed. So a

@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   prepareProcess();
-  return runCommandLine(std::vector<std::string>(argv, argv + argc));
+  return runCommandLine(commandLineArguments(argc, argv));
 }

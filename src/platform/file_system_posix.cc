@@ -343,3 +343,8 @@ void prepareProcess() {
 }
 
 bool isTerminal(FILE* file) { return isatty(fileno(file)) != 0; }
+
+// POSIX hands the arguments over as the bytes they were given.
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}

@@ -7,10 +7,17 @@ namespace pending_files_detail {
 
 // A node is never freed: a handler may be reading it. A free node is taken again by the next
 // registration, so the list is as long as the most files ever pending at once.
+// A path's storage; the one it replaced stays reachable from it, and is never freed.
+struct PathBuffer {
+  PathBuffer* older;
+  char text[1];
+};
+
 struct Node {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
   PendingKind kind = PendingKind::TempFile;
   char* path = nullptr;
+  PathBuffer* buffer = nullptr;
   size_t capacity = 0;
   const char* start = nullptr;
   size_t length = 0;
@@ -32,6 +39,7 @@ PendingFile view(const Node* node) { return PendingFile{node->path, node->start,
 }  // namespace pending_files_detail
 
 using pending_files_detail::Node;
+using pending_files_detail::PathBuffer;
 
 namespace {
 
@@ -58,7 +66,11 @@ void registerPendingFile(PendingKind kind, const char* path, const char* start, 
   size_t size = strlen(path) + 1;
   if (size > node->capacity) {
     // The old text is left to any handler that may still read it.
-    node->path = new char[size];
+    void* memory = ::operator new(sizeof(PathBuffer) + size);
+    PathBuffer* buffer = static_cast<PathBuffer*>(memory);
+    buffer->older = node->buffer;
+    node->buffer = buffer;
+    node->path = buffer->text;
     node->capacity = size;
   }
   memcpy(node->path, path, size);
