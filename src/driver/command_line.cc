@@ -74,16 +74,18 @@ const Option* findOption(const std::string& argument) {
   return nullptr;
 }
 
-// True when the output would overwrite one of the page's own sources: the same file under
-// another name, or through a link.
-bool outputIsAnInput(const Settings& settings, FileReader& files) {
-  FileStatus output;
-  if (!statFile(settings.outputPath, &output)) return false;
+// True when writing `written` would overwrite one of the page's own sources (or, with
+// `withOutput`, the page): the same path, or the same file under another name or through a link.
+bool overwritesAFileOfThePage(const Settings& settings, FileReader& files,
+                              const std::string& written, bool withOutput) {
+  FileStatus target;
+  bool exists = statFile(written, &target);
   auto same = [&](const std::string& path) {
+    if (path == written) return true;
     FileStatus input;
-    return cachedFileStatus(files, path, &input) && input.identity == output.identity;
+    return exists && cachedFileStatus(files, path, &input) && input.identity == target.identity;
   };
-  if (same(settings.inputPath)) return true;
+  if (same(settings.inputPath) || (withOutput && same(settings.outputPath))) return true;
   for (const auto& entry : settings.contentFiles) {
     if (same(entry.second)) return true;
   }
@@ -109,13 +111,17 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
   if (settings.verbose) writeBanner(messages, kBanner);
   if (settings.inputPath.empty()) usageError("no input file (-i)");
   if (settings.outputPath.empty()) usageError("no output file (-o)");
-  if (settings.inputPath == settings.outputPath || outputIsAnInput(settings, files)) {
+  if (overwritesAFileOfThePage(settings, files, settings.outputPath, false)) {
     fatalError("input and output file must be different!");
   }
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
     fatalError(
         "If a menu file is specified on the command line, the menu template file MUST also be "
         "specified!");
+  }
+  if (!settings.depFilePath.empty() &&
+      overwritesAFileOfThePage(settings, files, settings.depFilePath, true)) {
+    fatalError("dependency file and input or output file must be different!");
   }
 }
 

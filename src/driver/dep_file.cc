@@ -1,13 +1,15 @@
 #include "driver/dep_file.h"
 
-#include <cstdio>
 #include <set>
-#include <vector>
 
 #include "driver/output_file.h"
-#include "driver/page_inputs.h"
 #include "platform/file_system.h"
 #include "text/fatal_error.h"
+#include "text/strings.h"
+
+namespace {
+const char kCannotWrite[] = "can not write dependency file";
+}
 
 std::string escapeForMake(const std::string& path) {
   std::string escaped;
@@ -24,31 +26,36 @@ std::string escapeForMake(const std::string& path) {
   return escaped;
 }
 
-void writeDepFile(Page& page) {
-  const Settings& settings = page.settings;
-  std::vector<std::string> inputs;
+std::string depFileText(const Settings& settings, const std::vector<std::string>& inputs) {
+  std::vector<std::string> names;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
-    if (seen.insert(native).second) inputs.push_back(native);
+    if (native.find('\n') != std::string::npos) {
+      fatalError("%s %s: the file name '%s' holds a line feed, which make can not read",
+                 kCannotWrite, settings.depFilePath.c_str(),
+                 replaceAll(native, "\n", "\\n").c_str());
+    }
+    if (seen.insert(native).second) names.push_back(native);
   };
-  walkPageInputs(page, [&](const std::string& path, bool) {
-    add(path);
-    return false;
-  });
+  add(settings.outputPath);
+  for (const std::string& input : inputs) add(input);
   // The walk meets the template as a content file, unless "-c __template_file__=..." put
   // another path in its place; the page is rendered from it all the same.
   add(settings.inputPath);
-  std::string text = escapeForMake(nativePath(settings.outputPath)) + ":";
-  for (const std::string& input : inputs) text += " \\\n  " + escapeForMake(input);
+  std::string text = escapeForMake(names[0]) + ":";
+  for (size_t i = 1; i < names.size(); ++i) text += " \\\n  " + escapeForMake(names[i]);
   text += "\n";
-  for (const std::string& input : inputs) text += "\n" + escapeForMake(input) + ":\n";
+  for (size_t i = 1; i < names.size(); ++i) text += "\n" + escapeForMake(names[i]) + ":\n";
+  return text;
+}
 
-  std::string temporaryPath;
-  FILE* file = createTempFileBeside(settings.depFilePath, &temporaryPath);
-  if (!file) fatalError("can not write dependency file %s", settings.depFilePath.c_str());
-  fwrite(text.data(), 1, text.size(), file);
-  if (!putTemporaryFileInPlace(file, temporaryPath, settings.depFilePath)) {
-    fatalError("can not write dependency file %s", settings.depFilePath.c_str());
-  }
+void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
+  const std::string& path = page.settings.depFilePath;
+  std::string text = depFileText(page.settings, inputs);
+  PageOutput output;
+  openOutputFile(output, path);
+  requireOutputOpen(output, path, kCannotWrite);
+  writeOutput(output.sink, text);
+  commitOutputFile(output, path, kCannotWrite, false);
 }

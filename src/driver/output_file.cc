@@ -1,36 +1,78 @@
 #include "driver/output_file.h"
 
+#include <cerrno>
+
 #include "platform/file_system.h"
 #include "text/fatal_error.h"
 
 namespace {
-const size_t kBufferSize = 1 << 16;
-}
 
-void createOutputFile(PageOutput& output, const std::string& outputPath) {
-  output.sink.file = createTempFileBeside(outputPath, &output.temporaryPath);
-  if (!output.sink.file) fatalError("can not create output file %s", outputPath.c_str());
+const size_t kBufferSize = 1 << 16;
+
+// The shortest step a file system's time takes: Windows counts 100 ns, POSIX 1 ns.
+#ifdef _WIN32
+const int64_t kTimeTick = 100;
+#else
+const int64_t kTimeTick = 1;
+#endif
+
+}  // namespace
+
+void openOutputFile(PageOutput& output, const std::string& path) {
+  FileStatus existing;
+  bool exists = statFile(path, &existing);
+  if (exists && existing.kind != FileKind::Regular) {
+    // A device, FIFO or socket is written into as it stands (-o /dev/stdout writes the page to
+    // standard output); a folder cannot be opened for writing, which gives the reason.
+    output.direct = true;
+    output.target = path;
+    output.sink.file = openForWriting(path);
+  } else {
+    // A link stays a link: the file it leads to is replaced, from its own folder.
+    output.target = resolveLinks(path);
+    output.sink.file = createTempFileBeside(output.target, &output.temporaryPath);
+  }
+  if (!output.sink.file) {
+    output.failure = lastErrorText();
+    output.direct = false;
+    return;
+  }
+  FileStatus made;
+  if (!output.direct) {
+    // The page keeps the permissions of the page it replaces.
+    if (exists) setFilePermissions(output.sink.file, existing.permissions);
+    if (statOpenFile(output.sink.file, &made)) output.startedNanos = made.modifiedNanos;
+  }
   output.buffer.reset(new char[kBufferSize]);
   setvbuf(output.sink.file, output.buffer.get(), _IOFBF, kBufferSize);
 }
 
-bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
-                             const std::string& target) {
-  bool failed = ferror(file) != 0;
-  failed = fclose(file) != 0 || failed;
-  if (failed || !replaceFile(temporaryPath, target)) {
-    removeFile(temporaryPath);
-    return false;
-  }
-  return true;
+void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message) {
+  if (!output.sink.file) fatalErrorWhy(reasonLine(output.failure), "%s %s", message, path.c_str());
 }
 
-void commitOutputFile(PageOutput& output, const std::string& outputPath) {
+void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
+                      bool backdate) {
   FILE* file = output.sink.file;
+  int writeError = output.sink.error;
   output.sink.file = nullptr;
-  bool done = putTemporaryFileInPlace(file, output.temporaryPath, outputPath);
+  output.sink.error = 0;
+  bool failed = writeError != 0 || fflush(file) != 0;
+  std::string reason = errorNumberText(writeError != 0 ? writeError : errno);
+  if (!failed && backdate && !output.direct && output.startedNanos != 0) {
+    setFileModifiedTime(file, output.startedNanos - kTimeTick);
+  }
+  if (!closeWrittenFile(file) && !failed) {
+    failed = true;
+    reason = lastErrorText();
+  }
+  if (!failed && !output.direct && !replaceFile(output.temporaryPath, output.target)) {
+    failed = true;
+    reason = lastErrorText();
+  }
+  if (failed && !output.temporaryPath.empty()) removeFile(output.temporaryPath);
   output.temporaryPath.clear();
-  if (!done) fatalError("can not write output file %s", outputPath.c_str());
+  if (failed) fatalErrorWhy(reasonLine(reason), "%s %s", message, path.c_str());
 }
 
 void discardOutputFile(PageOutput& output) {

@@ -1,33 +1,41 @@
-// The page being written. It goes to a temporary file beside the output path and replaces the
-// output only when it is complete, so an error or a crash never leaves a partial page behind.
+// A file velmora writes whole: the page, or its dependency file. It goes to a temporary file in
+// the folder of the file it replaces (a link's target) and takes that file's place only when it
+// is complete, so an error or a crash never leaves a partial file behind. A device, FIFO or
+// socket is written into as it stands.
 #ifndef VELMORA_DRIVER_OUTPUT_FILE_H_
 #define VELMORA_DRIVER_OUTPUT_FILE_H_
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "text/output_sink.h"
 
-/// The page's output while it is written.
+/// One file while it is written.
 struct PageOutput {
   OutputSink sink;
-  std::string temporaryPath;  ///< the file being written; empty when none is open
+  std::string target;         ///< the file it replaces: the path with its links followed
+  std::string temporaryPath;  ///< the file being written; empty when none, or written directly
+  bool direct = false;        ///< a device, FIFO or socket, written into as it stands
+  int64_t startedNanos = 0;   ///< the file system's time when the temporary file was made
+  std::string failure;        ///< why it could not be opened; empty when it is open
   std::unique_ptr<char[]> buffer;
 };
 
-/// Opens the temporary page for `outputPath`; fatal "can not create output file %s".
-void createOutputFile(PageOutput& output, const std::string& outputPath);
+/// Opens the file that will replace `path`. Never fails: a failure is kept in `failure`, to be
+/// reported by requireOutputOpen once the inputs have been read.
+void openOutputFile(PageOutput& output, const std::string& path);
 
-/// Closes the page and puts it in place of the output; fatal "can not write output file %s".
-void commitOutputFile(PageOutput& output, const std::string& outputPath);
+/// Fatal "<message> <path>" with the reason when openOutputFile failed.
+void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message);
 
-/// Closes and removes an unfinished page; does nothing when none is open.
+/// Closes the file and puts it in place; with `backdate`, the file's time becomes one tick
+/// before the moment it was opened, so that any input changed since is newer than it. Fatal
+/// "<message> <path>" when anything failed.
+void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
+                      bool backdate);
+
+/// Closes and removes an unfinished file; does nothing when none is open.
 void discardOutputFile(PageOutput& output);
-
-/// Closes `file`, written as `temporaryPath`, and renames it to `target`; on any failure
-/// (earlier write errors included) removes it and returns false.
-bool putTemporaryFileInPlace(FILE* file, const std::string& temporaryPath,
-                             const std::string& target);
 
 #endif  // VELMORA_DRIVER_OUTPUT_FILE_H_

@@ -4,6 +4,7 @@
 
 #include "driver/command_line.h"
 #include "driver/generate_output.h"
+#include "platform/file_system.h"
 #include "text/fatal_error.h"
 
 struct SharedInputs::LoadedMenu {
@@ -14,6 +15,19 @@ struct SharedInputs::LoadedMenu {
 };
 
 namespace {
+
+// The files the page writes, which no read may name: the page, and its dependency file.
+void guardWrittenFiles(Page& page) {
+  FileStatus status;
+  if (statFile(page.settings.outputPath, &status)) {
+    page.files.written.push_back(
+        WrittenFile{status.identity, "input and output file must be different!"});
+  }
+  if (!page.settings.depFilePath.empty() && statFile(page.settings.depFilePath, &status)) {
+    page.files.written.push_back(WrittenFile{
+        status.identity, "dependency file and input or output file must be different!"});
+  }
+}
 
 void reportUsage(Messages& messages) {
   writeBanner(messages, bannerText());
@@ -51,6 +65,7 @@ PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t fi
   try {
     scanCommandLine(args, first, &page.settings);
     validateSettings(page.settings, page.messages, page.files);
+    guardWrittenFiles(page);
     return generateOutput(page);
   } catch (PageError& error) {
     discardOutputFile(page.output);

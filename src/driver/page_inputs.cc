@@ -1,21 +1,17 @@
 #include "driver/page_inputs.h"
 
+#include <set>
 #include <vector>
 
 #include "template/includes.h"
 #include "template/tags.h"
 #include "text/fatal_error.h"
+#include "text/location.h"
 #include "text/strings.h"
 
 namespace {
 
 const char kIncludeTag[] = "@[Include:";
-
-bool isReadableFile(Page& page, const std::string& path) {
-  FileStatus status;
-  return cachedFileStatus(page.files, convertedPath(path), &status) &&
-         status.kind != FileKind::Directory;
-}
 
 // A file on the way down: its text and its next include tag (null when it has no more).
 struct OpenFile {
@@ -23,36 +19,71 @@ struct OpenFile {
   const char* nextTag;
 };
 
-void descendInto(Page& page, const std::string& path, IncludeChain* chain,
-                 std::vector<OpenFile>* open) {
-  enterFile(page.files, chain, path);
-  FileText text = readWholeFile(page.files, path);
+// One walk: the files open on the way down, and the files already met, which are visited and
+// scanned only once however often they are included.
+struct Walk {
+  Page& page;
+  const InputVisitor& visit;
+  IncludeChain chain;
+  std::vector<OpenFile> open;
+  std::set<FileIdentity> visited;
+  std::set<FileIdentity> scanned;
+  std::set<std::string> visitedMissing;  ///< missing files, by path
+};
+
+Place tagPlace(const OpenFile& file, const char* tag) {
+  return Place{displayPath(file.text->path), file.text->text, tag};
+}
+
+void descendInto(Walk& w, const std::string& path) {
+  enterFile(w.page.files, &w.chain, path);
+  FileText text = readWholeFile(w.page.files, path);
   const char* first = findTag(text->text, kIncludeTag);
-  open->push_back(OpenFile{std::move(text), first});
+  w.open.push_back(OpenFile{std::move(text), first});
 }
 
 // Visits the files that `path` includes, and theirs, depth first. The files on the way down
 // are kept in a list rather than on the call stack, so any depth of includes costs heap only.
-bool scanIncludes(Page& page, const std::string& path, const InputVisitor& visit,
-                  IncludeChain* chain) {
-  std::vector<OpenFile> open;
-  descendInto(page, path, chain, &open);
-  while (!open.empty()) {
-    const char* p = open.back().nextTag;
-    if (!p) {
-      open.pop_back();
-      leaveFile(chain);
+bool scanIncludes(Walk& w, const std::string& path) {
+  FileStatus status;
+  if (cachedFileStatus(w.page.files, convertedPath(path), &status) &&
+      !w.scanned.insert(status.identity).second) {
+    return false;
+  }
+  descendInto(w, path);
+  while (!w.open.empty()) {
+    OpenFile& file = w.open.back();
+    const char* tag = file.nextTag;
+    if (!tag) {
+      w.open.pop_back();
+      leaveFile(&w.chain);
       continue;
     }
-    p += sizeof kIncludeTag - 1;
+    const char* name = tag + sizeof kIncludeTag - 1;
     // The name ends where the renderer ends a tag argument.
-    const char* nameEnd = argumentEnd(p, nullptr);
-    std::string name(p, nameEnd);
-    if (name.empty()) fatalError("missing file name for INCLUDE-tag in input HTML template");
-    open.back().nextTag = findTag(nameEnd, kIncludeTag);
-    std::string included = includePath(page.settings.inputPath, page.settings.inputDir, name);
-    if (visit(included, true)) return true;
-    if (isReadableFile(page, included)) descendInto(page, included, chain, &open);
+    const char* nameEnd = argumentEnd(name, nullptr);
+    if (name == nameEnd) {
+      throw PageError{"missing file name for INCLUDE-tag in input HTML template",
+                      atLines(tagPlace(file, tag), true), "", false};
+    }
+    file.nextTag = findTag(nameEnd, kIncludeTag);
+    std::string included = includePath(w.page.settings.inputPath, w.page.settings.inputDir,
+                                       std::string(name, nameEnd));
+    bool known = cachedFileStatus(w.page.files, convertedPath(included), &status);
+    if (known && w.chain.identities.count(status.identity)) {
+      // Met again on its own chain: checked like any include, then refused.
+      if (w.visit(PageInput{included, true, file.text.get(), tag})) return true;
+      throw PageError{
+          "recursive inclusion of file " + convertedPath(included) + " in input HTML template",
+          atLines(tagPlace(file, tag), true), "", false};
+    }
+    bool first = known ? w.visited.insert(status.identity).second
+                       : w.visitedMissing.insert(convertedPath(included)).second;
+    if (!first) continue;
+    if (w.visit(PageInput{included, true, file.text.get(), tag})) return true;
+    if (known && status.kind != FileKind::Directory && w.scanned.insert(status.identity).second) {
+      descendInto(w, included);
+    }
   }
   return false;
 }
@@ -62,17 +93,22 @@ bool scanIncludes(Page& page, const std::string& path, const InputVisitor& visit
 bool walkPageInputs(Page& page, const InputVisitor& visit) {
   const Settings& settings = page.settings;
   if (!settings.menuPath.empty()) {
-    if (visit(settings.menuPath, false)) return true;
-    if (visit(settings.menuTemplatePath, false)) return true;
+    if (visit(PageInput{settings.menuPath, false, nullptr, nullptr})) return true;
+    if (visit(PageInput{settings.menuTemplatePath, false, nullptr, nullptr})) return true;
   }
   for (const auto& entry : settings.contentFiles) {
-    if (visit(entry.second, false)) return true;
+    if (visit(PageInput{entry.second, false, nullptr, nullptr})) return true;
   }
-  IncludeChain chain;
-  if (scanIncludes(page, settings.inputPath, visit, &chain)) return true;
+  Walk w{page, visit, {}, {}, {}, {}, {}};
+  if (scanIncludes(w, settings.inputPath)) return true;
   for (const auto& entry : settings.contentFiles) {
-    if (entry.first == kTemplateFileLabel || !isReadableFile(page, entry.second)) continue;
-    if (scanIncludes(page, entry.second, visit, &chain)) return true;
+    FileStatus status;
+    if (entry.first == kTemplateFileLabel ||
+        !cachedFileStatus(page.files, convertedPath(entry.second), &status) ||
+        status.kind == FileKind::Directory) {
+      continue;
+    }
+    if (scanIncludes(w, entry.second)) return true;
   }
   return false;
 }

@@ -1,7 +1,6 @@
 // Loading the menu file (TAB-indented "title//link" lines) and the menu template file
 // ("<style><level>:<separator><line template>" lines).
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 
 #include "menu/menu.h"
 #include "text/fatal_error.h"
@@ -47,12 +46,27 @@ int64_t styleOffset(char letter) {
   fatalError("No valid menu-style (N, H, L S) defined in menu template.\n");
 }
 
-// The level number between the style letter and the ':', read like a C integer; out-of-range
-// numbers are held at the limits of a 32-bit integer.
+// The level number between the style letter and the ':', read like a C integer: optional white
+// space, an optional sign, digits; anything after them is ignored, and no digits read as 0. A
+// number that a 32-bit integer cannot hold is refused, with the digits as they were written.
 int32_t levelNumber(const std::string& text) {
-  long long value = strtoll(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
+  size_t p = text.find_first_not_of(" \t\n\v\f\r");
+  if (p == std::string::npos) return 0;
+  size_t start = p;
+  bool negative = text[p] == '-';
+  if (text[p] == '+' || text[p] == '-') ++p;
+  int64_t value = 0;
+  size_t digits = p;
+  for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+    // Beyond ten digits the value is out of range anyway: it need not grow any further.
+    if (value < 10000000000LL) value = value * 10 + (text[p] - '0');
+  }
+  if (p == digits) return 0;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) {
+    fatalError("Menu level #%s out of range in menu template",
+               text.substr(start, p - start).c_str());
+  }
   return static_cast<int32_t>(value);
 }
 

@@ -45,6 +45,13 @@ bool statOpenFile(FILE* file, FileStatus* status);
 /// The system's message for the last failed call of this layer on this thread.
 std::string lastErrorText();
 
+/// The system's message for the C library's error number `code` (errno).
+std::string errorNumberText(int code);
+
+/// Flushes and closes a file written through stdio; false when that failed (lastErrorText
+/// says why).
+bool closeWrittenFile(FILE* file);
+
 /// The path that writing to `path` would write to: symbolic links followed to their last target
 /// (which need not exist). `path` itself when it is no link.
 std::string resolveLinks(const std::string& path);

@@ -179,9 +179,22 @@ bool statOpenFile(FILE* file, FileStatus* status) {
   return true;
 }
 
-std::string lastErrorText() {
+std::string lastErrorText() { return errorNumberText(errno); }
+
+std::string errorNumberText(int code) {
   char buffer[256] = "";
-  return errorText(strerror_r(errno, buffer, sizeof buffer), buffer);
+  return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+bool closeWrittenFile(FILE* file) {
+  bool ok = fflush(file) == 0;
+  int reason = errno;
+  if (fclose(file) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  errno = reason;
+  return ok;
 }
 
 std::string resolveLinks(const std::string& path) {

@@ -234,10 +234,10 @@ FILE* createIn(const std::string& folder, const std::string& leader, const std::
   const size_t kNameLimit = 255;
   long pid = static_cast<long>(GetCurrentProcessId());
   unsigned long seed = tempNameSeed(static_cast<unsigned long>(pid));
+  // The limit counts UTF-16 units (or, where the files lie on another system, bytes), and the
+  // name is cut in bytes: cut until it fits, and shorter still when it is refused.
+  size_t limit = 3 * kNameLimit - leader.size();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // The limit counts UTF-16 units, the name is cut in bytes: cut until it fits (a unit takes
-    // at least one byte).
-    size_t limit = 3 * kNameLimit - leader.size();
     std::string name;
     while (true) {
       name = leader + tempFileName(base, pid, &seed, limit);
@@ -257,6 +257,10 @@ FILE* createIn(const std::string& folder, const std::string& leader, const std::
                     _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST) {
+        continue;
+      }
+      if (errno != EACCES && name.size() > leader.size() + 32) {
+        limit = (name.size() - leader.size()) / 2;
         continue;
       }
       failWithErrno();
@@ -327,6 +331,19 @@ bool statOpenFile(FILE* file, FileStatus* status) {
 }
 
 std::string lastErrorText() { return lastError; }
+
+std::string errorNumberText(int code) { return strerror(code); }
+
+bool closeWrittenFile(FILE* file) {
+  bool ok = fflush(file) == 0;
+  if (!ok) {
+    failWithErrno();
+  }
+  if (fclose(file) != 0 && ok) {
+    ok = failWithErrno();
+  }
+  return ok;
+}
 
 std::string resolveLinks(const std::string& path) {
   std::wstring wide;

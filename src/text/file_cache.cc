@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -47,6 +48,7 @@ ReadResult readOpenFile(FILE* file, const std::string& path, const FileStatus& s
   data->size = got;
   data->path = path;
   data->modifiedNanos = status.modifiedNanos;
+  data->regular = status.kind == FileKind::Regular;
   result.text = std::move(data);
   return result;
 }
@@ -135,8 +137,18 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
 
 void clearFileCache(FileCache& cache) {
   std::lock_guard<std::mutex> hold(cache.lock);
-  cache.stats.clear();
-  cache.texts.clear();
+  auto once = [](const StatResult& stat) { return stat.ok && stat.status.kind == FileKind::Other; };
+  for (auto it = cache.stats.begin(); it != cache.stats.end();) {
+    std::shared_ptr<FileCache::StatEntry> entry = it->second;
+    std::lock_guard<std::mutex> holdEntry(entry->lock);
+    it = entry->done && once(entry->result) ? std::next(it) : cache.stats.erase(it);
+  }
+  for (auto it = cache.texts.begin(); it != cache.texts.end();) {
+    std::shared_ptr<FileCache::TextEntry> entry = it->second;
+    std::lock_guard<std::mutex> holdEntry(entry->lock);
+    const FileText& text = entry->result.text;
+    it = entry->done && text && !text->regular ? std::next(it) : cache.texts.erase(it);
+  }
   cache.mapped.clear();
 }
 

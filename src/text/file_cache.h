@@ -26,6 +26,7 @@ struct FileData {
   std::string path;  ///< as the OS names it
   int64_t modifiedNanos = 0;
   bool mapped = false;
+  bool regular = true;  ///< false for a pipe or a device, which can be read only once
   std::unique_ptr<char[]> heap;
 };
 
@@ -61,7 +62,8 @@ StatResult cachedStatus(FileCache& cache, const std::string& path);
 /// The text of the file at the native path `path` with status `status`, read once.
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
 
-/// Forgets everything, so that files are examined and read afresh.
+/// Forgets everything that can be examined and read again (not a pipe's bytes), so that files
+/// are examined and read afresh.
 void clearFileCache(FileCache& cache);
 
 /// Checks that no mapped file has changed since it was mapped; stores the first changed one's

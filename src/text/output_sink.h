@@ -3,17 +3,19 @@
 #ifndef VELMORA_TEXT_OUTPUT_SINK_H_
 #define VELMORA_TEXT_OUTPUT_SINK_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 struct OutputSink {
   FILE* file = nullptr;
+  int error = 0;  ///< errno of the first write that failed; 0 while none has
 };
 
-/// Appends `size` bytes to the page. Failures are found when the page is closed.
+/// Appends `size` bytes to the page. Failures are reported when the page is closed.
 inline void writeOutput(OutputSink& sink, const char* data, size_t size) {
-  fwrite(data, 1, size, sink.file);
+  if (fwrite(data, 1, size, sink.file) != size && sink.error == 0) sink.error = errno;
 }
 
 /// Appends `text` to the page.

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.contentFiles["defs"] = fixturePath("defs.html");
     settings.contentFiles["bad"] = fixturePath("nobody.html");
     settings.contentFiles["loop"] = fixturePath("loop.html");
-    walkPageInputs(page, [](const std::string&, bool) { return false; });
+    walkPageInputs(page, [](const PageInput&) { return false; });
     collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
     page.menu = sharedMenu(page);
     FileText text = readWholeFile(page.files, settings.inputPath);
