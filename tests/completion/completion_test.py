@@ -121,6 +121,7 @@ def main(argv):
         for line, expected in (
                 ("velmora -m ", expected_files),
                 ("velmora -o index.html -mt ", expected_files),
+                ("velmora -j 4 -b ", expected_files),
                 ("velmora -c main=", expected_files),
                 ("velmora -w", ["-wf", "-wl", "-wm", "-wt"])):
             got = candidates(line)
