@@ -8,6 +8,12 @@
 # VELMORA names the binary to measure; by default the script builds one (Release, no tests)
 # into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure,
 # BENCH_DIR the scratch folder (by default a new one under /tmp, removed at the end).
+#
+# The site figures also go, as time per page, into a data file of "SERIES<TAB>PAGES<TAB>MS"
+# rows, and bench/plot.py draws every series of it: BENCH_PLOT names the SVG file (default
+# bench/site-per-page.svg), and the data is kept beside it (the same name ending in .tsv). To
+# plot another series, append its rows with per_page (below) and it is drawn too; a name
+# holding "floor" is drawn dashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -136,6 +142,13 @@ time_once() {
 report=$work/report.txt
 : >"$report"
 line() { printf '%s\n' "$*" | tee -a "$report"; }
+
+plot_svg=${BENCH_PLOT:-$repo/bench/site-per-page.svg}
+case $plot_svg in /*) ;; *) plot_svg=$repo/$plot_svg ;; esac
+plot_data=$work/site-per-page.tsv
+: >"$plot_data"
+# One row of the plot's data: SERIES PAGES NANOSECONDS (for the whole site).
+per_page() { awk -v s="$1" -v p="$2" -v n="$3" 'BEGIN { printf "%s\t%d\t%.4f\n", s, p, n / p / 1e6 }' >>"$plot_data"; }
 
 line "machine: $(nproc) cores, $(uname -sr), $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 line "velmora: $VELMORA ($(file -b "$VELMORA" | grep -o '[a-z]* linked' | head -1))"
@@ -315,7 +328,7 @@ for pages in "${sizes[@]}"; do
   line "  no-op rebuild $(ms "$noop") ms, /bin/true per page $(ms "$true_floor") ms," \
     "ratio $(ratio "$noop" "$true_floor") (target <= 1.5)"
 
-  # Issue 9: the same no-op rebuild when make reads velmora's dependency files.
+  # The same no-op rebuild when make reads velmora's dependency files.
   rm -f p*.html
   "${mk[@]}" DEPS=1 all >/dev/null 2>&1
   : >deps.times
@@ -326,6 +339,11 @@ for pages in "${sizes[@]}"; do
   started=$(make -n -j"$jobs" VELMORA="$VELMORA" DEPS=1 all 2>/dev/null | grep -c "$VELMORA" || true)
   line "  no-op rebuild with dependency files $(ms "$deps") ms ($started velmora processes)," \
     "against velmora's own check $(ms "$noop") ms: ratio $(ratio "$deps" "$noop")"
+  per_page "velmora build" "$pages" "$build"
+  per_page "cp per page (floor of the build)" "$pages" "$cp_floor"
+  per_page "velmora no-op rebuild" "$pages" "$noop"
+  per_page "/bin/true per page (floor of the no-op)" "$pages" "$true_floor"
+  per_page "no-op rebuild, make reads -d files" "$pages" "$deps"
   cd "$work"
   rm -rf "$site"
 done
@@ -335,7 +353,19 @@ if [ "${#sizes[@]}" -gt 1 ]; then
   line "growth: 10,000 / 1,000 pages: build $(ratio "${build_of[10000]}" "${build_of[1000]}")," \
     "no-op rebuild $(ratio "${noop_of[10000]}" "${noop_of[1000]}") (linear: 10)"
 fi
+command="bash bench/run.sh"
+[ "$quick" = 1 ] && command="BENCH_QUICK=1 $command"
+{
+  printf '# title: Site build with make -j%s: time per page\n' "$jobs"
+  printf '# note: %s; median of %s runs; %s cores, %s\n' "$command" "$runs" "$(nproc)" "$(uname -sr)"
+  cat "$plot_data"
+} >"$plot_data.new"
+mkdir -p "$(dirname "$plot_svg")"
+cp "$plot_data.new" "${plot_svg%.svg}.tsv"
+python3 "$repo/bench/plot.py" "${plot_svg%.svg}.tsv" "$plot_svg"
+shown=${plot_svg#"$repo"/}
+line "plot: $shown, its data: ${shown%.svg}.tsv"
 line ""
-line "command: bash bench/run.sh"
+line "command: $command"
 [ -n "${BENCH_REPORT:-}" ] && cp "$report" "$BENCH_REPORT"
 exit 0

@@ -10,8 +10,7 @@ out_dir=${VELMORA_OUT_DIR:-out}
 case $build_dir in /*) ;; *) build_dir=$root/$build_dir ;; esac
 case $out_dir in /*) ;; *) out_dir=$root/$out_dir ;; esac
 
-bash scripts/install_deps.sh >/dev/null
-VELMORA_BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+VELMORA_BUILD_DIR=$build_dir bash scripts/build.sh
 jobs=$(nproc)
 make --no-print-directory -j"$jobs" -C examples/site VELMORA="$build_dir/velmora" OUT="$out_dir/site"
 make --no-print-directory -j"$jobs" -C examples/languages VELMORA="$build_dir/velmora" \

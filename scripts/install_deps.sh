@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing velmora needs, only where it is missing, so that a machine
-# that already has everything loses no time. Pass extra Debian package names to add them.
+# that already has everything loses no time and prints nothing. Pass extra Debian package names
+# to add them. Debian 12 or a derivative; runs apt-get as root, or through sudo for another user.
+# What is missing is named before it is installed, and apt's own progress is shown, so that a
+# first run on a fresh machine (a few minutes for the test command's packages) is not silent.
 set -euo pipefail
 
 need=()
@@ -19,8 +22,10 @@ for package in "$@"; do
 done
 
 if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
+  echo "install_deps.sh: installing ${need[*]} (with what they depend on)"
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
+  echo "install_deps.sh: apt-get update"
+  $sudo apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}"
+  echo "install_deps.sh: installed ${need[*]}"
 fi

@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Builds velmora and runs every test: the unit tests and end-to-end cases of the normal build,
-# then each further stage in scripts/test.d/ (in name order). Any failure fails the whole run.
+# Builds velmora and runs every test, in stages: the build, the unit tests and end-to-end cases
+# of the normal build (ctest), then each further stage in scripts/test.d/ (in name order). A
+# stage that fails does not stop the others; the run ends with one line per stage and a summary
+# line, "N passed, N failed", and fails when any stage failed.
 # VELMORA_BUILD_DIR names the normal build's folder (default build/); stages read it too.
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
 export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-build}
-bash scripts/build.sh
-ctest --test-dir "$VELMORA_BUILD_DIR" --output-on-failure -j "$(nproc)"
-for stage in scripts/test.d/*.sh; do
-  [ -e "$stage" ] || continue
-  echo "== ${stage##*/}"
-  bash "$stage"
+
+passed=0
+failed=0
+results=()
+stage() { # NAME COMMAND...
+  local name=$1 start=$SECONDS status
+  shift
+  echo "== $name"
+  "$@"
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    results+=("ok    $name ($((SECONDS - start)) s)")
+  else
+    failed=$((failed + 1))
+    results+=("FAIL  $name (exit status $status, $((SECONDS - start)) s)")
+  fi
+}
+
+stage build bash scripts/build.sh
+stage ctest ctest --test-dir "$VELMORA_BUILD_DIR" --output-on-failure -j "$(nproc)"
+for script in scripts/test.d/*.sh; do
+  [ -e "$script" ] || continue
+  stage "${script##*/}" bash "$script"
 done
+
+echo
+echo "== summary"
+printf '%s\n' "${results[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -19,9 +19,9 @@ mkdir -p "$out"
   echo "velmora = $velmora"
   echo "prefix = https://tea.example.org"
   cat <<'EOF'
-# -wl: the menu's headings and its line of opening hours have no link on purpose.
+# No -wl: every menu entry has a link, of its own or borrowed, as in the Makefile.
 rule page
-  command = $velmora -wl -i $site/templates/page.tpl -o $out -c main=$in $
+  command = $velmora -i $site/templates/page.tpl -o $out -c main=$in $
       -m $site/menu.txt -mt $site/menu-template.txt -s $prefix -d $out.d
   depfile = $out.d
   deps = gcc

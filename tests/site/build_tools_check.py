@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TOUCHES = [
     ("parts/map.html", {"directions.html"}),
     ("parts/brewing-green.html", {"sencha.html", "gyokuro.html"}),
-    ("parts/hours.html", {"directions.html", "contact.html"}),
+    ("parts/hours.html", {"directions.html", "contact.html", "hours.html"}),
 ]
 
 

@@ -4,12 +4,19 @@ folder and checks them as a visitor would meet them:
 
 - every local link (href and src) of every page names a file of the build (a page or a copied
   stylesheet), and so does every link of the menu file;
+- no page holds an empty link (href="" or src=""), and every menu entry has a link, its own or
+  one borrowed down its chain of first children;
+- every menu entry's page can be reached from the home page by following menu links alone;
+- the language example has one menu file per language: the same outline and links in each, and
+  every page's menu shows the titles of its own language's file;
 - a page that has an entry in the menu marks exactly one menu entry as current, the one that
   links to the page itself, and marks as many entries as ancestors as the entry is deep;
   a page without an entry marks none;
-- the stylesheet styles the current entry, the ancestors and the headings;
+- the stylesheet styles the current entry, the ancestors and the headings, and the language
+  example's also the links in the text;
 - a second build prints nothing and changes no file, both when make decides from the
-  dependency files and when every page goes through velmora's own up-to-date check.
+  dependency files and when every page goes through velmora's own up-to-date check; make runs
+  as "make -C FOLDER", as a user types it.
 
 Usage: site_check.py --velmora PATH
 """
@@ -17,6 +24,7 @@ Usage: site_check.py --velmora PATH
 import argparse
 import html.parser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -26,12 +34,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class PageParser(html.parser.HTMLParser):
-    """Collects the local links of a page and the classes of its menu entries."""
+    """Collects the local links of a page and the classes, links and titles of its menu entries."""
 
     def __init__(self):
         super().__init__()
         self.links = []
-        self.menu_entries = []  # (classes, href or None) per <li class="entry ...">
+        self.menu_entries = []  # [classes, href or None, title] per <li class="entry ...">
         self.in_entry = False
 
     def handle_starttag(self, tag, attrs):
@@ -39,10 +47,14 @@ class PageParser(html.parser.HTMLParser):
         self.links += [attrs[name] for name in ("href", "src") if attrs.get(name) is not None]
         classes = (attrs.get("class") or "").split()
         if tag == "li" and "entry" in classes:
-            self.menu_entries.append([classes, None])
+            self.menu_entries.append([classes, None, ""])
             self.in_entry = True
         elif tag == "a" and self.in_entry:
             self.menu_entries[-1][1] = attrs.get("href")
+
+    def handle_data(self, data):
+        if self.in_entry:
+            self.menu_entries[-1][2] += data
 
     def handle_endtag(self, tag):
         if tag == "li":
@@ -50,16 +62,30 @@ class PageParser(html.parser.HTMLParser):
 
 
 def read_menu(path):
-    """The (link, level) of each entry of a menu file."""
+    """The (link, level, title) of each entry of a menu file; link is the entry's own."""
     entries = []
     with open(path, encoding="utf-8") as menu:
         for line in menu.read().split("\n"):
             if not line:
                 continue
             level = len(line) - len(line.lstrip("\t"))
-            link = line.partition("//")[2]
-            entries.append((link, level))
+            title, _, link = line.lstrip("\t").partition("//")
+            entries.append((link, level, title))
     return entries
+
+
+def written_links(menu):
+    """The link each entry is written with: its own, else the first one down its chain of first
+    children (the entry right below it, the one right below that, ...), else empty."""
+    written = []
+    for index, (link, level, _) in enumerate(menu):
+        last = level
+        for below, below_level, _ in menu[index + 1:]:
+            if link or below_level <= last:
+                break
+            link, last = below, below_level
+        written.append(link)
+    return written
 
 
 def is_local(link):
@@ -88,40 +114,51 @@ class Checker:
             self.failures.append(message)
 
     def make(self, example, velmora, out, *extra):
-        command = ["make", "--no-print-directory", "-j4", "-C", os.path.join(ROOT, "examples", example),
+        command = ["make", "-j4", "-C", os.path.join(ROOT, "examples", example),
                    "VELMORA=" + velmora, "OUT=" + out, *extra]
         run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
             sys.exit("FAIL: %s\n%s" % (" ".join(command), run.stdout))
         return run.stdout
 
-    def check_pages(self, example, out, menu_suffix):
-        """Links and menu marks of every page; menu_suffix maps a page to what its links add."""
-        menu = read_menu(os.path.join(ROOT, "examples", example, "menu.txt"))
+    def check_pages(self, example, out, menu_of, menu_suffix):
+        """Links and menu marks of every page; menu_of maps a page to its menu file, menu_suffix
+        to what its links add."""
         pages = sorted(name for name in os.listdir(out) if ".html" in name)
         self.expect(pages, "%s: no pages were built" % example)
+        menu_links_of, menus_checked = {}, set()
         for page in pages:
+            menu = read_menu(menu_of(page))
             suffix = menu_suffix(page)
-            for link, _ in menu:
+            for (link, _, title), written in zip(menu, written_links(menu)):
+                if menu_of(page) not in menus_checked:
+                    self.expect(written, "%s: menu entry %r of %s has no link, nor one to borrow"
+                                % (example, title, os.path.basename(menu_of(page))))
                 if link:
                     self.expect(os.path.isfile(os.path.join(out, link + suffix)),
                                 "%s: menu link %s%s names no file" % (example, link, suffix))
+            menus_checked.add(menu_of(page))
             parser = PageParser()
             with open(os.path.join(out, page), encoding="utf-8") as text:
                 parser.feed(text.read())
             for link in parser.links:
-                if not is_local(link):
+                self.expect(link.strip(), "%s/%s: an empty link" % (example, page))
+                if not is_local(link) or not link.strip():
                     continue
                 target = urllib.parse.urlsplit(link).path
-                # An empty reference is the page itself: the menu's entries without a link.
                 resolved = os.path.normpath(os.path.join(out, urllib.parse.unquote(target) or page))
                 self.expect(not target.startswith("/") and os.path.isfile(resolved),
                             "%s/%s: link %r names no file of the build" % (example, page, link))
+            menu_links_of[page] = [href for _, href, _ in parser.menu_entries if href]
+            titles = {title for _, _, title in menu}
+            strange = [title for _, _, title in parser.menu_entries if title.strip() not in titles]
+            self.expect(not strange, "%s/%s: menu titles %r are not in %s"
+                        % (example, page, strange, os.path.basename(menu_of(page))))
 
             address = page[: -len(suffix)] if suffix else page
-            levels = [level for link, level in menu if link == address]
-            current = [href for classes, href in parser.menu_entries if "current" in classes]
-            ancestors = [classes for classes, _ in parser.menu_entries if "ancestor" in classes]
+            levels = [level for link, level, _ in menu if link == address]
+            current = [href for classes, href, _ in parser.menu_entries if "current" in classes]
+            ancestors = [classes for classes, _, _ in parser.menu_entries if "ancestor" in classes]
             if levels:
                 self.expect(current == [page],
                             "%s/%s: current entries %r, expected one linking to the page"
@@ -132,12 +169,31 @@ class Checker:
             else:
                 self.expect(not current and not ancestors,
                             "%s/%s: not in the menu, yet entries are marked" % (example, page))
+        return menu_links_of
 
-    def check_stylesheet(self, example, path, classes):
+    def check_reachable(self, example, menu_links_of, home, menu_of, menu_suffix):
+        """Every menu entry's page is reached from home by following menu links alone."""
+        reached, todo = set(), [home]
+        while todo:
+            page = todo.pop()
+            if page in reached or page not in menu_links_of:
+                continue
+            reached.add(page)
+            todo += [os.path.normpath(link) for link in menu_links_of[page]]
+        menu = read_menu(menu_of(home))
+        for (_, _, title), link in zip(menu, written_links(menu)):
+            page = link + menu_suffix(home)
+            self.expect(page in reached, "%s: the page %s of the menu entry %r cannot be reached "
+                        "from %s through the menu" % (example, page, title, home))
+
+    def check_stylesheet(self, example, path, classes, selectors=()):
         with open(path, encoding="utf-8") as sheet:
             css = sheet.read()
         for name in classes:
             self.expect("." + name in css, "%s: the stylesheet has no rule for .%s" % (example, name))
+        for selector in selectors:
+            self.expect(re.search(r"(^|[},])\s*%s\s*[{,]" % re.escape(selector), css, re.M),
+                        "%s: the stylesheet has no rule for %s" % (example, selector))
 
     def check_rebuild(self, example, velmora, out, *extra):
         # velmora rewrites a page's dependency file on every run, also when the page was up to
@@ -162,7 +218,9 @@ def main():
         printed = checker.make("site", velmora, site)
         checker.expect("Warning" not in printed and "Error" not in printed,
                        "site: the build printed\n" + printed)
-        checker.check_pages("site", site, lambda page: "")
+        site_menu = os.path.join(ROOT, "examples", "site", "menu.txt")
+        links = checker.check_pages("site", site, lambda page: site_menu, lambda page: "")
+        checker.check_reachable("site", links, "index.html", lambda page: site_menu, lambda page: "")
         checker.check_stylesheet("site", os.path.join(site, "style.css"),
                                  ["current", "ancestor", "heading", "level-3", "notice"])
         checker.check_rebuild("site", velmora, site)
@@ -170,7 +228,21 @@ def main():
 
         languages = os.path.join(scratch, "languages")
         checker.make("languages", velmora, languages)
-        checker.check_pages("languages", languages, lambda page: page[page.rindex("."):])
+        language = lambda page: page[page.rindex("."):]
+        language_menu = lambda page: os.path.join(ROOT, "examples", "languages",
+                                                  "menu%s.txt" % language(page))
+        missing = [suffix for suffix in (".en", ".de") if not os.path.isfile(language_menu(suffix))]
+        checker.expect(not missing, "languages: no menu file for %s" % " ".join(missing))
+        if not missing:
+            outlines = {tuple((link, level) for link, level, _ in read_menu(language_menu(suffix)))
+                        for suffix in (".en", ".de")}
+            checker.expect(len(outlines) == 1, "languages: menu.en.txt and menu.de.txt differ in "
+                           "their links or levels")
+            links = checker.check_pages("languages", languages, language_menu, language)
+            for home in ("index.html.en", "index.html.de"):
+                checker.check_reachable("languages", links, home, language_menu, language)
+        checker.check_stylesheet("languages", os.path.join(languages, "style.css"),
+                                 ["current", "ancestor", "level-2"], ["main a", "main a:hover"])
         checker.check_rebuild("languages", velmora, languages)
 
     for failure in checker.failures:
