@@ -55,6 +55,39 @@ velmora() { $VELMORA_COMMAND "$@"; }
 settime() { touch -d "@$((1700000000 + $2))" "$1"; }
 '''
 
+# The places where a message names a path. Windows names paths with backslashes, so for the
+# Windows build the expected text has them there; the rest of a message (a source line, a URL)
+# keeps its slashes.
+PATH_IN_MESSAGE = [re.compile(p) for p in (
+    rb"^(  (?:at|from|first defined at) )(.+?)(:\d+:\d+)$",
+    rb"^(generating file )(.+?)( \.\.\. .*)$",
+    rb"^(\ttesting file )(.+)()$",
+    rb"^(file )(.+?)( is up-to-date, done\.)$",
+    rb"^(Error: (?:stat failed: |Could not open file: |Read error, file: |recursive inclusion of "
+    rb"file |can not create output file |can not write output file |can not write dependency "
+    rb"file |could not locate HTML </?body> tag in content-file |Bad meta-tag definition in "
+    rb"file ))(.+?)((?: in input HTML template| \(.*|: the file name .*)?)$",
+    rb"^(Error: failed to open file ')(.+)(')$",
+    rb"^(Warning: included file )(.+?)( does not exist: .*)$",
+    rb"^(  batch line )(.+?)(:\d+, output .*)$",
+)]
+REASON = re.compile(rb"^  reason: .*$", re.M)
+
+
+def windows_view(text):
+    """The messages as the Windows build writes them: paths with backslashes, and the system's
+    own wording of a failure, which differs from system to system, not compared."""
+    lines = []
+    for line in text.split(b"\n"):
+        for pattern in PATH_IN_MESSAGE:
+            m = pattern.match(line)
+            if m:
+                line = m.group(1) + m.group(2).replace(b"/", b"\\") + m.group(3)
+                break
+        lines.append(line)
+    return REASON.sub(b"  reason: (the system's message)", b"\n".join(lines))
+
+
 # A "before" script that exits with this status says the case cannot run on this machine.
 SKIP_STATUS = 77
 
@@ -175,7 +208,7 @@ def bash(script, folder, env, timeout=120):
                           cwd=folder, env=env, capture_output=True, timeout=timeout)
 
 
-def run_case(case, command):
+def run_case(case, command, windows):
     folder = tempfile.mkdtemp(prefix="velmora-case-")
     try:
         env = dict(os.environ, VELMORA_COMMAND=command, LC_ALL="C")
@@ -194,10 +227,13 @@ def run_case(case, command):
         done = bash(case.run, folder, env)
         if done.returncode != case.status:
             problems.append("exit status %d, expected %d" % (done.returncode, case.status))
-        if done.stdout != case.stdout:
-            problems.append(difference("stdout", case.stdout, done.stdout))
-        if done.stderr != case.stderr:
-            problems.append(difference("stderr", case.stderr, done.stderr))
+        for label, expected, actual in (("stdout", case.stdout, done.stdout),
+                                        ("stderr", case.stderr, done.stderr)):
+            if windows:
+                expected = windows_view(expected)
+                actual = REASON.sub(b"  reason: (the system's message)", actual)
+            if actual != expected:
+                problems.append(difference(label, expected, actual))
         for path, expected in case.pages:
             full = os.path.join(folder, path)
             if not os.path.isfile(full):
@@ -241,7 +277,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         results = list(pool.map(
             lambda c: "posix-only: " + c.posix_only if options.windows and c.posix_only
-            else run_case(c, command), cases))
+            else run_case(c, command, options.windows), cases))
     failed = skipped = 0
     for case, problems in zip(cases, results):
         if isinstance(problems, str):

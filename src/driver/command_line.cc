@@ -22,6 +22,34 @@ const std::string kUsage =
     "\t-wt = do not warn, if a meta-tag is undefined\n"
     "\n";
 
+const std::string kMoreHelp = "Run 'velmora --help' for all options.\n";
+
+const std::string kHelp =
+    "Usage: velmora [options] -i <input file> -o <output file>\n"
+    "       velmora [options] -b <batch file>\n"
+    "\n"
+    "  -i <input file>         the input HTML template\n"
+    "  -o <output file>        the page to write; also the page's address\n"
+    "  [-c <label>=<file>]     a content file, written by @[Content:label]; may be repeated\n"
+    "  [-m <menu file>]        the menu file (needs -mt)\n"
+    "  [-mt <menu template>]   the menu template file\n"
+    "  [-s <site prefix>]      the site's address, written by @[SiteURL]\n"
+    "  [-d <dependency file>]  also write a dependency file for make or ninja\n"
+    "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
+    "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
+    "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
+    "  [-wl]                   do not warn, if a menu link is empty\n"
+    "  [-wf]                   do not warn, if a menu is referenced, but no menu file is given\n"
+    "  [-wt]                   do not warn, if a meta-tag is undefined\n"
+    "  [-wm]                   do not warn about blanks at the start of a menu line or around //\n"
+    "  [-h], [--help]          show this help\n"
+    "  [--version]             show the version\n"
+    "\n"
+    "With -b, the options on the command line are common to every page, and each line of the\n"
+    "batch file adds those of its page.\n";
+
+const std::string kVersion = "velmora 1.0\n";
+
 void setInput(Settings* s, const std::string& value) {
   s->inputPath = value;
   s->inputDir = directoryOf(s->inputPath);
@@ -65,6 +93,10 @@ const Option kOptions[] = {
     {"-wl", nullptr, &Settings::warnEmptyMenuLink, false},
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, false},
     {"-wt", nullptr, &Settings::warnUndefinedMetaTag, false},
+    {"-wm", nullptr, &Settings::warnMenuBlanks, false},
+    {"-h", nullptr, &Settings::help, true},
+    {"--help", nullptr, &Settings::help, true},
+    {"--version", nullptr, &Settings::version, true},
 };
 
 const Option* findOption(const std::string& argument) {
@@ -115,7 +147,8 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
     fatalError("input and output file must be different!");
   }
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
-    fatalError(
+    fatalErrorWhy(
+        hintLine("give the menu template file with -mt FILE"),
         "If a menu file is specified on the command line, the menu template file MUST also be "
         "specified!");
   }
@@ -128,3 +161,9 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
 const std::string& bannerText() { return kBanner; }
 
 const std::string& usageText() { return kUsage; }
+
+const std::string& moreHelpText() { return kMoreHelp; }
+
+const std::string& helpText() { return kHelp; }
+
+const std::string& versionText() { return kVersion; }

@@ -24,4 +24,13 @@ const std::string& bannerText();
 /// The usage text.
 const std::string& usageText();
 
+/// The line after the usage text that points to the whole help.
+const std::string& moreHelpText();
+
+/// The whole help: every option, one line each.
+const std::string& helpText();
+
+/// The version line.
+const std::string& versionText();
+
 #endif  // VELMORA_DRIVER_COMMAND_LINE_H_

@@ -33,7 +33,7 @@ std::string depFileText(const Settings& settings, const std::vector<std::string>
     std::string native = nativePath(path);
     if (native.find('\n') != std::string::npos) {
       fatalError("%s %s: the file name '%s' holds a line feed, which make can not read",
-                 kCannotWrite, settings.depFilePath.c_str(),
+                 kCannotWrite, displayPath(settings.depFilePath).c_str(),
                  replaceAll(native, "\n", "\\n").c_str());
     }
     if (seen.insert(native).second) names.push_back(native);

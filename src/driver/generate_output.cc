@@ -62,12 +62,20 @@ void warnAboutMissingIncludes(Page& page, const InputList& list) {
 
 void makeThePage(Page& page) {
   const Settings& settings = page.settings;
-  writeProgress(page.messages, "generating file " + settings.outputPath + " ... ", true);
+  writeProgress(page.messages, "generating file " + displayPath(settings.outputPath) + " ... ",
+                true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
   openOutputFile(page.output, settings.outputPath);
   collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
-  if (!settings.menuPath.empty()) page.menu = sharedMenu(page);
+  if (!settings.menuPath.empty()) {
+    page.menu = sharedMenu(page);
+    if (settings.warnMenuBlanks) {
+      for (const MenuWarning& warning : page.menu->blankWarnings) {
+        writeWarning(page.messages, warning.message, warning.where);
+      }
+    }
+  }
   FileText text = readWholeFile(page.files, settings.inputPath);
   requireOutputOpen(page.output, settings.outputPath, kCannotCreate);
   renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
@@ -95,7 +103,7 @@ PageOutcome generateOutput(Page& page) {
   }
   if (page.settings.verbose) {
     writeMessage(page.messages, Stream::Out,
-                 "file " + page.settings.outputPath + " is up-to-date, done.\n");
+                 "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
   }
   if (!page.settings.depFilePath.empty()) writeDepFile(page, listInputs(page, true).paths);
   return PageOutcome::UpToDate;

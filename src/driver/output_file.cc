@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "text/fatal_error.h"
+#include "text/read_file.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ void openOutputFile(PageOutput& output, const std::string& path) {
 }
 
 void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message) {
-  if (!output.sink.file) fatalErrorWhy(reasonLine(output.failure), "%s %s", message, path.c_str());
+  if (!output.sink.file)
+    fatalErrorWhy(reasonLine(output.failure), "%s %s", message, displayPath(path).c_str());
 }
 
 void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
@@ -72,7 +74,7 @@ void commitOutputFile(PageOutput& output, const std::string& path, const char* m
   }
   if (failed && !output.temporaryPath.empty()) removeFile(output.temporaryPath);
   output.temporaryPath.clear();
-  if (failed) fatalErrorWhy(reasonLine(reason), "%s %s", message, path.c_str());
+  if (failed) fatalErrorWhy(reasonLine(reason), "%s %s", message, displayPath(path).c_str());
 }
 
 void discardOutputFile(PageOutput& output) {

@@ -29,12 +29,12 @@ void guardWrittenFiles(Page& page) {
   }
 }
 
-void reportUsage(Messages& messages) {
-  writeBanner(messages, bannerText());
-  writeMessage(messages, Stream::Err, usageText());
-}
-
 }  // namespace
+
+void reportUsageError(Messages& messages, const PageError& error) {
+  writeBanner(messages, bannerText());
+  writeMessage(messages, Stream::Err, error.message + "\n" + usageText() + moreHelpText());
+}
 
 std::shared_ptr<const Menu> sharedMenu(Page& page) {
   SharedInputs& shared = *page.shared;
@@ -64,13 +64,22 @@ PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t fi
   page.files.cache = &page.shared->files;
   try {
     scanCommandLine(args, first, &page.settings);
+    if (page.shared->batch && !page.settings.batchPath.empty()) {
+      usageError("'-b' can not be used in a batch file");
+    }
+    if (page.shared->batch && page.settings.jobs != 0) {
+      usageError("'-j' can not be used in a batch file");
+    }
+    if (page.shared->batch && (page.settings.help || page.settings.version)) {
+      usageError("'--help' and '--version' can not be used in a batch file");
+    }
     validateSettings(page.settings, page.messages, page.files);
     guardWrittenFiles(page);
     return generateOutput(page);
   } catch (PageError& error) {
     discardOutputFile(page.output);
     if (error.usage) {
-      reportUsage(page.messages);
+      reportUsageError(page.messages, error);
     } else {
       if (error.where.empty()) error.where = renderWhere(page.render, true);
       writeError(page.messages, error);

@@ -46,6 +46,9 @@ enum class PageOutcome { Made, UpToDate, Failed };
 /// settings the page holds already; every message goes to page.messages.
 PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t first);
 
+/// Reports a mistake on the command line: what was wrong, and the usage text.
+void reportUsageError(Messages& messages, const PageError& error);
+
 /// The menu for the page's menu files, loaded once per run.
 std::shared_ptr<const Menu> sharedMenu(Page& page);
 

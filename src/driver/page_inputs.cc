@@ -13,10 +13,12 @@ namespace {
 
 const char kIncludeTag[] = "@[Include:";
 
-// A file on the way down: its text and its next include tag (null when it has no more).
+// A file on the way down: its text, its next include tag (null when it has no more), and the
+// tag in the file above that led to it.
 struct OpenFile {
   FileText text;
   const char* nextTag;
+  const char* openedAt;
 };
 
 // One walk: the files open on the way down, and the files already met, which are visited and
@@ -35,11 +37,20 @@ Place tagPlace(const OpenFile& file, const char* tag) {
   return Place{displayPath(file.text->path), file.text->text, tag};
 }
 
-void descendInto(Walk& w, const std::string& path) {
+// Where `tag` in the innermost open file stands, and the tags that led to that file.
+std::string walkWhere(const Walk& w, const char* tag) {
+  std::string lines = atLines(tagPlace(w.open.back(), tag), true);
+  for (size_t i = w.open.size() - 1; i > 0; --i) {
+    lines += "  from " + placeName(tagPlace(w.open[i - 1], w.open[i].openedAt)) + "\n";
+  }
+  return lines;
+}
+
+void descendInto(Walk& w, const std::string& path, const char* openedAt) {
   enterFile(w.page.files, &w.chain, path);
   FileText text = readWholeFile(w.page.files, path);
   const char* first = findTag(text->text, kIncludeTag);
-  w.open.push_back(OpenFile{std::move(text), first});
+  w.open.push_back(OpenFile{std::move(text), first, openedAt});
 }
 
 // Visits the files that `path` includes, and theirs, depth first. The files on the way down
@@ -50,7 +61,7 @@ bool scanIncludes(Walk& w, const std::string& path) {
       !w.scanned.insert(status.identity).second) {
     return false;
   }
-  descendInto(w, path);
+  descendInto(w, path, nullptr);
   while (!w.open.empty()) {
     OpenFile& file = w.open.back();
     const char* tag = file.nextTag;
@@ -63,8 +74,8 @@ bool scanIncludes(Walk& w, const std::string& path) {
     // The name ends where the renderer ends a tag argument.
     const char* nameEnd = argumentEnd(name, nullptr);
     if (name == nameEnd) {
-      throw PageError{"missing file name for INCLUDE-tag in input HTML template",
-                      atLines(tagPlace(file, tag), true), "", false};
+      throw PageError{"missing file name for INCLUDE-tag in input HTML template", walkWhere(w, tag),
+                      "", false};
     }
     file.nextTag = findTag(nameEnd, kIncludeTag);
     std::string included = includePath(w.page.settings.inputPath, w.page.settings.inputDir,
@@ -73,16 +84,16 @@ bool scanIncludes(Walk& w, const std::string& path) {
     if (known && w.chain.identities.count(status.identity)) {
       // Met again on its own chain: checked like any include, then refused.
       if (w.visit(PageInput{included, true, file.text.get(), tag})) return true;
-      throw PageError{
-          "recursive inclusion of file " + convertedPath(included) + " in input HTML template",
-          atLines(tagPlace(file, tag), true), "", false};
+      throw PageError{"recursive inclusion of file " + displayPath(convertedPath(included)) +
+                          " in input HTML template",
+                      walkWhere(w, tag), "", false};
     }
     bool first = known ? w.visited.insert(status.identity).second
                        : w.visitedMissing.insert(convertedPath(included)).second;
     if (!first) continue;
     if (w.visit(PageInput{included, true, file.text.get(), tag})) return true;
     if (known && status.kind != FileKind::Directory && w.scanned.insert(status.identity).second) {
-      descendInto(w, included);
+      descendInto(w, included, tag);
     }
   }
   return false;

@@ -12,6 +12,7 @@ struct Settings {
   bool warnEmptyMenuLink = true;
   bool warnMenuWithoutFile = true;
   bool warnUndefinedMetaTag = true;
+  bool warnMenuBlanks = true;  ///< "-wm" turns off the warnings about blanks in menu lines
   std::string inputPath;
   std::string inputDir;
   std::string outputPath;
@@ -22,6 +23,8 @@ struct Settings {
   std::string depFilePath;  ///< where to write the page's dependency file; empty for none
   std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
   int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
+  bool help = false;        ///< "-h", "--help": show the help
+  bool version = false;     ///< "--version": show the version
 };
 
 #endif  // VELMORA_DRIVER_SETTINGS_H_

@@ -9,7 +9,7 @@ namespace {
 // `regular` tells whether it is a regular file.
 int64_t fileTime(Page& page, const std::string& path, bool cached, bool* regular) {
   if (page.settings.verbose) {
-    writeMessage(page.messages, Stream::Out, "\ttesting file " + path + "\n");
+    writeMessage(page.messages, Stream::Out, "\ttesting file " + displayPath(path) + "\n");
   }
   FileStatus status;
   bool known = cached ? cachedFileStatus(page.files, path, &status) : statFile(path, &status);

@@ -4,8 +4,39 @@
 
 #include "menu/menu.h"
 #include "text/fatal_error.h"
+#include "text/location.h"
 
 namespace {
+
+// Where byte `offset` of line `i` of `file` stands.
+Place linePlace(const TextLines& file, const std::string& name, size_t i, size_t offset) {
+  return Place{name, file.file->text, file.starts[i] + offset};
+}
+
+// Ends the page with `message` about line `i`.
+[[noreturn]] void lineError(const TextLines& file, const std::string& name, size_t i,
+                            const std::string& message) {
+  throw PageError{message, atLines(linePlace(file, name, i, 0), true), "", false};
+}
+
+// Blanks that an author meant as indentation, or that stick to the title or the link, make a
+// menu that looks right in the file and wrong on the page: they are warned about.
+void findBlanks(const TextLines& file, size_t i, size_t tabs, std::string::size_type slashes,
+                Menu* menu) {
+  const std::string& line = file.lines[i];
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  if (tabs < line.size() && line[tabs] == ' ') {
+    menu->blankWarnings.push_back(
+        MenuWarning{"menu line begins with a blank: only TABs give a menu entry its level",
+                    atLines(linePlace(file, menu->menuFileName, i, tabs), false)});
+  }
+  if (slashes != std::string::npos && ((slashes > tabs && isBlank(line[slashes - 1])) ||
+                                       (slashes + 2 < line.size() && isBlank(line[slashes + 2])))) {
+    menu->blankWarnings.push_back(
+        MenuWarning{"blank next to '//' in menu line: it stays part of the title or the link",
+                    atLines(linePlace(file, menu->menuFileName, i, slashes), false)});
+  }
+}
 
 void loadMenuEntries(const TextLines& file, Menu* menu) {
   int32_t previousLevel = -1;
@@ -22,16 +53,20 @@ void loadMenuEntries(const TextLines& file, Menu* menu) {
     int32_t level = static_cast<int32_t>(tabs);
     if (level > previousLevel + 1) {
       if (previousLevel == -1) {
-        fatalError("The first menu entry must be at level 0, no TABS are allowed.");
+        lineError(file, menu->menuFileName, i,
+                  "The first menu entry must be at level 0, no TABS are allowed.");
       }
-      fatalError(
+      lineError(
+          file, menu->menuFileName, i,
           "The level of a submenu entry may only be one level higher than the previous entry.\n");
     }
+    findBlanks(file, i, tabs, slashes, menu);
     previousLevel = level;
     menu->entries.emplace_back(title.substr(tabs), link, level, file.starts[i]);
   }
 }
 
+// The key offset of a style letter; -1 for a byte that is no style.
 int64_t styleOffset(char letter) {
   switch (letter) {
     case 'N':
@@ -43,15 +78,17 @@ int64_t styleOffset(char letter) {
     case 'S':
       return kStyleCurrent;
   }
-  fatalError("No valid menu-style (N, H, L S) defined in menu template.\n");
+  return -1;
 }
 
 // The level number between the style letter and the ':', read like a C integer: optional white
 // space, an optional sign, digits; anything after them is ignored, and no digits read as 0. A
-// number that a 32-bit integer cannot hold is refused, with the digits as they were written.
-int32_t levelNumber(const std::string& text) {
+// number that a 32-bit integer cannot hold is refused: false, with the message in `outOfRange`
+// showing the digits as they were written.
+bool levelNumber(const std::string& text, int32_t* level, std::string* outOfRange) {
+  *level = 0;
   size_t p = text.find_first_not_of(" \t\n\v\f\r");
-  if (p == std::string::npos) return 0;
+  if (p == std::string::npos) return true;
   size_t start = p;
   bool negative = text[p] == '-';
   if (text[p] == '+' || text[p] == '-') ++p;
@@ -61,27 +98,37 @@ int32_t levelNumber(const std::string& text) {
     // Beyond ten digits the value is out of range anyway: it need not grow any further.
     if (value < 10000000000LL) value = value * 10 + (text[p] - '0');
   }
-  if (p == digits) return 0;
+  if (p == digits) return true;
   if (negative) value = -value;
   if (value > INT32_MAX || value < INT32_MIN) {
-    fatalError("Menu level #%s out of range in menu template",
-               text.substr(start, p - start).c_str());
+    *outOfRange = "Menu level #" + text.substr(start, p - start) + " out of range in menu template";
+    return false;
   }
-  return static_cast<int32_t>(value);
+  *level = static_cast<int32_t>(value);
+  return true;
 }
 
-void loadMenuTemplates(const TextLines& file, Menu* menu) {
-  for (const std::string& line : file.lines) {
+void loadMenuTemplates(const TextLines& file, const std::string& name, Menu* menu) {
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const std::string& line = file.lines[i];
     if (line.empty()) continue;
     std::string::size_type colon = line.find(':');
-    if (colon == std::string::npos) fatalError("missing ':' in menu template file");
+    if (colon == std::string::npos) lineError(file, name, i, "missing ':' in menu template file");
     int64_t offset = styleOffset(line[0]);
-    int32_t level = levelNumber(line.substr(1, colon - 1));
+    if (offset < 0) {
+      lineError(file, name, i, "No valid menu-style (N, H, L S) defined in menu template.\n");
+    }
+    int32_t level;
+    std::string outOfRange;
+    if (!levelNumber(line.substr(1, colon - 1), &level, &outOfRange)) {
+      lineError(file, name, i, outOfRange);
+    }
     int64_t key = offset + level - 1;
     // The byte after the ':' only separates; a line that ends there has an empty template.
     std::string lineTemplate = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
     if (!menu->templates.emplace(key, lineTemplate).second) {
-      fatalError("Menu level #%d already defined in menu template", level);
+      lineError(file, name, i,
+                "Menu level #" + std::to_string(level) + " already defined in menu template");
     }
   }
 }
@@ -95,6 +142,7 @@ Menu loadMenu(FileReader& files, const std::string& menuPath, const std::string&
   menu.menuFile = entries.file;
   menu.menuFileName = displayPath(convertedPath(menuPath));
   loadMenuEntries(entries, &menu);
-  loadMenuTemplates(readLines(files, menuTemplatePath), &menu);
+  loadMenuTemplates(readLines(files, menuTemplatePath),
+                    displayPath(convertedPath(menuTemplatePath)), &menu);
   return menu;
 }

@@ -36,12 +36,20 @@ enum MenuStyleOffset : int64_t {
   kStyleCurrent = 48000,
 };
 
-/// A loaded menu: both tables, and the menu file they came from (for the places in messages).
+/// A warning about a menu file line, and where the line is.
+struct MenuWarning {
+  std::string message;
+  std::string where;
+};
+
+/// A loaded menu: both tables, the menu file they came from (for the places in messages), and
+/// the warnings about blanks in its lines, which each page that uses it may show.
 struct Menu {
   MenuEntryList entries;
   MenuTemplateTable templates;
   FileText menuFile;
   std::string menuFileName;  ///< as messages show it
+  std::vector<MenuWarning> blankWarnings;
 };
 
 /// Reads the menu file and the menu template file; fatal on a malformed line or a file that

@@ -33,8 +33,11 @@ struct FileStatus {
   FileIdentity identity;
 };
 
-/// The path as the OS names it: on POSIX every backslash becomes a slash.
+/// The path as the OS takes it: on POSIX every backslash becomes a slash.
 std::string nativePath(const std::string& path);
+
+/// The path as the OS names it to its users: with slashes on POSIX, backslashes on Windows.
+std::string shownPath(const std::string& path);
 
 /// Fills `status` for `path`; returns false when the path cannot be examined.
 bool statFile(const std::string& path, FileStatus* status);

@@ -161,6 +161,8 @@ std::string nativePath(const std::string& path) {
   return native;
 }
 
+std::string shownPath(const std::string& path) { return nativePath(path); }
+
 bool statFile(const std::string& path, FileStatus* status) {
   struct stat st;
   if (path.empty()) {

@@ -287,6 +287,16 @@ HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fi
 
 std::string nativePath(const std::string& path) { return path; }
 
+std::string shownPath(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  return shown;
+}
+
 bool statFile(const std::string& path, FileStatus* status) {
   std::wstring wide;
   if (!widePath(path, &wide)) {

@@ -15,7 +15,7 @@ void enterFile(FileReader& files, IncludeChain* chain, const std::string& path) 
   bool known = cachedFileStatus(files, convertedPath(path), &status);
   if (known && !chain->identities.insert(status.identity).second) {
     fatalError("recursive inclusion of file %s in input HTML template",
-               convertedPath(path).c_str());
+               displayPath(convertedPath(path)).c_str());
   }
   chain->open.push_back(status.identity);
   chain->known.push_back(known);

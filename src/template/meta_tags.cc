@@ -20,8 +20,8 @@ void collectFromFile(FileReader& files, const std::string& path, MetaTagTable* t
     const char* name = p + sizeof kDefTag - 1;
     const char* nameEnd = findAny(name, nullptr, ":]");
     if (*nameEnd == '\0') {
-      throw PageError{"Bad meta-tag definition in file " + path, atLines(placeOf(file, p), true),
-                      "", false};
+      throw PageError{"Bad meta-tag definition in file " + displayPath(path),
+                      atLines(placeOf(file, p), true), "", false};
     }
     const char* end = nameEnd;
     std::string key(name, nameEnd);
@@ -36,16 +36,21 @@ void collectFromFile(FileReader& files, const std::string& path, MetaTagTable* t
       const char* value = nameEnd + 1;
       end = findAny(value, nullptr, "]");
       if (*end == '\0') {
-        throw PageError{"Bad meta-tag definition in file " + path, atLines(placeOf(file, p), true),
-                        "", false};
+        throw PageError{"Bad meta-tag definition in file " + displayPath(path),
+                        atLines(placeOf(file, p), true), "", false};
       }
       auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p});
       if (!inserted.second) {
         const MetaTag& first = inserted.first->second;
+        // The same definition met twice: the file was named twice.
+        bool again = first.definedIn == file && first.definedAt == p;
         throw PageError{"Meta-Tag " + key + " already defined",
                         atLines(placeOf(file, p), true) + "  first defined at " +
                             placeName(placeOf(first.definedIn, first.definedAt)) + "\n",
-                        "", false};
+                        again ? hintLine("the file is read twice: it is named by two -c options, "
+                                         "or as the template and by -c")
+                              : "",
+                        false};
       }
     }
     p = findTag(end, kDefTag);

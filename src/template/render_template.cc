@@ -33,12 +33,19 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
   const char* start = file->text;
   const char* end = nullptr;
   if (contentPath) {
+    const std::string hint = hintLine(
+        "a content file is written from after its <body> tag to its </body> tag; it needs both");
+    std::string shown = displayPath(contentPath);
     const char* open = strstr(file->text, "<body>");
     if (!open) open = strstr(file->text, "<BODY>");
-    if (!open) fatalError("could not locate HTML <body> tag in content-file %s", contentPath);
+    if (!open) {
+      fatalErrorWhy(hint, "could not locate HTML <body> tag in content-file %s", shown.c_str());
+    }
     const char* close = strstr(file->text, "</body>");
     if (!close) close = strstr(file->text, "</BODY>");
-    if (!close) fatalError("could not locate HTML </body> tag in content-file %s", contentPath);
+    if (!close) {
+      fatalErrorWhy(hint, "could not locate HTML </body> tag in content-file %s", shown.c_str());
+    }
     start = open + 6;
     // A closing tag before the opening one ends nothing: the body runs to the file's end.
     if (close >= start) end = close;
@@ -51,8 +58,11 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
 const char* renderContent(const Renderer& r, const ParsedTag& tag, const char* after) {
   if (tag.argument.empty()) fatalError("missing label for Content-tag in input HTML template");
   auto entry = r.input.contentFiles.find(tag.argument);
-  std::string path = entry == r.input.contentFiles.end() ? std::string() : entry->second;
-  return openNestedFile(r, path, path.c_str(), after);
+  if (entry == r.input.contentFiles.end()) {
+    fatalErrorWhy(hintLine("give its file on the command line: -c " + tag.argument + "=FILE"),
+                  "no content file for label '%s' in input HTML template", tag.argument.c_str());
+  }
+  return openNestedFile(r, entry->second, entry->second.c_str(), after);
 }
 
 const char* renderInclude(const Renderer& r, const ParsedTag& tag, const char* after) {
@@ -101,7 +111,8 @@ const char* renderRelativeUrl(const Renderer& r, const ParsedTag&, const char* a
 
 const char* renderSiteUrl(const Renderer& r, const ParsedTag&, const char* after) {
   if (r.input.sitePrefix.empty()) {
-    fatalError(
+    fatalErrorWhy(
+        hintLine("give the site's address with -s, for example -s https://www.example.org"),
         "using 'SiteURL' tag, but the Site-Prefix is undefined (which is a command line "
         "parameter)");
   }
@@ -129,7 +140,8 @@ const char* expandTag(const Renderer& r, const char* at) {
   for (const TagRow& row : kTagTable) {
     if (tag.name == row.name) return row.expand(r, tag, after);
   }
-  fatalError("unrecognized tag: '%s' in input HTML template", tag.name.c_str());
+  fatalErrorWhy(hintLine(kTextAtHint), "unrecognized tag: '%s' in input HTML template",
+                tag.name.c_str());
 }
 
 // Writes the outermost open text to the page, expanding its tags, and every nested text its

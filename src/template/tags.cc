@@ -4,6 +4,9 @@
 
 #include "text/fatal_error.h"
 
+const char kTextAtHint[] =
+    "every \"@[\" begins a tag; write \"&#64;[\" where the text itself is meant";
+
 const char* findAny(const char* p, const char* end, const char* stops) {
   const char* found = p + strcspn(p, stops);
   return end && found > end ? end : found;
@@ -25,6 +28,8 @@ const char* parseTag(const char* at, const char* end, ParsedTag* tag) {
     // A '%' after the argument begins a comment that runs to the ']'.
     if (p != end && *p == '%') p = findAny(p + 1, end, "]");
   }
-  if (p == end || *p != ']') fatalError("missing ']' in input HTML template");
+  if (p == end || *p != ']') {
+    fatalErrorWhy(hintLine(kTextAtHint), "missing ']' in input HTML template");
+  }
   return p + 1;
 }

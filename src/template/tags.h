@@ -18,6 +18,9 @@ const char* findAny(const char* p, const char* end, const char* stops);
 /// Where a tag argument that begins at `p` ends: at its first ']' or '%', or the text's end.
 const char* argumentEnd(const char* p, const char* end);
 
+/// The hint for a tag that is no tag: text that holds "@[".
+extern const char kTextAtHint[];
+
 /// Parses the tag at `at` (its "@["); returns the position after its ']'. Fatal "missing ']'
 /// in input HTML template" when the text ends first.
 const char* parseTag(const char* at, const char* end, ParsedTag* tag);

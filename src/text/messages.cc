@@ -2,11 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-// TEMPORARY while the code is reshaped: the old messages, byte for byte.
-const bool kShowDetails = false;
-}  // namespace
-
 void writeMessage(Messages& messages, Stream stream, const std::string& text) {
   if (!messages.direct) {
     messages.chunks.push_back(MessageChunk{stream, false, text});
@@ -37,13 +32,13 @@ void writeProgress(Messages& messages, const std::string& text, bool opensLine) 
 }
 
 void writeWarning(Messages& messages, const std::string& message, const std::string& details) {
-  messages.progressOpen = false;
-  writeMessage(messages, Stream::Err, "Warning: " + message + "\n" + (kShowDetails ? details : ""));
+  // An open "generating file ... " line is ended first, so that it is never split.
+  if (messages.progressOpen) writeProgress(messages, "\n", false);
+  writeMessage(messages, Stream::Err, "Warning: " + message + "\n" + details);
 }
 
 void writeError(Messages& messages, const PageError& error) {
   messages.progressOpen = false;
-  writeMessage(
-      messages, Stream::Err,
-      "\n\nError: " + error.message + "\n" + (kShowDetails ? error.where + error.why : ""));
+  writeMessage(messages, Stream::Err,
+               "\n\nError: " + error.message + "\n" + error.where + error.why);
 }

@@ -19,7 +19,7 @@ void refuseWrittenFile(const FileReader& files, const FileStatus& status) {
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
-std::string displayPath(const std::string& path) { return nativePath(path); }
+std::string displayPath(const std::string& path) { return shownPath(path); }
 
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status) {
   if (path.empty()) return false;
@@ -34,16 +34,17 @@ FileText readWholeFile(FileReader& files, const std::string& path) {
   StatResult stat = cachedStatus(*files.cache, native);
   if (!stat.ok || converted.empty()) {
     fatalErrorWhy(converted.empty() ? "" : reasonLine(stat.reason), "stat failed: %s",
-                  converted.c_str());
+                  displayPath(converted).c_str());
   }
   refuseWrittenFile(files, stat.status);
   ReadResult read = cachedText(*files.cache, native, stat.status);
   if (read.failure == ReadResult::kOpen) {
-    fatalErrorWhy(reasonLine(read.reason), "Could not open file: %s", converted.c_str());
+    fatalErrorWhy(reasonLine(read.reason), "Could not open file: %s",
+                  displayPath(converted).c_str());
   }
   if (read.failure == ReadResult::kShort) {
-    fatalError("Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")", converted.c_str(),
-               read.didRead, stat.status.size);
+    fatalError("Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
+               displayPath(converted).c_str(), read.didRead, stat.status.size);
   }
   return read.text;
 }
@@ -60,7 +61,7 @@ TextLines readLines(FileReader& files, const std::string& path) {
   if (!stat.ok || converted.empty() || read.failure != ReadResult::kNone) {
     std::string reason = !stat.ok ? stat.reason : read.reason;
     fatalErrorWhy(reason.empty() ? "" : reasonLine(reason), "failed to open file '%s'",
-                  converted.c_str());
+                  displayPath(converted).c_str());
   }
   TextLines result;
   result.file = read.text;

@@ -72,12 +72,15 @@ TEST(ReadWholeFile, KeepsEveryByteAndAddsNul) {
   EXPECT_EQ(empty->text[0], '\0');
 }
 
-TEST(ReadWholeFile, ReportsMissingFileWithConvertedPath) {
+TEST(ReadWholeFile, ReportsMissingFileAsTheSystemNamesIt) {
   FileReader files = reader();
-  try {
-    readWholeFile(files, "no/such/file.html");
-    FAIL() << "no error";
-  } catch (const PageError& error) {
-    EXPECT_EQ(error.message, "stat failed: no\\such\\file.html");
+  for (const char* path : {"no/such/file.html", "no\\such\\file.html"}) {
+    try {
+      readWholeFile(files, path);
+      FAIL() << "no error for " << path;
+    } catch (const PageError& error) {
+      EXPECT_EQ(error.message, "stat failed: no/such/file.html") << path;
+      EXPECT_EQ(error.why, "  reason: No such file or directory\n") << path;
+    }
   }
 }

@@ -1,0 +1,12 @@
+// A whole site in one run: every line of a batch file is one page, made as a run of its own
+// would make it, up to a number of pages at once in threads that share the files they read.
+#ifndef VELMORA_DRIVER_BATCH_H_
+#define VELMORA_DRIVER_BATCH_H_
+
+#include "driver/settings.h"
+
+/// Makes every page of the batch file `common.batchPath` with `common`'s other options as the
+/// options common to every line; returns the exit status (0 when no page failed).
+int runBatch(const Settings& common);
+
+#endif  // VELMORA_DRIVER_BATCH_H_

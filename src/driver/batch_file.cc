@@ -1,0 +1,47 @@
+#include "driver/batch_file.h"
+
+bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error) {
+  args->clear();
+  bool inArgument = false;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '\0') {
+      *error = "a NUL byte in the line";
+      return false;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      if (!inArgument) args->emplace_back();
+      inArgument = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      inArgument = false;
+    } else {
+      if (!inArgument) args->emplace_back();
+      inArgument = true;
+      args->back() += c;
+    }
+  }
+  if (quoted) {
+    *error = "a '\"' that is not closed";
+    return false;
+  }
+  return true;
+}
+
+std::vector<BatchLine> parseBatchText(const std::string& text) {
+  std::vector<BatchLine> pages;
+  size_t number = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    BatchLine page{number, {}, {}};
+    splitBatchLine(line, &page.args, &page.error);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}

@@ -1,0 +1,24 @@
+// The batch file of a whole site: one page per line, its arguments split at blanks and TABs,
+// double quotes keeping a part whole. There are no escapes: a backslash is a path separator.
+#ifndef VELMORA_DRIVER_BATCH_FILE_H_
+#define VELMORA_DRIVER_BATCH_FILE_H_
+
+#include <string>
+#include <vector>
+
+/// One page of a batch: where its line is, and its arguments or why they could not be read.
+struct BatchLine {
+  size_t number;  ///< counting from 1
+  std::vector<std::string> args;
+  std::string error;  ///< set when the line cannot be split
+};
+
+/// Splits a line into its arguments; returns false with `error` set for an unbalanced quote or
+/// a NUL byte.
+bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error);
+
+/// The pages of a batch file's text: every line that is not empty (a CR before its line feed
+/// does not count) and does not begin with '#'.
+std::vector<BatchLine> parseBatchText(const std::string& text);
+
+#endif  // VELMORA_DRIVER_BATCH_FILE_H_

@@ -1,0 +1,41 @@
+// What a batch shows: each page's messages as one block, in the order of the batch file's lines,
+// the banner once, and a last line that counts the pages. On a terminal one status line is
+// rewritten in place instead of a progress line per page, with warnings and errors above it.
+#ifndef VELMORA_DRIVER_BATCH_REPORT_H_
+#define VELMORA_DRIVER_BATCH_REPORT_H_
+
+#include <cstddef>
+#include <string>
+
+#include "driver/page.h"
+
+/// One page of a batch once it is done.
+struct PageResult {
+  bool done = false;
+  PageOutcome outcome = PageOutcome::Failed;
+  std::string outputPath;
+  Messages messages;
+};
+
+/// The state of a batch's report.
+struct BatchReport {
+  size_t total = 0;
+  bool terminal = false;  ///< standard error is a terminal
+  bool bannerShown = false;
+  size_t statusLength = 0;  ///< the length of the status line on the terminal; 0 when none
+  size_t made = 0, upToDate = 0, failed = 0;
+};
+
+/// Begins the report of a batch of `total` pages; with `verbose`, shows the banner.
+BatchReport startBatchReport(size_t total, bool verbose);
+
+/// Shows a page's block, and counts it.
+void showPageResult(BatchReport& report, const PageResult& result);
+
+/// On a terminal, rewrites the status line: pages done, and the last one done.
+void showProgress(BatchReport& report, size_t done, const std::string& lastOutput);
+
+/// Clears the status line and writes the last line; returns the batch's exit status.
+int finishBatchReport(BatchReport& report);
+
+#endif  // VELMORA_DRIVER_BATCH_REPORT_H_
