@@ -42,6 +42,15 @@ void showPageResult(BatchReport& report, const PageResult& result) {
     write(stdout, bannerText());
     report.bannerShown = true;
   }
+  // Consecutive pieces for one stream go out in one write.
+  std::string pending;
+  Stream pendingStream = Stream::Out;
+  auto flushPending = [&]() {
+    if (pending.empty()) return;
+    if (pendingStream == Stream::Err) fflush(stdout);
+    write(pendingStream == Stream::Out ? stdout : stderr, pending);
+    pending.clear();
+  };
   bool firstOnTerminal = true;
   for (const MessageChunk& chunk : messages.chunks) {
     // On a terminal the status line stands for the progress lines.
@@ -56,9 +65,11 @@ void showPageResult(BatchReport& report, const PageResult& result) {
       text.erase(0, text.find_first_not_of('\n'));
       firstOnTerminal = false;
     }
-    if (chunk.stream == Stream::Err) fflush(stdout);
-    write(chunk.stream == Stream::Out ? stdout : stderr, text);
+    if (chunk.stream != pendingStream) flushPending();
+    pendingStream = chunk.stream;
+    pending += text;
   }
+  flushPending();
   fflush(stdout);
 }
 

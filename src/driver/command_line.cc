@@ -109,13 +109,14 @@ const Option* findOption(const std::string& argument) {
 // True when writing `written` would overwrite one of the page's own sources (or, with
 // `withOutput`, the page): the same path, or the same file under another name or through a link.
 bool overwritesAFileOfThePage(const Settings& settings, FileReader& files,
-                              const std::string& written, bool withOutput) {
-  FileStatus target;
-  bool exists = statFile(written, &target);
+                              const std::string& written, const OutputTarget& target,
+                              bool withOutput) {
+  bool exists = target.exists;
   auto same = [&](const std::string& path) {
     if (path == written) return true;
     FileStatus input;
-    return exists && cachedFileStatus(files, path, &input) && input.identity == target.identity;
+    return exists && cachedFileStatus(files, path, &input) &&
+           input.identity == target.status.identity;
   };
   if (same(settings.inputPath) || (withOutput && same(settings.outputPath))) return true;
   for (const auto& entry : settings.contentFiles) {
@@ -139,11 +140,12 @@ void scanCommandLine(const std::vector<std::string>& args, size_t first, Setting
   }
 }
 
-void validateSettings(const Settings& settings, Messages& messages, FileReader& files) {
+void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
+                      const OutputTarget& output) {
   if (settings.verbose) writeBanner(messages, kBanner);
   if (settings.inputPath.empty()) usageError("no input file (-i)");
   if (settings.outputPath.empty()) usageError("no output file (-o)");
-  if (overwritesAFileOfThePage(settings, files, settings.outputPath, false)) {
+  if (overwritesAFileOfThePage(settings, files, settings.outputPath, output, false)) {
     fatalError("input and output file must be different!");
   }
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
@@ -153,7 +155,8 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
         "specified!");
   }
   if (!settings.depFilePath.empty() &&
-      overwritesAFileOfThePage(settings, files, settings.depFilePath, true)) {
+      overwritesAFileOfThePage(settings, files, settings.depFilePath,
+                               examineOutput(settings.depFilePath), true)) {
     fatalError("dependency file and input or output file must be different!");
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/output_file.h"
 #include "driver/settings.h"
 #include "text/messages.h"
 #include "text/read_file.h"
@@ -15,8 +16,10 @@
 void scanCommandLine(const std::vector<std::string>& args, size_t first, Settings* settings);
 
 /// Checks the scanned settings of a page in their fixed order (the banner first, with -v);
-/// usage error or fatalError when they are wrong. `files` examines the page's inputs.
-void validateSettings(const Settings& settings, Messages& messages, FileReader& files);
+/// usage error or fatalError when they are wrong. `files` examines the page's inputs, `output`
+/// is what the page replaces.
+void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
+                      const OutputTarget& output);
 
 /// The banner, with its line feed.
 const std::string& bannerText();

@@ -54,7 +54,7 @@ void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
   const std::string& path = page.settings.depFilePath;
   std::string text = depFileText(page.settings, inputs);
   PageOutput output;
-  openOutputFile(output, path);
+  openOutputFile(output, examineOutput(path));
   requireOutputOpen(output, path, kCannotWrite);
   writeOutput(output.sink, text);
   commitOutputFile(output, path, kCannotWrite, false);

@@ -66,7 +66,7 @@ void makeThePage(Page& page) {
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
-  openOutputFile(page.output, settings.outputPath);
+  openOutputFile(page.output, page.outputTarget);
   collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
   if (!settings.menuPath.empty()) {
     page.menu = sharedMenu(page);

@@ -19,19 +19,22 @@ const int64_t kTimeTick = 1;
 
 }  // namespace
 
-void openOutputFile(PageOutput& output, const std::string& path) {
-  FileStatus existing;
-  bool exists = statFile(path, &existing);
-  if (exists && existing.kind != FileKind::Regular) {
+OutputTarget examineOutput(const std::string& path) {
+  OutputTarget target;
+  target.exists = examineWriteTarget(path, &target.path, &target.status);
+  return target;
+}
+
+void openOutputFile(PageOutput& output, const OutputTarget& target) {
+  output.target = target.path;
+  if (target.exists && target.status.kind != FileKind::Regular) {
     // A device, FIFO or socket is written into as it stands (-o /dev/stdout writes the page to
     // standard output); a folder cannot be opened for writing, which gives the reason.
     output.direct = true;
-    output.target = path;
-    output.sink.file = openForWriting(path);
+    output.sink.file = openForWriting(target.path);
   } else {
     // A link stays a link: the file it leads to is replaced, from its own folder.
-    output.target = resolveLinks(path);
-    output.sink.file = createTempFileBeside(output.target, &output.temporaryPath);
+    output.sink.file = createTempFileBeside(target.path, &output.temporaryPath);
   }
   if (!output.sink.file) {
     output.failure = lastErrorText();
@@ -41,7 +44,7 @@ void openOutputFile(PageOutput& output, const std::string& path) {
   FileStatus made;
   if (!output.direct) {
     // The page keeps the permissions of the page it replaces.
-    if (exists) setFilePermissions(output.sink.file, existing.permissions);
+    if (target.exists) setFilePermissions(output.sink.file, target.status.permissions);
     if (statOpenFile(output.sink.file, &made)) output.startedNanos = made.modifiedNanos;
   }
   output.buffer.reset(new char[kBufferSize]);

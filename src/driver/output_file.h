@@ -9,7 +9,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_system.h"
 #include "text/output_sink.h"
+
+/// What writing a file replaces, examined once: the file a plain write would write to (a link's
+/// last target), and whether it exists and what it is.
+struct OutputTarget {
+  std::string path;
+  bool exists = false;
+  FileStatus status;
+};
+
+/// Examines what writing `path` replaces.
+OutputTarget examineOutput(const std::string& path);
 
 /// One file while it is written.
 struct PageOutput {
@@ -22,9 +34,9 @@ struct PageOutput {
   std::unique_ptr<char[]> buffer;
 };
 
-/// Opens the file that will replace `path`. Never fails: a failure is kept in `failure`, to be
+/// Opens the file that will replace `target`. Never fails: a failure is kept in `failure`, to be
 /// reported by requireOutputOpen once the inputs have been read.
-void openOutputFile(PageOutput& output, const std::string& path);
+void openOutputFile(PageOutput& output, const OutputTarget& target);
 
 /// Fatal "<message> <path>" with the reason when openOutputFile failed.
 void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message);

@@ -18,11 +18,11 @@ namespace {
 
 // The files the page writes, which no read may name: the page, and its dependency file.
 void guardWrittenFiles(Page& page) {
-  FileStatus status;
-  if (statFile(page.settings.outputPath, &status)) {
+  if (page.outputTarget.exists) {
     page.files.written.push_back(
-        WrittenFile{status.identity, "input and output file must be different!"});
+        WrittenFile{page.outputTarget.status.identity, "input and output file must be different!"});
   }
+  FileStatus status;
   if (!page.settings.depFilePath.empty() && statFile(page.settings.depFilePath, &status)) {
     page.files.written.push_back(WrittenFile{
         status.identity, "dependency file and input or output file must be different!"});
@@ -73,7 +73,10 @@ PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t fi
     if (page.shared->batch && (page.settings.help || page.settings.version)) {
       usageError("'--help' and '--version' can not be used in a batch file");
     }
-    validateSettings(page.settings, page.messages, page.files);
+    if (!page.settings.outputPath.empty()) {
+      page.outputTarget = examineOutput(page.settings.outputPath);
+    }
+    validateSettings(page.settings, page.messages, page.files, page.outputTarget);
     guardWrittenFiles(page);
     return generateOutput(page);
   } catch (PageError& error) {

@@ -34,6 +34,7 @@ struct Page {
   FileReader files;
   MetaTagTable metaTags;
   std::shared_ptr<const Menu> menu;
+  OutputTarget outputTarget;  ///< what the page replaces, examined when the page starts
   PageOutput output;
   RenderState render;
   SharedInputs* shared = nullptr;

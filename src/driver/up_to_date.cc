@@ -5,28 +5,31 @@
 
 namespace {
 
-// The path's modification time in nanoseconds, 0 when it cannot be examined; traced under -v.
-// `regular` tells whether it is a regular file.
-int64_t fileTime(Page& page, const std::string& path, bool cached, bool* regular) {
+void trace(Page& page, const std::string& path) {
   if (page.settings.verbose) {
     writeMessage(page.messages, Stream::Out, "\ttesting file " + displayPath(path) + "\n");
   }
+}
+
+// The input's modification time in nanoseconds, 0 when it cannot be examined; traced under -v.
+int64_t fileTime(Page& page, const std::string& path) {
+  trace(page, path);
   FileStatus status;
-  bool known = cached ? cachedFileStatus(page.files, path, &status) : statFile(path, &status);
-  *regular = known && status.kind == FileKind::Regular;
-  return known ? status.modifiedNanos : 0;
+  return cachedFileStatus(page.files, path, &status) ? status.modifiedNanos : 0;
 }
 
 }  // namespace
 
 bool isUpToDate(Page& page) {
-  // The output is examined afresh: in a batch, pages are written while the run goes on.
-  bool regular;
-  int64_t outputTime = fileTime(page, page.settings.outputPath, false, &regular);
+  // The output was examined when the page started, not through the run's cache: in a batch,
+  // pages are written while the run goes on.
+  trace(page, page.settings.outputPath);
+  const OutputTarget& output = page.outputTarget;
   // A device or a FIFO is written every time, and a folder in the way is reported.
-  if (outputTime == 0 || !regular) return false;
+  if (!output.exists || output.status.kind != FileKind::Regular) return false;
+  int64_t outputTime = output.status.modifiedNanos;
   bool newerFound = walkPageInputs(page, [&](const PageInput& input) {
-    int64_t time = fileTime(page, input.path, true, &regular);
+    int64_t time = fileTime(page, input.path);
     // An included file that is gone must be reported by rendering, so the page is remade.
     return time > outputTime || (input.isInclude && time == 0);
   });

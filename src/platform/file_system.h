@@ -55,9 +55,11 @@ std::string errorNumberText(int code);
 /// says why).
 bool closeWrittenFile(FILE* file);
 
-/// The path that writing to `path` would write to: symbolic links followed to their last target
-/// (which need not exist). `path` itself when it is no link.
-std::string resolveLinks(const std::string& path);
+/// What writing to `path` replaces: `target` is the file that a plain write would write to,
+/// symbolic links followed to their last target (which need not exist), and `status` its status.
+/// A device, FIFO or socket is its own target, however it is reached. Returns false when the
+/// target does not exist.
+bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status);
 
 /// Opens `path` with a stdio `mode` ("rb", "rt"); returns null on failure (a folder fails).
 FILE* openFile(const std::string& path, const char* mode);

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
@@ -93,26 +93,15 @@ std::string folderOf(const std::string& native) {
 
 bool processIsGone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-std::mutex sweptLock;
-std::set<std::string> sweptFolders;  // temporary folders already cleared by this process
-
-// Removes the temporary files in `folder` whose process no longer runs, once per process.
-void sweepTempFolder(const std::string& folder) {
-  {
-    std::lock_guard<std::mutex> hold(sweptLock);
-    if (!sweptFolders.insert(folder).second) return;
-  }
-  registerPendingFile(PendingKind::TempFolder, folder.c_str());
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (struct dirent* entry = readdir(dir)) {
-    long pid = tempFileOwner(entry->d_name);
-    if (pid > 0 && pid != static_cast<long>(getpid()) && processIsGone(pid)) {
-      unlink((folder + "/" + entry->d_name).c_str());
-    }
-  }
-  closedir(dir);
+// This process's id, asked once.
+long processId() {
+  static const long pid = static_cast<long>(getpid());
+  return pid;
 }
+
+// The hidden folders this process has made or used, and the longest name each takes.
+std::mutex foldersLock;
+std::map<std::string, size_t> knownFolders;
 
 // The longest file name the folder takes.
 size_t nameLimit(const std::string& folder) {
@@ -120,12 +109,45 @@ size_t nameLimit(const std::string& folder) {
   return limit > 0 ? static_cast<size_t>(limit) : 255;
 }
 
+// Makes the hidden folder `folder` when it is missing and, the first time this process uses
+// it, removes the temporary files there whose process no longer runs. Returns the longest name
+// it takes, or 0 when it cannot be used.
+size_t useTempFolder(const std::string& folder) {
+  {
+    std::lock_guard<std::mutex> hold(foldersLock);
+    auto known = knownFolders.find(folder);
+    if (known != knownFolders.end()) return known->second;
+  }
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  while (struct dirent* entry = readdir(dir)) {
+    long pid = tempFileOwner(entry->d_name);
+    if (pid > 0 && pid != processId() && processIsGone(pid)) {
+      unlink((folder + "/" + entry->d_name).c_str());
+    }
+  }
+  closedir(dir);
+  size_t limit = nameLimit(folder);
+  std::lock_guard<std::mutex> hold(foldersLock);
+  if (knownFolders.emplace(folder, limit).second) {
+    registerPendingFile(PendingKind::TempFolder, folder.c_str());
+  }
+  return limit;
+}
+
+// Forgets the hidden folder `folder`: another run has removed it.
+void forgetTempFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(foldersLock);
+  if (knownFolders.erase(folder)) forgetPendingFile(PendingKind::TempFolder, folder.c_str());
+}
+
 FILE* createIn(const std::string& folder, const std::string& leader, const std::string& base,
-               std::string* tempPath) {
-  size_t limit = nameLimit(folder) - leader.size();
-  unsigned long seed = tempNameSeed(static_cast<unsigned long>(getpid()));
+               size_t nameLimit, std::string* tempPath) {
+  size_t limit = nameLimit - leader.size();
+  unsigned long seed = tempNameSeed(static_cast<unsigned long>(processId()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = leader + tempFileName(base, static_cast<long>(getpid()), &seed, limit);
+    std::string name = leader + tempFileName(base, processId(), &seed, limit);
     std::string candidate = folder + name;
     // 0666 less the umask: the page gets the permissions a plainly created file would get.
     int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -199,8 +221,11 @@ bool closeWrittenFile(FILE* file) {
   return ok;
 }
 
+namespace {
+
+// The path that a chain of symbolic links starting at `path` ends at.
 std::string resolveLinks(const std::string& path) {
-  std::string current = nativePath(path);
+  std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
     if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
@@ -211,6 +236,25 @@ std::string resolveLinks(const std::string& path) {
     current = target[0] == '/' ? target : folderOf(current) + target;
   }
   return current;
+}
+
+}  // namespace
+
+bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status) {
+  std::string native = nativePath(path);
+  struct stat st;
+  *target = native;
+  if (lstat(native.c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) {
+    fillStatus(st, status);
+    return true;
+  }
+  // A link: what it leads to decides. Through /dev/stdout, say, a pipe is reached by the
+  // kernel's own links, which only the path itself can be opened by.
+  bool exists = stat(native.c_str(), &st) == 0;
+  if (exists) fillStatus(st, status);
+  if (!exists || status->kind == FileKind::Regular) *target = resolveLinks(native);
+  return exists;
 }
 
 FILE* openFile(const std::string& path, const char* mode) {
@@ -250,15 +294,16 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
   std::string base = native.substr(folder.size());
   std::string hidden = folder + kTempFolderName;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if (mkdir(hidden.c_str(), 0777) != 0 && errno != EEXIST) break;
-    sweepTempFolder(hidden);
-    if (FILE* file = createIn(hidden + "/", "", base, tempPath)) return file;
-    // Another run may have removed the empty folder in between: make it again.
+    size_t limit = useTempFolder(hidden);
+    if (limit == 0) break;
+    if (FILE* file = createIn(hidden + "/", "", base, limit, tempPath)) return file;
     if (errno != ENOENT) break;
+    // Another run has removed the empty folder in between: make it again.
+    forgetTempFolder(hidden);
   }
   // A folder velmora cannot use (another user's, say): the temporary file goes beside the page.
   int reason = errno;
-  FILE* file = createIn(folder, ".", base, tempPath);
+  FILE* file = createIn(folder, ".", base, nameLimit(folder), tempPath);
   if (!file && errno == EACCES) errno = reason;
   return file;
 }
@@ -292,12 +337,12 @@ bool removeFile(const std::string& path) {
 }
 
 void removeTempFolders() {
-  std::lock_guard<std::mutex> hold(sweptLock);
-  for (const std::string& folder : sweptFolders) {
-    rmdir(folder.c_str());  // fails, as it should, while other runs still use it
-    forgetPendingFile(PendingKind::TempFolder, folder.c_str());
+  std::lock_guard<std::mutex> hold(foldersLock);
+  for (const auto& folder : knownFolders) {
+    rmdir(folder.first.c_str());  // fails, as it should, while other runs still use it
+    forgetPendingFile(PendingKind::TempFolder, folder.first.c_str());
   }
-  sweptFolders.clear();
+  knownFolders.clear();
 }
 
 namespace {

@@ -355,6 +355,9 @@ bool closeWrittenFile(FILE* file) {
   return ok;
 }
 
+namespace {
+
+// The file that the link `path` leads to, as Windows resolves it; `path` for no link.
 std::string resolveLinks(const std::string& path) {
   std::wstring wide;
   if (!widePath(path, &wide)) {
@@ -383,6 +386,14 @@ std::string resolveLinks(const std::string& path) {
   }
   CloseHandle(handle);
   return target.empty() ? path : wideToUtf8(target.c_str());
+}
+
+}  // namespace
+
+bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status) {
+  bool exists = statFile(path, status);
+  *target = exists && status->kind != FileKind::Regular ? path : resolveLinks(path);
+  return exists;
 }
 
 FILE* openFile(const std::string& path, const char* mode) {

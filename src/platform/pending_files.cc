@@ -2,17 +2,21 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 namespace pending_files_detail {
 
-// A node is never freed: a handler may be reading it. A free node is taken again by the next
-// registration, so the list is as long as the most files ever pending at once.
 // A path's storage; the one it replaced stays reachable from it, and is never freed.
 struct PathBuffer {
   PathBuffer* older;
   char text[1];
 };
 
+// A node is never freed: a handler may be reading it. A free node is taken again by the next
+// registration, so the list is as long as the most files ever pending at once.
 struct Node {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
   PendingKind kind = PendingKind::TempFile;
@@ -24,10 +28,8 @@ struct Node {
   Node* next = nullptr;
 };
 
-namespace {
 std::atomic<Node*> head{nullptr};
 const int kFree = 0, kFilling = 1, kLive = 2;
-}  // namespace
 
 Node* first() { return head.load(std::memory_order_acquire); }
 Node* next(const Node* node) { return node->next; }
@@ -43,25 +45,35 @@ using pending_files_detail::PathBuffer;
 
 namespace {
 
+// Threads add and remove entries under this lock, and find them through `byKey`; only a signal
+// handler walks the list without it.
+std::mutex changing;
+std::map<std::pair<int, std::string>, Node*> byKey;
+std::map<const char*, Node*> byMapping;
+
+// A free node, or a new one at the head of the list. Called with `changing` held.
 Node* claimNode() {
   for (Node* node = pending_files_detail::first(); node; node = node->next) {
-    int expected = pending_files_detail::kFree;
-    if (node->state.compare_exchange_strong(expected, pending_files_detail::kFilling)) {
+    if (node->state.load(std::memory_order_relaxed) == pending_files_detail::kFree) {
+      node->state.store(pending_files_detail::kFilling, std::memory_order_relaxed);
       return node;
     }
   }
   Node* node = new Node;
-  node->state.store(pending_files_detail::kFilling);
-  Node* old = pending_files_detail::head.load();
-  do {
-    node->next = old;
-  } while (!pending_files_detail::head.compare_exchange_weak(old, node));
+  node->state.store(pending_files_detail::kFilling, std::memory_order_relaxed);
+  node->next = pending_files_detail::head.load(std::memory_order_relaxed);
+  pending_files_detail::head.store(node, std::memory_order_release);
   return node;
+}
+
+void release(Node* node) {
+  node->state.store(pending_files_detail::kFree, std::memory_order_release);
 }
 
 }  // namespace
 
 void registerPendingFile(PendingKind kind, const char* path, const char* start, size_t length) {
+  std::lock_guard<std::mutex> hold(changing);
   Node* node = claimNode();
   size_t size = strlen(path) + 1;
   if (size > node->capacity) {
@@ -78,22 +90,25 @@ void registerPendingFile(PendingKind kind, const char* path, const char* start, 
   node->start = start;
   node->length = length;
   node->state.store(pending_files_detail::kLive, std::memory_order_release);
+  if (kind == PendingKind::Mapping) {
+    byMapping[start] = node;
+  } else {
+    byKey[{static_cast<int>(kind), path}] = node;
+  }
 }
 
 void forgetPendingFile(PendingKind kind, const char* path) {
-  for (Node* node = pending_files_detail::first(); node; node = node->next) {
-    if (pending_files_detail::live(node, kind) && strcmp(node->path, path) == 0) {
-      node->state.store(pending_files_detail::kFree, std::memory_order_release);
-      return;
-    }
-  }
+  std::lock_guard<std::mutex> hold(changing);
+  auto found = byKey.find({static_cast<int>(kind), path});
+  if (found == byKey.end()) return;
+  release(found->second);
+  byKey.erase(found);
 }
 
 void forgetPendingMapping(const char* start) {
-  for (Node* node = pending_files_detail::first(); node; node = node->next) {
-    if (pending_files_detail::live(node, PendingKind::Mapping) && node->start == start) {
-      node->state.store(pending_files_detail::kFree, std::memory_order_release);
-      return;
-    }
-  }
+  std::lock_guard<std::mutex> hold(changing);
+  auto found = byMapping.find(start);
+  if (found == byMapping.end()) return;
+  release(found->second);
+  byMapping.erase(found);
 }

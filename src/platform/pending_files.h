@@ -1,6 +1,6 @@
 // The files a signal handler must know about: temporary files not yet in place, the hidden
-// folders that hold them, and mapped files. Kept in a list that threads add to and remove from
-// without locks, and that a handler can walk at any moment.
+// folders that hold them, and mapped files. Kept in a list that threads change under a lock,
+// and that a handler can walk at any moment without one.
 #ifndef VELMORA_PLATFORM_PENDING_FILES_H_
 #define VELMORA_PLATFORM_PENDING_FILES_H_
 

@@ -1,5 +1,6 @@
 #include "text/file_cache.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -80,15 +81,17 @@ ReadResult readFile(const std::string& path, const FileStatus& status) {
 
 }  // namespace
 
+// An entry is filled once, under its lock; once `done` is set its result never changes, so
+// that the many pages that ask for it afterwards read it without taking the lock.
 struct FileCache::StatEntry {
   std::mutex lock;
-  bool done = false;
+  std::atomic<bool> done{false};
   StatResult result;
 };
 
 struct FileCache::TextEntry {
   std::mutex lock;
-  bool done = false;
+  std::atomic<bool> done{false};
   ReadResult result;
 };
 
@@ -112,25 +115,27 @@ std::shared_ptr<Entry> entryFor(FileCache& cache, std::map<Key, std::shared_ptr<
 
 StatResult cachedStatus(FileCache& cache, const std::string& path) {
   std::shared_ptr<FileCache::StatEntry> entry = entryFor(cache, cache.stats, path);
+  if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
-  if (!entry->done) {
+  if (!entry->done.load(std::memory_order_relaxed)) {
     entry->result.ok = statFile(path, &entry->result.status);
     if (!entry->result.ok) entry->result.reason = lastErrorText();
-    entry->done = true;
+    entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
 }
 
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status) {
   std::shared_ptr<FileCache::TextEntry> entry = entryFor(cache, cache.texts, status.identity);
+  if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
-  if (!entry->done) {
+  if (!entry->done.load(std::memory_order_relaxed)) {
     entry->result = readFile(path, status);
-    entry->done = true;
     if (entry->result.text && entry->result.text->mapped) {
       std::lock_guard<std::mutex> holdCache(cache.lock);
       cache.mapped.push_back(entry->result.text);
     }
+    entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
 }

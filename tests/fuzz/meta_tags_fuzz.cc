@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
       }
     }
-    if (metaTagValue(page.metaTags, "surely-undefined")) abort();
+    // A name is found exactly when it was defined.
+    const char kName[] = "surely-undefined";
+    if ((metaTagValue(page.metaTags, kName) != nullptr) != isMetaTagDefined(page.metaTags, kName)) {
+      abort();
+    }
   });
   return 0;
 }

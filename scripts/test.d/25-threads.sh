@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The thread-sanitizer build: velmora built with ThreadSanitizer into "$VELMORA_BUILD_DIR-tsan",
+# then the unit tests and the batch cases, whose pages are made side by side in threads, run
+# against it. A report fails the run by its exit status and by the report file it leaves in
+# the log folder (which catches reports from runs whose standard error a case throws away).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build_dir="${VELMORA_BUILD_DIR:-build}-tsan"
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE_THREADS=ON
+cmake --build "$build_dir"
+
+logs="$(cd "$build_dir" && pwd)/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=88:log_path=$logs/tsan"
+status=0
+"$build_dir/tests/velmora_unit_tests" --gtest_brief=1 || status=1
+python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt || status=1
+if [ -n "$(ls -A "$logs")" ]; then
+  echo "thread sanitizer reports:"
+  for report in "$logs"/*; do
+    echo "--- $report"
+    cat "$report"
+  done
+  status=1
+fi
+exit $status
