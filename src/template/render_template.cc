@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "template/body_tags.h"
 #include "template/sections.h"
 #include "template/tags.h"
 #include "text/fatal_error.h"
@@ -36,17 +37,14 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
     const std::string hint = hintLine(
         "a content file is written from after its <body> tag to its </body> tag; it needs both");
     std::string shown = displayPath(contentPath);
-    const char* open = strstr(file->text, "<body>");
-    if (!open) open = strstr(file->text, "<BODY>");
-    if (!open) {
+    start = findBodyStart(file->text);
+    if (!start) {
       fatalErrorWhy(hint, "could not locate HTML <body> tag in content-file %s", shown.c_str());
     }
-    const char* close = strstr(file->text, "</body>");
-    if (!close) close = strstr(file->text, "</BODY>");
+    const char* close = findBodyEnd(file->text);
     if (!close) {
       fatalErrorWhy(hint, "could not locate HTML </body> tag in content-file %s", shown.c_str());
     }
-    start = open + 6;
     // A closing tag before the opening one ends nothing: the body runs to the file's end.
     if (close >= start) end = close;
   }
