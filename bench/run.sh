@@ -2,8 +2,12 @@
 # velmora's benchmarks: each figure is the median of several runs, set beside a floor that is
 # measured in the same run on the same machine, as a ratio. See bench/README.md.
 #
-#   bash bench/run.sh            # everything (about ten minutes on 15 cores)
+#   bash bench/run.sh            # everything (three to eight minutes on 15 cores, by load)
 #   BENCH_QUICK=1 bash bench/run.sh   # fewer runs, the 1,000-page site only
+#
+# The same sites are also built by one velmora process in batch mode (-b, one line per page),
+# beside the one-process-per-page build and a write floor (bench/write_floor.c: the same pages
+# written by as many threads, each through a temporary file and a rename, and nothing else).
 #
 # VELMORA names the binary to measure; by default the script builds one (Release, no tests)
 # into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure,
@@ -121,14 +125,18 @@ EOF
 cc -O2 -o "$work/spawn_timer" "$work/spawn_timer.c"
 cc -O2 -static -o "$work/hello" "$work/hello.c"
 cc -O2 -static -o "$work/page_writer" "$work/page_writer.c"
+# The floor of a batch build: writes the pages of a list of sizes and names, in threads.
+cc -O2 -pthread -o "$work/write_floor" "$repo/bench/write_floor.c"
 timer=$work/spawn_timer
-declare -A build_of noop_of big_of
+declare -A build_of noop_of big_of batch_of batch_floor_of batch_noop_of batch_peak_of
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Nanoseconds as milliseconds, and a ratio, for the report.
 ms() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# "met" or "missed": whether a figure as the report shows it is at most its target.
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v + 0 <= t + 0) ? "met" : "missed" }'; }
 # Wall time of one run of a command in nanoseconds (for runs of a tenth of a second and more,
 # where starting the clock through the shell does not count).
 time_once() {
@@ -151,7 +159,7 @@ plot_data=$work/site-per-page.tsv
 per_page() { awk -v s="$1" -v p="$2" -v n="$3" 'BEGIN { printf "%s\t%d\t%.4f\n", s, p, n / p / 1e6 }' >>"$plot_data"; }
 
 line "machine: $(nproc) cores, $(uname -sr), $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
-line "velmora: $VELMORA ($(file -b "$VELMORA" | grep -o '[a-z]* linked' | head -1))"
+line "velmora: ${VELMORA#"$repo"/} ($(file -b "$VELMORA" | grep -o '[a-z]* linked' | head -1))"
 line "runs per figure: $runs (tiny page: $((runs * 200)) starts)"
 line ""
 
@@ -163,19 +171,28 @@ printf '<!DOCTYPE html>\n<html><head><title>Tiny</title></head>\n<body><p>@[Rela
 : >hello.times
 : >velmora.times
 : >writer.times
+: >batch.times
 for round in $(seq "$runs"); do
+  # A batch file of one line per start, each naming a new page, as -o does for the run above.
+  for i in $(seq 0 199); do printf -- '-o b%s_%s.html\n' "$round" "$i" >"b${round}_$i.batch"; done
   "$timer" 200 "$work/hello" >>hello.times
   "$timer" 200 "$VELMORA" -i tiny.tpl -o "p${round}_{}.html" >>velmora.times
+  "$timer" 200 "$VELMORA" -i tiny.tpl -b "b${round}_{}.batch" >>batch.times
   "$timer" 200 "$work/page_writer" tiny.tpl "w${round}_{}.html" >>writer.times
 done
+[ -s b1_0.html ] && [ -s "b${runs}_199.html" ] || { echo "velmora -b made no tiny page" >&2; exit 1; }
 tiny_hello=$(median <hello.times)
 tiny_velmora=$(median <velmora.times)
 tiny_writer=$(median <writer.times)
+tiny_batch=$(median <batch.times)
 line "tiny page:   velmora $(ms "$tiny_velmora") ms, static hello $(ms "$tiny_hello") ms," \
   "ratio $(ratio "$tiny_velmora" "$tiny_hello") (target <= 1.2)"
 line "             static C page writer $(ms "$tiny_writer") ms, ratio to hello" \
   "$(ratio "$tiny_writer" "$tiny_hello"); velmora to it $(ratio "$tiny_velmora" "$tiny_writer")"
-rm -f p*.html w*.html
+tiny_batch_ratio=$(ratio "$tiny_batch" "$tiny_velmora")
+line "             batch of one page (-b, one line) $(ms "$tiny_batch") ms, ratio to the one-page run" \
+  "$tiny_batch_ratio (target <= 1.1)"
+rm -f p*.html w*.html b*.html b*.batch
 
 # ---------------------------------------------------------------------------------------------
 # 2. The byte floor: a page from a large template with a tag every 4 KB, against cat of the
@@ -225,7 +242,9 @@ done
 # 3. Generated sites: a ~200-entry menu three levels deep, a header and a footer include, a
 #    meta-tag title and a section, one content file per page. Built with make -j, then again
 #    with nothing changed; floors are cp of the same pages and /bin/true, one process per page
-#    under the same make with the same parallelism.
+#    under the same make with the same parallelism. Then the same pages made by one velmora -b
+#    run with as many threads, against the write floor and the make build, and again with
+#    nothing changed.
 make_site() { # PAGES FOLDER
   python3 - "$1" "$2" <<'EOF'
 import os, sys
@@ -304,10 +323,29 @@ for pages in "${sizes[@]}"; do
   cd "$site"
   mk=(make -s -j"$jobs" VELMORA="$VELMORA")
   "${mk[@]}" >/dev/null 2>&1 # one build to warm the caches and to have pages for cp
+  # The batch: one line per page, the common options on the command line. The write floor
+  # writes pages of the sizes of those velmora made.
+  awk -v n="$pages" 'BEGIN { for (i = 0; i < n; ++i)
+    printf "-o p%05d.html -c main=src/pages/p%05d.html\n", i, i }' >pages.batch
+  batch=("$VELMORA" -i src/tpl/page.tpl -m src/menu.txt -mt src/menu.tpl -b pages.batch -j "$jobs")
+  stat -c '%s %n' p*.html >pages.sizes
+  made_by_make=$(cat p*.html | md5sum)
+  rm -f p*.html
+  said=$("${batch[@]}" 2>&1 >/dev/null | tail -1) || true
+  [ "$said" = "$pages pages: $pages made, 0 up to date, 0 failed" ] ||
+    { echo "velmora -b on the site of $pages pages: $said" >&2; exit 1; }
+  [ "$(cat p*.html | md5sum)" = "$made_by_make" ] ||
+    { echo "velmora -b made other pages than make did" >&2; exit 1; }
+  said=$("${batch[@]}" 2>&1 >/dev/null | tail -1) || true
+  [ "$said" = "$pages pages: 0 made, $pages up to date, 0 failed" ] ||
+    { echo "velmora -b again on the site of $pages pages: $said" >&2; exit 1; }
   : >build.times
   : >noop.times
   : >cp.times
   : >true.times
+  : >batch.times
+  : >batch_noop.times
+  : >floor.times
   for _ in $(seq "$runs"); do
     rm -f p*.html
     time_once "${mk[@]}" all >>build.times
@@ -315,11 +353,27 @@ for pages in "${sizes[@]}"; do
     rm -rf copy && mkdir copy
     time_once "${mk[@]}" copies >>cp.times
     time_once "${mk[@]}" trues >>true.times
+    rm -f p*.html
+    "$timer" 1 "${batch[@]}" >>batch.times
+    "$timer" 1 "${batch[@]}" >>batch_noop.times
+    rm -f p*.html
+    "$timer" 1 "$work/write_floor" "$jobs" pages.sizes >>floor.times
   done
+  stat -c '%s %n' p*.html | cmp -s - pages.sizes ||
+    { echo "the write floor wrote other sizes than velmora" >&2; exit 1; }
+  rm -f p*.html
+  peak_kb=$(/usr/bin/time -f %M "${batch[@]}" 2>&1 >/dev/null | tail -1)
   build=$(median <build.times)
   noop=$(median <noop.times)
   cp_floor=$(median <cp.times)
   true_floor=$(median <true.times)
+  batch_build=$(median <batch.times)
+  batch_noop=$(median <batch_noop.times)
+  batch_floor=$(median <floor.times)
+  batch_of[$pages]=$batch_build
+  batch_noop_of[$pages]=$batch_noop
+  batch_floor_of[$pages]=$batch_floor
+  batch_peak_of[$pages]=$peak_kb
   build_of[$pages]=$build
   noop_of[$pages]=$noop
   line "site of $pages pages, make -j$jobs:"
@@ -339,11 +393,25 @@ for pages in "${sizes[@]}"; do
   started=$(make -n -j"$jobs" VELMORA="$VELMORA" DEPS=1 all 2>/dev/null | grep -c "$VELMORA" || true)
   line "  no-op rebuild with dependency files $(ms "$deps") ms ($started velmora processes)," \
     "against velmora's own check $(ms "$noop") ms: ratio $(ratio "$deps" "$noop")"
-  per_page "velmora build" "$pages" "$build"
+  per_page "velmora build, one process per page" "$pages" "$build"
   per_page "cp per page (floor of the build)" "$pages" "$cp_floor"
-  per_page "velmora no-op rebuild" "$pages" "$noop"
+  per_page "velmora no-op rebuild, one process per page" "$pages" "$noop"
   per_page "/bin/true per page (floor of the no-op)" "$pages" "$true_floor"
   per_page "no-op rebuild, make reads -d files" "$pages" "$deps"
+
+  # The targets are the 10,000-page site's; the 1,000-page site shows the same ratios.
+  at=""
+  [ "$pages" = 10000 ] || at=" at 10,000 pages"
+  line "site of $pages pages, one velmora -b run, -j $jobs:"
+  line "  batch build $(ms "$batch_build") ms, write floor $(ms "$batch_floor") ms," \
+    "ratio $(ratio "$batch_build" "$batch_floor") (target <= 1.3$at)"
+  line "  batch build $(ms "$batch_build") ms, one process per page (make build) $(ms "$build") ms," \
+    "ratio $(ratio "$batch_build" "$build") (target <= 0.5$at)"
+  line "  batch no-op rebuild $(ms "$batch_noop") ms, one process per page (make no-op)" \
+    "$(ms "$noop") ms, ratio $(ratio "$batch_noop" "$noop") (target <= 0.1$at)"
+  line "  batch build peak memory $((peak_kb / 1024)) MB ($peak_kb KB) (target <= 64 MB$at)"
+  per_page "velmora -b batch build, one process" "$pages" "$batch_build"
+  per_page "write floor of the batch build (threads)" "$pages" "$batch_floor"
   cd "$work"
   rm -rf "$site"
 done
@@ -351,12 +419,36 @@ done
 line "growth: 200 MB / 100 MB page $(ratio "${big_of[200]}" "${big_of[100]}") (linear: 2)"
 if [ "${#sizes[@]}" -gt 1 ]; then
   line "growth: 10,000 / 1,000 pages: build $(ratio "${build_of[10000]}" "${build_of[1000]}")," \
-    "no-op rebuild $(ratio "${noop_of[10000]}" "${noop_of[1000]}") (linear: 10)"
+    "no-op rebuild $(ratio "${noop_of[10000]}" "${noop_of[1000]}"), batch build" \
+    "$(ratio "${batch_of[10000]}" "${batch_of[1000]}"), its write floor" \
+    "$(ratio "${batch_floor_of[10000]}" "${batch_floor_of[1000]}"), batch no-op rebuild" \
+    "$(ratio "${batch_noop_of[10000]}" "${batch_noop_of[1000]}") (linear: 10)"
 fi
+
+# The batch mode's targets, met or missed, as the figures above show them.
+line "batch mode targets:"
+if [ -n "${batch_of[10000]:-}" ]; then
+  r=$(ratio "${batch_of[10000]}" "${batch_floor_of[10000]}")
+  line "  10,000-page batch build / write floor: $r (target <= 1.3): $(verdict "$r" 1.3)"
+  r=$(ratio "${batch_of[10000]}" "${build_of[10000]}")
+  line "  10,000-page batch build / one process per page: $r (target <= 0.5): $(verdict "$r" 0.5)"
+  r=$(ratio "${batch_noop_of[10000]}" "${noop_of[10000]}")
+  line "  10,000-page batch no-op / one process per page: $r (target <= 0.1): $(verdict "$r" 0.1)"
+  kb=${batch_peak_of[10000]}
+  line "  10,000-page batch build peak memory: $((kb / 1024)) MB (target <= 64 MB):" \
+    "$(verdict "$kb" 65536)"
+else
+  line "  10,000-page batch build / write floor (target <= 1.3): not measured (BENCH_QUICK=1)"
+  line "  10,000-page batch build / one process per page (target <= 0.5): not measured (BENCH_QUICK=1)"
+  line "  10,000-page batch no-op / one process per page (target <= 0.1): not measured (BENCH_QUICK=1)"
+  line "  10,000-page batch build peak memory (target <= 64 MB): not measured (BENCH_QUICK=1)"
+fi
+line "  batch of one page / one-page run: $tiny_batch_ratio (target <= 1.1):" \
+  "$(verdict "$tiny_batch_ratio" 1.1)"
 command="bash bench/run.sh"
 [ "$quick" = 1 ] && command="BENCH_QUICK=1 $command"
 {
-  printf '# title: Site build with make -j%s: time per page\n' "$jobs"
+  printf '# title: Site build, make -j%s or velmora -b -j%s: time per page\n' "$jobs" "$jobs"
   printf '# note: %s; median of %s runs; %s cores, %s\n' "$command" "$runs" "$(nproc)" "$(uname -sr)"
   cat "$plot_data"
 } >"$plot_data.new"
