@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Builds a copy of the example site with a real make (its Makefile) and a real ninja (the file
-that write_build_ninja.sh writes) and checks what the dependency files give both of them:
+"""Builds a copy of the example site with a real make (its Makefile), with "make batch" (the same
+Makefile, one velmora run for all the pages it finds out of date) and with a real ninja (the
+file that write_build_ninja.sh writes), and checks what the dependency files give each of them:
 
-- the first build starts velmora once per page;
+- the first build starts velmora once per page (make batch: once);
 - a rebuild with nothing changed starts no velmora process;
 - touching a file that content files include rebuilds exactly the pages whose content includes
-  it (read from which pages' modification times changed), and starts velmora only for those.
+  it (read from which pages' modification times changed), and starts velmora only for those
+  (make batch: once, for all of them).
 
 velmora is reached through a wrapper that logs each start, so the starts are counted, not
 guessed from the output.
@@ -51,9 +53,9 @@ class Tool:
         self.name, self.source, self.out, self.wrapper = name, source, out, wrapper
 
     def build(self):
-        if self.name == "make":
+        if self.name.startswith("make"):
             command = ["make", "--no-print-directory", "-j4", "-C", self.source,
-                       "VELMORA=" + self.wrapper, "OUT=" + self.out]
+                       "VELMORA=" + self.wrapper, "OUT=" + self.out] + self.name.split()[1:]
         else:
             if not os.path.exists(os.path.join(self.out, "build.ninja")):
                 subprocess.run(["bash", os.path.join(self.source, "write_build_ninja.sh"),
@@ -75,9 +77,11 @@ def check(tool, log, failures):
         if not condition:
             failures.append("%s: %s" % (tool.name, message))
 
+    batch = tool.name == "make batch"
     pages = len(os.listdir(os.path.join(tool.source, "content")))
     tool.build()
-    expect(starts() == pages, "the first build did not start velmora once per page")
+    expect(starts() == (1 if batch else pages),
+           "the first build did not start velmora %s" % ("once" if batch else "once per page"))
     tool.build()
     expect(starts() == 0, "a rebuild with nothing changed started velmora")
 
@@ -90,8 +94,9 @@ def check(tool, log, failures):
         expect(changed == users, "touching %s rebuilt %s, expected %s"
                % (included, sorted(changed), sorted(users)))
         count = starts()
-        expect(count == len(users), "touching %s started velmora %d times, expected %d"
-               % (included, count, len(users)))
+        expect(count == (1 if batch else len(users)),
+               "touching %s started velmora %d times, expected %d"
+               % (included, count, 1 if batch else len(users)))
         tool.build()
         expect(starts() == 0, "the rebuild after touching %s was not the last" % included)
 
@@ -108,15 +113,16 @@ def main():
             script.write('#!/bin/sh\necho "$*" >>%s\nexec %s "$@"\n' % (log, velmora))
         os.chmod(wrapper, 0o755)
         open(log, "w").close()
-        for name in ("make", "ninja"):
+        for name in ("make", "make batch", "ninja"):
             # A copy of the example, so that touching its files leaves the repository alone.
-            source = os.path.join(scratch, name + "-source")
+            folder = name.replace(" ", "-")
+            source = os.path.join(scratch, folder + "-source")
             shutil.copytree(os.path.join(ROOT, "examples", "site"), source)
-            check(Tool(name, source, os.path.join(scratch, name + "-out"), wrapper), log, failures)
+            check(Tool(name, source, os.path.join(scratch, folder + "-out"), wrapper), log, failures)
 
     for failure in failures:
         print("FAIL: " + failure)
-    print("make and ninja check: %s" % ("failed" if failures else "ok"))
+    print("make, make batch and ninja check: %s" % ("failed" if failures else "ok"))
     return 1 if failures else 0
 
 

@@ -16,12 +16,16 @@ folder and checks them as a visitor would meet them:
   example's also the links in the text;
 - a second build prints nothing and changes no file, both when make decides from the
   dependency files and when every page goes through velmora's own up-to-date check; make runs
-  as "make -C FOLDER", as a user types it.
+  as "make -C FOLDER", as a user types it;
+- "make batch", which makes the pages with one velmora run, gives byte for byte the files of the
+  plain build (pages, stylesheet and dependency files; its batch file aside), and a second
+  "make batch" prints nothing and changes no file either.
 
 Usage: site_check.py --velmora PATH
 """
 
 import argparse
+import filecmp
 import html.parser
 import os
 import re
@@ -195,10 +199,25 @@ class Checker:
             self.expect(re.search(r"(^|[},])\s*%s\s*[{,]" % re.escape(selector), css, re.M),
                         "%s: the stylesheet has no rule for %s" % (example, selector))
 
+    def check_batch_build(self, example, velmora, plain_out, batch_out):
+        """"make batch" into batch_out makes byte for byte the files of the plain build."""
+        printed = self.make(example, velmora, batch_out, "batch")
+        self.expect("Warning" not in printed and "Error" not in printed,
+                    "%s: make batch printed\n%s" % (example, printed))
+        files = sorted(snapshot(plain_out, True))
+        made = sorted(name for name in snapshot(batch_out, True)
+                      if name != os.path.join(".deps", "pages.batch"))
+        self.expect(files == made, "%s: make batch made %r, the plain build %r"
+                    % (example, made, files))
+        differ = [name for name in files if name in made and not filecmp.cmp(
+            os.path.join(plain_out, name), os.path.join(batch_out, name), shallow=False)]
+        self.expect(not differ, "%s: make batch made other bytes in %r" % (example, differ))
+        self.check_rebuild(example, velmora, batch_out, "batch")
+
     def check_rebuild(self, example, velmora, out, *extra):
         # velmora rewrites a page's dependency file on every run, also when the page was up to
         # date; so only a rebuild decided by make leaves the dependency files alone as well.
-        with_dependency_files = not extra
+        with_dependency_files = "ALWAYS=yes" not in extra
         before = snapshot(out, with_dependency_files)
         printed = self.make(example, velmora, out, *extra)
         self.expect(printed == "", "%s: rebuild %s printed %r" % (example, " ".join(extra), printed))
@@ -225,6 +244,7 @@ def main():
                                  ["current", "ancestor", "heading", "level-3", "notice"])
         checker.check_rebuild("site", velmora, site)
         checker.check_rebuild("site", velmora, site, "ALWAYS=yes")
+        checker.check_batch_build("site", velmora, site, os.path.join(scratch, "site-batch"))
 
         languages = os.path.join(scratch, "languages")
         checker.make("languages", velmora, languages)
@@ -244,6 +264,8 @@ def main():
         checker.check_stylesheet("languages", os.path.join(languages, "style.css"),
                                  ["current", "ancestor", "level-2"], ["main a", "main a:hover"])
         checker.check_rebuild("languages", velmora, languages)
+        checker.check_batch_build("languages", velmora, languages,
+                                  os.path.join(scratch, "languages-batch"))
 
     for failure in checker.failures:
         print("FAIL: " + failure)
