@@ -1,8 +1,10 @@
 @echo off
-rem Builds the example tea house site (examples\site) on Windows: one velmora run per page, every
-rem page from templates\page.tpl with its own content file content\NAME.html, written as NAME.html
-rem into the output folder. A page that is up to date is skipped by velmora itself, so running
-rem this again after an edit remakes only the pages that changed.
+rem Builds the example tea house site (examples\site) on Windows with one velmora run: every page
+rem from templates\page.tpl with its own content file content\NAME.html, written as NAME.html
+rem into the output folder. The pages are listed, one line each, in the batch file
+rem .deps\pages.batch in the output folder, and velmora -b makes them all, several at once. A
+rem page that is up to date is skipped by velmora itself, so running this again after an edit
+rem remakes only the pages that changed.
 rem
 rem   build_site.bat [output folder] [velmora.exe]
 rem
@@ -18,18 +20,25 @@ if "%OUT%"=="" set "OUT=%~dp0..\..\out\site"
 set "VELMORA=velmora.exe"
 if not "%~2"=="" set "VELMORA=%~f2"
 
-if not exist "%OUT%\" mkdir "%OUT%"
-if not exist "%OUT%\" exit /b 1
+if not exist "%OUT%\.deps\" mkdir "%OUT%\.deps"
+if not exist "%OUT%\.deps\" exit /b 1
 rem The output path is also the page's address, which the menu compares with its links: so
 rem velmora runs in the output folder and writes each page under its bare name.
 pushd "%OUT%"
 
-rem -wl: the menu's headings and its line of opening hours have no link on purpose.
+rem A line of the batch file holds what is a page's own: its output path and its content file.
+rem velmora splits a line at blanks; the quotes keep a path with blanks whole, and a backslash
+rem is a path separator, no escape.
+echo # The pages of the example site, written by build_site.bat.>.deps\pages.batch
+if errorlevel 1 goto failed
 for /f "delims=" %%F in ('dir /b "%SITE%\content\*.html"') do (
-  "%VELMORA%" -wl -i "%SITE%\templates\page.tpl" -o "%%F" -c "main=%SITE%\content\%%F" ^
-    -m "%SITE%\menu.txt" -mt "%SITE%\menu-template.txt" -s https://tea.example.org
-  if errorlevel 1 goto failed
+  echo -o "%%F" -c "main=%SITE%\content\%%F">>.deps\pages.batch
 )
+
+rem The options on the command line are common to every page of the batch.
+"%VELMORA%" -i "%SITE%\templates\page.tpl" -m "%SITE%\menu.txt" -mt "%SITE%\menu-template.txt" ^
+  -s https://tea.example.org -b .deps\pages.batch
+if errorlevel 1 goto failed
 copy /y "%SITE%\assets\style.css" style.css >nul
 if errorlevel 1 goto failed
 

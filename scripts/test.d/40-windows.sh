@@ -54,8 +54,10 @@ for case_file in tests/cases/*.txt; do
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1
 done
 
-# The batch-file example builds the example site under Wine's cmd; its pages must be byte for
-# byte the pages that make and the POSIX build make. Wine shows the root folder as drive Z:.
+# The batch-file example builds the example site under Wine's cmd, with one velmora.exe -b run;
+# its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps
+# its own files in .deps/ (make its dependency files, build_site.bat the list of pages it hands
+# velmora), which is left out of the comparison. Wine shows the root folder as drive Z:.
 echo "-- examples/windows/build_site.bat (cmd under Wine)"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora
@@ -73,10 +75,17 @@ if ! build_site; then
   grep -v ' done\.$' "$build_dir/site-bat.log" || true
   build_site || { echo "FAIL build_site.bat ended with an error again:"; cat "$build_dir/site-bat.log"; failed=1; }
 fi
+# One velmora.exe -b run for all the pages ends with the line that counts them.
+pages=$(ls examples/site/content | wc -l)
+if ! grep -q "^$pages pages: " "$build_dir/site-bat.log"; then
+  echo "FAIL build_site.bat did not make its $pages pages with one velmora.exe -b run:"
+  cat "$build_dir/site-bat.log"
+  failed=1
+fi
 if diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
-  echo "the batch file made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
+  echo "build_site.bat made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
 else
-  echo "FAIL the batch file's site differs from the one make built"
+  echo "FAIL the site that build_site.bat made differs from the one make built"
   diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
   failed=1
 fi
