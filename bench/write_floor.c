@@ -1,19 +1,16 @@
 /* The floor of a batch build: writes pages of given sizes into the current folder the way
- * velmora keeps a page whole (a temporary file created with O_CREAT|O_EXCL in the hidden
- * folder .velmora-tmp, written, closed, renamed over the page), from THREADS threads that take
- * the pages in turn, and nothing else. LIST has a line "SIZE NAME" per page.
+ * velmora keeps a page whole (a temporary file ".NAME~velmora.tmp" beside the page, created
+ * with O_CREAT|O_EXCL, written, renamed over the page), from THREADS threads that take the
+ * pages in turn, and nothing else. LIST has a line "SIZE NAME" per page.
  *   write_floor THREADS LIST */
-#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-static const char kFolder[] = ".velmora-tmp";
 static char** names;
 static long* sizes;
 static long count;
@@ -25,8 +22,7 @@ static void* writer(void* unused) {
   (void)unused;
   char temporary[4096];
   for (long i = atomic_fetch_add(&next_page, 1); i < count; i = atomic_fetch_add(&next_page, 1)) {
-    snprintf(temporary, sizeof temporary, "%s/%s~%ld.%08lx.tmp", kFolder, names[i],
-             (long)getpid(), (unsigned long)i);
+    snprintf(temporary, sizeof temporary, ".%s~velmora.tmp", names[i]);
     int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     long done = 0;
     while (out >= 0 && done < sizes[i]) {
@@ -75,14 +71,9 @@ int main(int argc, char** argv) {
   static const char text[] = "<p>Words of a page written by the floor of a batch build.</p>\n";
   bytes = malloc(largest);
   for (long i = 0; i < largest; ++i) bytes[i] = text[i % (sizeof text - 1)];
-  if (mkdir(kFolder, 0777) != 0 && errno != EEXIST) {
-    perror(kFolder);
-    return 1;
-  }
   if (threads > count) threads = count > 0 ? count : 1;
   pthread_t* workers = malloc(threads * sizeof *workers);
   for (long t = 0; t < threads; ++t) pthread_create(&workers[t], NULL, writer, NULL);
   for (long t = 0; t < threads; ++t) pthread_join(workers[t], NULL);
-  rmdir(kFolder);
   return atomic_load(&failed);
 }

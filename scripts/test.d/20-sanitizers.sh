@@ -6,6 +6,7 @@
 # reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/sanitizer_reports.sh
 build_dir="${VELMORA_BUILD_DIR:-build}-asan"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
@@ -31,12 +32,5 @@ chmod +x "$wrapper"
 export VELMORA_COMMAND="$wrapper"
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=1
-if [ -n "$(ls -A "$logs")" ]; then
-  echo "sanitizer reports:"
-  for report in "$logs"/*; do
-    echo "--- $report"
-    cat "$report"
-  done
-  status=1
-fi
+show_sanitizer_reports "$logs" || status=1
 exit $status

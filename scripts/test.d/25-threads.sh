@@ -5,6 +5,7 @@
 # the log folder (which catches reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/sanitizer_reports.sh
 build_dir="${VELMORA_BUILD_DIR:-build}-tsan"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE_THREADS=ON
@@ -17,12 +18,5 @@ export TSAN_OPTIONS="halt_on_error=1:exitcode=88:log_path=$logs/tsan"
 status=0
 "$build_dir/tests/velmora_unit_tests" --gtest_brief=1 || status=1
 python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt || status=1
-if [ -n "$(ls -A "$logs")" ]; then
-  echo "thread sanitizer reports:"
-  for report in "$logs"/*; do
-    echo "--- $report"
-    cat "$report"
-  done
-  status=1
-fi
+show_sanitizer_reports "$logs" || status=1
 exit $status

@@ -35,30 +35,39 @@ bool readBatchFile(const std::string& path, std::string* text, std::string* reas
   return !failed;
 }
 
-// Where the batch names each page's files: the output and dependency file that the line's
-// arguments give, for finding two lines that would write the same file.
-std::vector<std::string> writtenFiles(const Settings& common, const BatchLine& line) {
+// What a line's arguments say before its page is made: the files it writes (output and
+// dependency file), for finding two lines that would write the same file, and the files it
+// names to read (the template and the content files), which the batch keeps read only while a
+// page that names them is still to be made. Empty for a line whose arguments are wrong: its
+// page fails with that error when it is made.
+struct LinePlan {
+  std::vector<std::string> writes;
+  std::vector<std::string> reads;
+};
+
+LinePlan planLine(const Settings& common, const BatchLine& line) {
+  LinePlan plan;
   Settings settings = common;
+  if (!line.error.empty()) return plan;
   try {
     scanCommandLine(line.args, 0, &settings);
   } catch (const PageError&) {
-    return {};  // the page fails with this error when it is made
+    return plan;
   }
-  std::vector<std::string> files;
-  if (!settings.outputPath.empty()) files.push_back(nativePath(settings.outputPath));
-  if (!settings.depFilePath.empty()) files.push_back(nativePath(settings.depFilePath));
-  return files;
+  if (!settings.outputPath.empty()) plan.writes.push_back(nativePath(settings.outputPath));
+  if (!settings.depFilePath.empty()) plan.writes.push_back(nativePath(settings.depFilePath));
+  for (const auto& entry : settings.contentFiles) plan.reads.push_back(entry.second);
+  return plan;
 }
 
-// The line of `path` that writes `path` first; the later lines fail before anything is written:
-// a file made twice in one batch is a race.
-std::vector<std::string> findDuplicateFiles(const Settings& common,
-                                            const std::vector<BatchLine>& lines) {
+// The refusal of each line that writes a file an earlier line writes: the later lines fail
+// before anything is written, as a file made twice in one batch is a race.
+std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
+                                            const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
   std::map<std::string, size_t> firstLine;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].error.empty()) continue;
-    for (const std::string& file : writtenFiles(common, lines[i])) {
+    for (const std::string& file : plans[i].writes) {
       auto found = firstLine.emplace(file, lines[i].number);
       if (!found.second && refusals[i].empty()) {
         refusals[i] = "output file " + file + " is written by line " +
@@ -74,15 +83,56 @@ struct Batch {
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   std::vector<BatchLine> lines;
+  std::vector<LinePlan> plans;
   std::vector<std::string> refusals;
   SharedInputs shared;
-  std::vector<PageResult> results;
+  std::atomic<size_t> next{0};  ///< the next line to make a page for
+
+  // The files named to be read, by identity, with the number of pages still to be made that
+  // name them.
+  std::mutex usesLock;
+  std::map<FileIdentity, size_t> uses;
+
+  // Guarded by `lock`: the pages done, and what the reporting thread waits for.
   std::mutex lock;
   std::condition_variable finished;
+  std::vector<PageResult> results;
+  size_t shown = 0;        ///< the first line whose block is not shown yet
   size_t completed = 0;    ///< pages done, in any order
   std::string lastOutput;  ///< the output of the page done last
-  std::atomic<size_t> next{0};
+  bool terminal = false;   ///< the status line wants to hear of every page
 };
+
+// The identity of the file `path` names to be read, when it exists.
+bool identityOf(Batch& batch, const std::string& path, FileIdentity* identity) {
+  StatResult stat = cachedStatus(batch.shared.files, nativePath(convertedPath(path)));
+  if (stat.ok) *identity = stat.status.identity;
+  return stat.ok;
+}
+
+void countUses(Batch& batch) {
+  for (const LinePlan& plan : batch.plans) {
+    for (const std::string& path : plan.reads) {
+      FileIdentity identity;
+      if (identityOf(batch, path, &identity)) ++batch.uses[identity];
+    }
+  }
+}
+
+// A page is done: the files that no page still to be made names are let go. (A file that an
+// include tag names stays, as any page may include it.)
+void releaseReads(Batch& batch, const LinePlan& plan) {
+  std::lock_guard<std::mutex> hold(batch.usesLock);
+  for (const std::string& path : plan.reads) {
+    FileIdentity identity;
+    if (!identityOf(batch, path, &identity)) continue;
+    auto found = batch.uses.find(identity);
+    if (found != batch.uses.end() && --found->second == 0) {
+      forgetFileText(batch.shared.files, identity);
+      batch.uses.erase(found);
+    }
+  }
+}
 
 void makeBatchPage(Batch& batch, size_t i) {
   const BatchLine& line = batch.lines[i];
@@ -103,6 +153,7 @@ void makeBatchPage(Batch& batch, size_t i) {
   } else {
     outcome = makePage(page, line.args, 0);
   }
+  releaseReads(batch, batch.plans[i]);
   if (outcome == PageOutcome::Failed) {
     std::string output = page.settings.outputPath.empty() ? "none" : page.settings.outputPath;
     writeMessage(page.messages, Stream::Err,
@@ -117,7 +168,8 @@ void makeBatchPage(Batch& batch, size_t i) {
   result.done = true;
   ++batch.completed;
   batch.lastOutput = page.settings.outputPath;
-  batch.finished.notify_one();
+  // The reporting thread waits for the next page in line, or on a terminal for any page.
+  if (i == batch.shown || batch.terminal) batch.finished.notify_one();
 }
 
 void work(Batch& batch) {
@@ -136,29 +188,44 @@ int runBatch(const Settings& common) {
     return 1;
   }
   batch.lines = parseBatchText(text);
-  batch.refusals = findDuplicateFiles(common, batch.lines);
   batch.shared.batch = true;
+  for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
+  batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
+  countUses(batch);
   batch.results.resize(batch.lines.size());
   BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
+  batch.terminal = report.terminal;
 
-  size_t threads = common.jobs > 0 ? static_cast<size_t>(common.jobs)
-                                   : std::max(1u, std::thread::hardware_concurrency());
+  size_t threads = batch.lines.size() <= 1 ? 1
+                   : common.jobs > 0       ? static_cast<size_t>(common.jobs)
+                                           : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
+  if (threads == 1) {
+    // One page at a time: each is made and shown here, in order.
+    for (size_t i = 0; i < batch.lines.size(); ++i) {
+      makeBatchPage(batch, i);
+      showPageResult(report, batch.results[i]);
+      showProgress(report, i + 1, batch.results[i].outputPath);
+      batch.results[i] = PageResult();
+    }
+    return finishBatchReport(report);
+  }
   std::vector<std::thread> workers;
   for (size_t t = 0; t < threads; ++t) workers.emplace_back(work, std::ref(batch));
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
   {
     std::unique_lock<std::mutex> hold(batch.lock);
-    size_t shown = 0, seen = 0;
-    while (shown < batch.lines.size()) {
-      batch.finished.wait(hold,
-                          [&] { return batch.results[shown].done || batch.completed != seen; });
+    size_t seen = 0;
+    while (batch.shown < batch.lines.size()) {
+      batch.finished.wait(hold, [&] {
+        return batch.results[batch.shown].done || (batch.terminal && batch.completed != seen);
+      });
       seen = batch.completed;
       std::string lastOutput = batch.lastOutput;
       std::vector<PageResult> ready;
-      for (; shown < batch.lines.size() && batch.results[shown].done; ++shown) {
-        ready.push_back(std::move(batch.results[shown]));
+      for (; batch.shown < batch.lines.size() && batch.results[batch.shown].done; ++batch.shown) {
+        ready.push_back(std::move(batch.results[batch.shown]));
       }
       hold.unlock();
       for (const PageResult& result : ready) showPageResult(report, result);
@@ -167,6 +234,5 @@ int runBatch(const Settings& common) {
     }
   }
   for (std::thread& worker : workers) worker.join();
-  removeTempFolders();
   return finishBatchReport(report);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 const char kCannotWrite[] = "can not write dependency file";
-}
+}  // namespace
 
 std::string escapeForMake(const std::string& path) {
   std::string escaped;
@@ -26,6 +26,10 @@ std::string escapeForMake(const std::string& path) {
   return escaped;
 }
 
+namespace {
+
+// The dependency file's text for the page's `inputs`; fatal when a name holds a line feed,
+// which make's syntax cannot hold.
 std::string depFileText(const Settings& settings, const std::vector<std::string>& inputs) {
   std::vector<std::string> names;
   std::set<std::string> seen;
@@ -49,6 +53,8 @@ std::string depFileText(const Settings& settings, const std::vector<std::string>
   for (size_t i = 1; i < names.size(); ++i) text += "\n" + escapeForMake(names[i]) + ":\n";
   return text;
 }
+
+}  // namespace
 
 void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
   const std::string& path = page.settings.depFilePath;

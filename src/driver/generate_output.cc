@@ -28,11 +28,17 @@ namespace {
 const char kCannotCreate[] = "can not create output file";
 const char kCannotWrite[] = "can not write output file";
 
+// An included file that is missing, and where its tag stands.
+struct MissingInclude {
+  std::string path;
+  std::string where;
+};
+
 // What the walk after generating found: every input, and the included files that are missing
 // (rendering passed over their tags, but the up-to-date check will count them as newer).
 struct InputList {
   std::vector<std::string> paths;
-  std::vector<std::string> missing;  ///< warnings, with their places
+  std::vector<MissingInclude> missing;
 };
 
 InputList listInputs(Page& page, bool wantPaths) {
@@ -40,9 +46,9 @@ InputList listInputs(Page& page, bool wantPaths) {
   walkPageInputs(page, [&](const PageInput& input) {
     if (wantPaths) list.paths.push_back(input.path);
     FileStatus status;
-    if (input.isInclude && !cachedFileStatus(page.files, convertedPath(input.path), &status)) {
+    if (input.isInclude && !cachedFileStatus(page.files, input.path, &status)) {
       Place tag{displayPath(input.from->path), input.from->text, input.tag};
-      list.missing.push_back(displayPath(convertedPath(input.path)) + "\n" + atLines(tag, false));
+      list.missing.push_back(MissingInclude{displayPath(input.path), atLines(tag, false)});
     }
     return false;
   });
@@ -50,13 +56,12 @@ InputList listInputs(Page& page, bool wantPaths) {
 }
 
 void warnAboutMissingIncludes(Page& page, const InputList& list) {
-  for (const std::string& warning : list.missing) {
-    std::string::size_type lineEnd = warning.find('\n');
+  for (const MissingInclude& include : list.missing) {
     writeWarning(page.messages,
-                 "included file " + warning.substr(0, lineEnd) +
+                 "included file " + include.path +
                      " does not exist: the page will be made again on every run until it "
                      "exists or its Include tag is removed",
-                 warning.substr(lineEnd + 1));
+                 include.where);
   }
 }
 
@@ -82,7 +87,7 @@ void makeThePage(Page& page) {
                  text);
   std::string changed;
   if (!mappedFilesUnchanged(*page.files.cache, &changed)) {
-    fatalError("Read error, file: %s (it changed while it was read)", changed.c_str());
+    fatalError("Read error, file: %s (it changed while it was read)", displayPath(changed).c_str());
   }
   InputList inputs = listInputs(page, !settings.depFilePath.empty());
   commitOutputFile(page.output, settings.outputPath, kCannotWrite, true);

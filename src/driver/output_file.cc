@@ -34,26 +34,26 @@ void openOutputFile(PageOutput& output, const OutputTarget& target) {
     output.sink.file = openForWriting(target.path);
   } else {
     // A link stays a link: the file it leads to is replaced, from its own folder.
-    output.sink.file = createTempFileBeside(target.path, &output.temporaryPath);
+    output.sink.file =
+        createTempFileBeside(target.path, &output.temporaryPath, &output.startedNanos);
   }
   if (!output.sink.file) {
     output.failure = lastErrorText();
     output.direct = false;
     return;
   }
-  FileStatus made;
-  if (!output.direct) {
-    // The page keeps the permissions of the page it replaces.
-    if (target.exists) setFilePermissions(output.sink.file, target.status.permissions);
-    if (statOpenFile(output.sink.file, &made)) output.startedNanos = made.modifiedNanos;
+  // The page keeps the permissions of the page it replaces.
+  if (!output.direct && target.exists) {
+    setFilePermissions(output.sink.file, target.status.permissions);
   }
   output.buffer.reset(new char[kBufferSize]);
   setvbuf(output.sink.file, output.buffer.get(), _IOFBF, kBufferSize);
 }
 
 void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message) {
-  if (!output.sink.file)
+  if (!output.sink.file) {
     fatalErrorWhy(reasonLine(output.failure), "%s %s", message, displayPath(path).c_str());
+  }
 }
 
 void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
@@ -67,11 +67,12 @@ void commitOutputFile(PageOutput& output, const std::string& path, const char* m
   if (!failed && backdate && !output.direct && output.startedNanos != 0) {
     setFileModifiedTime(file, output.startedNanos - kTimeTick);
   }
-  if (!closeWrittenFile(file) && !failed) {
-    failed = true;
-    reason = lastErrorText();
-  }
-  if (!failed && !output.direct && !replaceFile(output.temporaryPath, output.target)) {
+  if (output.direct || failed) {
+    if (!closeWrittenFile(file) && !failed) {
+      failed = true;
+      reason = lastErrorText();
+    }
+  } else if (!putTempFileInPlace(file, output.temporaryPath, output.target)) {
     failed = true;
     reason = lastErrorText();
   }

@@ -57,8 +57,7 @@ void descendInto(Walk& w, const std::string& path, const char* openedAt) {
 // are kept in a list rather than on the call stack, so any depth of includes costs heap only.
 bool scanIncludes(Walk& w, const std::string& path) {
   FileStatus status;
-  if (cachedFileStatus(w.page.files, convertedPath(path), &status) &&
-      !w.scanned.insert(status.identity).second) {
+  if (cachedFileStatus(w.page.files, path, &status) && !w.scanned.insert(status.identity).second) {
     return false;
   }
   descendInto(w, path, nullptr);
@@ -80,13 +79,13 @@ bool scanIncludes(Walk& w, const std::string& path) {
     file.nextTag = findTag(nameEnd, kIncludeTag);
     std::string included = includePath(w.page.settings.inputPath, w.page.settings.inputDir,
                                        std::string(name, nameEnd));
-    bool known = cachedFileStatus(w.page.files, convertedPath(included), &status);
+    bool known = cachedFileStatus(w.page.files, included, &status);
     if (known && w.chain.identities.count(status.identity)) {
       // Met again on its own chain: checked like any include, then refused.
       if (w.visit(PageInput{included, true, file.text.get(), tag})) return true;
-      throw PageError{"recursive inclusion of file " + displayPath(convertedPath(included)) +
-                          " in input HTML template",
-                      walkWhere(w, tag), "", false};
+      throw PageError{
+          "recursive inclusion of file " + displayPath(included) + " in input HTML template",
+          walkWhere(w, tag), "", false};
     }
     bool first = known ? w.visited.insert(status.identity).second
                        : w.visitedMissing.insert(convertedPath(included)).second;
@@ -114,8 +113,7 @@ bool walkPageInputs(Page& page, const InputVisitor& visit) {
   if (scanIncludes(w, settings.inputPath)) return true;
   for (const auto& entry : settings.contentFiles) {
     FileStatus status;
-    if (entry.first == kTemplateFileLabel ||
-        !cachedFileStatus(page.files, convertedPath(entry.second), &status) ||
+    if (entry.first == kTemplateFileLabel || !cachedFileStatus(page.files, entry.second, &status) ||
         status.kind == FileKind::Directory) {
       continue;
     }

@@ -15,9 +15,7 @@ int runOnePage(const std::vector<std::string>& args) {
   SharedInputs shared;
   Page page;
   page.shared = &shared;
-  PageOutcome outcome = makePage(page, args, 1);
-  removeTempFolders();
-  return outcome == PageOutcome::Failed ? 1 : 0;
+  return makePage(page, args, 1) == PageOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace
@@ -29,6 +27,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     scanCommandLine(args, 1, &common);
     if (common.batchPath.empty() && common.jobs != 0) usageError("'-j' needs a batch file (-b)");
   } catch (const PageError& error) {
+    // A one-page run scans its command line again as the page's own, and reports it there.
     if (!common.batchPath.empty() || common.jobs != 0) {
       Messages messages;
       reportUsageError(messages, error);
@@ -39,5 +38,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     fputs((common.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
-  return common.batchPath.empty() ? runOnePage(args) : runBatch(common);
+  int status = common.batchPath.empty() ? runOnePage(args) : runBatch(common);
+  removeTempFolders();
+  return status;
 }

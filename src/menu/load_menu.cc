@@ -140,9 +140,8 @@ Menu loadMenu(FileReader& files, const std::string& menuPath, const std::string&
   // The menu file is checked whole before the menu template file is opened.
   TextLines entries = readLines(files, menuPath);
   menu.menuFile = entries.file;
-  menu.menuFileName = displayPath(convertedPath(menuPath));
+  menu.menuFileName = displayPath(menuPath);
   loadMenuEntries(entries, &menu);
-  loadMenuTemplates(readLines(files, menuTemplatePath),
-                    displayPath(convertedPath(menuTemplatePath)), &menu);
+  loadMenuTemplates(readLines(files, menuTemplatePath), displayPath(menuTemplatePath), &menu);
   return menu;
 }

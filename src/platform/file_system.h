@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,6 @@ std::string shownPath(const std::string& path);
 /// Fills `status` for `path`; returns false when the path cannot be examined.
 bool statFile(const std::string& path, FileStatus* status);
 
-/// Fills `status` for an open file; returns false when it cannot be examined.
-bool statOpenFile(FILE* file, FileStatus* status);
-
 /// The system's message for the last failed call of this layer on this thread.
 std::string lastErrorText();
 
@@ -64,14 +62,23 @@ bool examineWriteTarget(const std::string& path, std::string* target, FileStatus
 /// Opens `path` with a stdio `mode` ("rb", "rt"); returns null on failure (a folder fails).
 FILE* openFile(const std::string& path, const char* mode);
 
+/// How reading a whole file ended.
+enum class ReadOutcome { Read, CannotOpen, CannotRead };
+
+/// Reads the whole file at `path` into `buffer`, with a NUL after its `size` bytes. A `regular`
+/// file of `expected` bytes (as its status gave) comes in one read; a pipe or a device is read
+/// to its end. A folder cannot be opened. lastErrorText says why it failed.
+ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
+                               std::unique_ptr<char[]>* buffer, size_t* size);
+
 /// Opens an existing device, FIFO or socket for writing, as a plain open would; null on failure.
 FILE* openForWriting(const std::string& path);
 
-/// Creates a new, empty file for binary writing in the folder of `path`, in a hidden folder of
-/// velmora's own there; its name says which page and which process it belongs to. Removes the
-/// temporary files there of processes that no longer run. Stores the name in `tempPath`;
-/// returns null (and leaves no file) when it cannot be created.
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath);
+/// Creates a new, empty file for binary writing in the folder of `path`; its name says which
+/// page it belongs to and that velmora made it. Temporary files of the same page that runs
+/// killed outright left behind are removed. Stores the name in `tempPath` and the file system's
+/// time of its making in `madeNanos`; returns null (and leaves no file) when it cannot be made.
+FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos);
 
 /// Gives an open file the permission bits `permissions`; returns false on failure.
 bool setFilePermissions(FILE* file, uint32_t permissions);
@@ -79,13 +86,15 @@ bool setFilePermissions(FILE* file, uint32_t permissions);
 /// Gives an open file the modification time `nanos` (ns since the epoch); false on failure.
 bool setFileModifiedTime(FILE* file, int64_t nanos);
 
-/// Replaces `target` by the temporary file `source` in one step; returns false on failure.
-bool replaceFile(const std::string& source, const std::string& target);
+/// Puts the written temporary file `source`, open as `file`, in place of `target` in one step,
+/// and closes it; returns false on failure (lastErrorText says why), `source` then still there.
+bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target);
 
 /// Removes the temporary file at `path`; returns false on failure.
 bool removeFile(const std::string& path);
 
-/// Removes the hidden folders that held this process's temporary files, where they are empty.
+/// Removes the folders of velmora's own that held this process's temporary files, where there
+/// are such folders and they are empty.
 void removeTempFolders();
 
 /// Maps the regular file at `path`, which must be `size` bytes long, read-only and followed by

@@ -1,6 +1,5 @@
 // POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
 // they become the slashes that POSIX file systems expect.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,19 +12,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
-#include <mutex>
 
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
 #include "platform/temp_names.h"
 
 namespace {
-
-// Where velmora keeps a page's temporary file while it is written: a hidden folder beside the
-// page, so that files left by killed runs can be found (and removed) without listing the
-// page's own folder, which may hold thousands of pages.
-const char kTempFolderName[] = ".velmora-tmp";
 
 void writeToStandardError(const char* text) {
   size_t length = strlen(text);
@@ -91,86 +83,58 @@ std::string folderOf(const std::string& native) {
 [[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
 [[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
 
-bool processIsGone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+// The longest name a file system here takes; a shorter one is tried where a name is refused.
+const size_t kNameLimit = 255;
 
-// This process's id, asked once.
-long processId() {
-  static const long pid = static_cast<long>(getpid());
-  return pid;
+// Takes the lock that says the temporary page open as `fd` is in use; it lasts as long as the
+// file is open, and ends with the process however it ends. Where the system has them, the lock
+// belongs to the open file rather than to the process, so that the threads of a batch tell
+// their files apart.
+bool lockTempFile(int fd) {
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+#else
+  return fcntl(fd, F_SETLK, &lock) == 0;
+#endif
 }
 
-// The hidden folders this process has made or used, and the longest name each takes.
-std::mutex foldersLock;
-std::map<std::string, size_t> knownFolders;
+// True when the lock was refused because another run holds it (not because the file system
+// has no locks).
+bool lockIsHeld() { return errno == EAGAIN || errno == EACCES; }
 
-// The longest file name the folder takes.
-size_t nameLimit(const std::string& folder) {
-  long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<size_t>(limit) : 255;
+// True when the open file `fd` still has a name; stores its time in `madeNanos`.
+bool stillNamed(int fd, int64_t* madeNanos) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+  FileStatus status;
+  fillStatus(st, &status);
+  *madeNanos = status.modifiedNanos;
+  return true;
 }
 
-// Makes the hidden folder `folder` when it is missing and, the first time this process uses
-// it, removes the temporary files there whose process no longer runs. Returns the longest name
-// it takes, or 0 when it cannot be used.
-size_t useTempFolder(const std::string& folder) {
-  {
-    std::lock_guard<std::mutex> hold(foldersLock);
-    auto known = knownFolders.find(folder);
-    if (known != knownFolders.end()) return known->second;
-  }
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return 0;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
-  while (struct dirent* entry = readdir(dir)) {
-    long pid = tempFileOwner(entry->d_name);
-    if (pid > 0 && pid != processId() && processIsGone(pid)) {
-      unlink((folder + "/" + entry->d_name).c_str());
-    }
-  }
-  closedir(dir);
-  size_t limit = nameLimit(folder);
-  std::lock_guard<std::mutex> hold(foldersLock);
-  if (knownFolders.emplace(folder, limit).second) {
-    registerPendingFile(PendingKind::TempFolder, folder.c_str());
-  }
-  return limit;
+// True when the open file `fd` is still the file that `name` names.
+bool isFileNamed(int fd, const std::string& name) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
-// Forgets the hidden folder `folder`: another run has removed it.
-void forgetTempFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> hold(foldersLock);
-  if (knownFolders.erase(folder)) forgetPendingFile(PendingKind::TempFolder, folder.c_str());
-}
-
-FILE* createIn(const std::string& folder, const std::string& leader, const std::string& base,
-               size_t nameLimit, std::string* tempPath) {
-  size_t limit = nameLimit - leader.size();
-  unsigned long seed = tempNameSeed(static_cast<unsigned long>(processId()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = leader + tempFileName(base, processId(), &seed, limit);
-    std::string candidate = folder + name;
-    // 0666 less the umask: the page gets the permissions a plainly created file would get.
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      if (errno == ENAMETOOLONG && limit > 32) {
-        limit /= 2;  // the file system counts names its own way: try a shorter one
-        continue;
-      }
-      return nullptr;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-      close(fd);
-      unlink(candidate.c_str());
-      return nullptr;
-    }
-    *tempPath = candidate;
-    registerPendingFile(PendingKind::TempFile, candidate.c_str());
-    return file;
-  }
-  errno = EEXIST;
-  return nullptr;
+// Removes the temporary page `name` when no run holds it: one that a run killed outright left
+// behind. False when a run holds it, or it cannot be told.
+bool removeIfAbandoned(const std::string& name) {
+#ifndef F_OFD_SETLK
+  // A lock of the process's own would be granted to itself: its own files are in use.
+  if (isPendingFile(PendingKind::TempFile, name.c_str())) return false;
+#endif
+  int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;  // gone meanwhile: the name is free again
+  bool removed = lockTempFile(fd) && isFileNamed(fd, name) && unlink(name.c_str()) == 0;
+  close(fd);
+  return removed;
 }
 
 }  // namespace
@@ -192,13 +156,6 @@ bool statFile(const std::string& path, FileStatus* status) {
     return false;
   }
   if (stat(nativePath(path).c_str(), &st) != 0) return false;
-  fillStatus(st, status);
-  return true;
-}
-
-bool statOpenFile(FILE* file, FileStatus* status) {
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0) return false;
   fillStatus(st, status);
   return true;
 }
@@ -280,6 +237,40 @@ FILE* openFile(const std::string& path, const char* mode) {
   return file;
 }
 
+ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
+                               std::unique_ptr<char[]>* buffer, size_t* size) {
+  int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadOutcome::CannotOpen;
+  // Room for one byte more than expected: a regular file that reads short has ended, so it
+  // comes in one read. A pipe is read until it ends.
+  size_t room = (regular ? expected : 4096) + 1;
+  buffer->reset(new char[room + 1]);
+  size_t got = 0;
+  while (true) {
+    if (got == room) {
+      std::unique_ptr<char[]> bigger(new char[2 * room + 1]);
+      memcpy(bigger.get(), buffer->get(), got);
+      *buffer = std::move(bigger);
+      room *= 2;
+    }
+    ssize_t n = read(fd, buffer->get() + got, room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int reason = errno;
+      close(fd);
+      errno = reason;
+      // A folder opens on POSIX, but cannot be read as a file.
+      return reason == EISDIR ? ReadOutcome::CannotOpen : ReadOutcome::CannotRead;
+    }
+    got += static_cast<size_t>(n);
+    if (n == 0 || (regular && got < room)) break;
+  }
+  close(fd);
+  (*buffer)[got] = '\0';
+  *size = got;
+  return ReadOutcome::Read;
+}
+
 FILE* openForWriting(const std::string& path) {
   int fd = open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -288,24 +279,50 @@ FILE* openForWriting(const std::string& path) {
   return file;
 }
 
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
+FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos) {
   std::string native = nativePath(path);
   std::string folder = folderOf(native);
   std::string base = native.substr(folder.size());
-  std::string hidden = folder + kTempFolderName;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    size_t limit = useTempFolder(hidden);
-    if (limit == 0) break;
-    if (FILE* file = createIn(hidden + "/", "", base, limit, tempPath)) return file;
-    if (errno != ENOENT) break;
-    // Another run has removed the empty folder in between: make it again.
-    forgetTempFolder(hidden);
+  size_t limit = kNameLimit;
+  int cleared = 0;  // abandoned files removed at this slot
+  for (int slot = 0, attempt = 0; slot < 100 && attempt < 1000; ++attempt) {
+    std::string candidate = folder + slotTempName(base, slot, limit);
+    // 0666 less the umask: the page gets the permissions a plainly created file would get.
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // Between its making and its lock, another run may take the new file for one left behind
+      // and remove it: then it has no name any more, and the slot is tried again.
+      bool locked = lockTempFile(fd) || !lockIsHeld();
+      if (!locked || !stillNamed(fd, madeNanos)) {
+        close(fd);
+        continue;
+      }
+      FILE* file = fdopen(fd, "wb");
+      if (!file) {
+        close(fd);
+        unlink(candidate.c_str());
+        return nullptr;
+      }
+      *tempPath = candidate;
+      registerPendingFile(PendingKind::TempFile, candidate.c_str());
+      return file;
+    }
+    if (errno == EEXIST) {
+      // Another run writes the same page now, or a killed run left its file behind.
+      if (cleared < 3 && removeIfAbandoned(candidate)) {
+        ++cleared;
+      } else {
+        ++slot;
+        cleared = 0;
+      }
+    } else if (errno == ENAMETOOLONG && limit > 32) {
+      limit /= 2;  // the file system counts names its own way: try a shorter one
+    } else {
+      return nullptr;
+    }
   }
-  // A folder velmora cannot use (another user's, say): the temporary file goes beside the page.
-  int reason = errno;
-  FILE* file = createIn(folder, ".", base, nameLimit(folder), tempPath);
-  if (!file && errno == EACCES) errno = reason;
-  return file;
+  errno = EEXIST;
+  return nullptr;
 }
 
 bool setFilePermissions(FILE* file, uint32_t permissions) {
@@ -325,10 +342,15 @@ bool setFileModifiedTime(FILE* file, int64_t nanos) {
   return fflush(file) == 0 && futimens(fileno(file), times) == 0;
 }
 
-bool replaceFile(const std::string& source, const std::string& target) {
-  if (rename(nativePath(source).c_str(), nativePath(target).c_str()) != 0) return false;
-  forgetPendingFile(PendingKind::TempFile, nativePath(source).c_str());
-  return true;
+bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target) {
+  // Renamed while still open, and so still locked: a run that sees it can never take it for
+  // one left behind.
+  bool renamed = rename(nativePath(source).c_str(), nativePath(target).c_str()) == 0;
+  int reason = errno;
+  if (renamed) forgetPendingFile(PendingKind::TempFile, nativePath(source).c_str());
+  bool closed = fclose(file) == 0;
+  if (!renamed) errno = reason;
+  return renamed && closed;
 }
 
 bool removeFile(const std::string& path) {
@@ -337,12 +359,7 @@ bool removeFile(const std::string& path) {
 }
 
 void removeTempFolders() {
-  std::lock_guard<std::mutex> hold(foldersLock);
-  for (const auto& folder : knownFolders) {
-    rmdir(folder.first.c_str());  // fails, as it should, while other runs still use it
-    forgetPendingFile(PendingKind::TempFolder, folder.first.c_str());
-  }
-  knownFolders.clear();
+  // Temporary files lie beside their pages: there is no folder of velmora's own to remove.
 }
 
 namespace {

@@ -330,16 +330,6 @@ bool statFile(const std::string& path, FileStatus* status) {
   return true;
 }
 
-bool statOpenFile(FILE* file, FileStatus* status) {
-  BY_HANDLE_FILE_INFORMATION info;
-  HANDLE handle = handleOf(file);
-  if (!GetFileInformationByHandle(handle, &info)) {
-    return failWithSystemError();
-  }
-  fillStatus(info, GetFileType(handle), status);
-  return true;
-}
-
 std::string lastErrorText() { return lastError; }
 
 std::string errorNumberText(int code) { return strerror(code); }
@@ -417,6 +407,48 @@ FILE* openFile(const std::string& path, const char* mode) {
   return file;
 }
 
+ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
+                               std::unique_ptr<char[]>* buffer, size_t* size) {
+  std::wstring wide;
+  if (!widePath(path, &wide)) {
+    failWithBadPath();
+    return ReadOutcome::CannotOpen;
+  }
+  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    failWithErrno();
+    return ReadOutcome::CannotOpen;
+  }
+  // Room for one byte more than expected: a regular file that reads short has ended, so it
+  // comes in one read. A pipe is read until it ends.
+  size_t room = (regular ? expected : 4096) + 1;
+  buffer->reset(new char[room + 1]);
+  size_t got = 0;
+  while (true) {
+    if (got == room) {
+      std::unique_ptr<char[]> bigger(new char[2 * room + 1]);
+      memcpy(bigger.get(), buffer->get(), got);
+      *buffer = std::move(bigger);
+      room *= 2;
+    }
+    size_t ask = room - got < INT_MAX ? room - got : INT_MAX;
+    int n = _read(fd, buffer->get() + got, static_cast<unsigned>(ask));
+    if (n < 0) {
+      failWithErrno();
+      _close(fd);
+      return ReadOutcome::CannotRead;
+    }
+    got += static_cast<size_t>(n);
+    if (n == 0 || (regular && got < room && static_cast<size_t>(n) < ask)) {
+      break;
+    }
+  }
+  _close(fd);
+  (*buffer)[got] = '\0';
+  *size = got;
+  return ReadOutcome::Read;
+}
+
 FILE* openForWriting(const std::string& path) {
   std::wstring wide;
   if (!widePath(path, &wide)) {
@@ -430,7 +462,22 @@ FILE* openForWriting(const std::string& path) {
   return file;
 }
 
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
+namespace {
+
+// The status of an open file.
+bool statOpenFile(FILE* file, FileStatus* status) {
+  BY_HANDLE_FILE_INFORMATION info;
+  HANDLE handle = handleOf(file);
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return failWithSystemError();
+  }
+  fillStatus(info, GetFileType(handle), status);
+  return true;
+}
+
+// Makes the temporary file in velmora's own hidden folder beside the page, or beside the page
+// itself where that folder cannot be used.
+FILE* createTempFile(const std::string& path, std::string* tempPath) {
   std::string::size_type split = folderLength(path);
   std::string folder = path.substr(0, split);
   std::string base = path.substr(split);
@@ -457,6 +504,15 @@ FILE* createTempFileBeside(const std::string& path, std::string* tempPath) {
   return createIn(folder, ".", base, tempPath);
 }
 
+}  // namespace
+
+FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos) {
+  FILE* file = createTempFile(path, tempPath);
+  FileStatus made;
+  *madeNanos = file && statOpenFile(file, &made) ? made.modifiedNanos : 0;
+  return file;
+}
+
 bool setFilePermissions(FILE*, uint32_t) {
   // A new file takes its permissions from its folder, as the page it replaces did.
   return true;
@@ -470,7 +526,12 @@ bool setFileModifiedTime(FILE* file, int64_t nanos) {
   return fflush(file) == 0 && SetFileTime(handleOf(file), nullptr, nullptr, &time) != 0;
 }
 
-bool replaceFile(const std::string& source, const std::string& target) {
+bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target) {
+  // Windows moves no file that is open without delete sharing, as the C runtime opens them:
+  // it is closed first.
+  if (fclose(file) != 0) {
+    return failWithErrno();
+  }
   // Windows refuses to replace a file while any handle to it is open, and other programs (or
   // another velmora reading the page's identity) may hold one for a moment: such a refusal is
   // tried again for a while. A folder or a read-only file in the way is refused at once.

@@ -105,6 +105,11 @@ void forgetPendingFile(PendingKind kind, const char* path) {
   byKey.erase(found);
 }
 
+bool isPendingFile(PendingKind kind, const char* path) {
+  std::lock_guard<std::mutex> hold(changing);
+  return byKey.count({static_cast<int>(kind), path}) != 0;
+}
+
 void forgetPendingMapping(const char* start) {
   std::lock_guard<std::mutex> hold(changing);
   auto found = byMapping.find(start);

@@ -22,6 +22,9 @@ void registerPendingFile(PendingKind kind, const char* path, const char* start =
 /// Forgets the entry of `kind` for `path`; does nothing when there is none.
 void forgetPendingFile(PendingKind kind, const char* path);
 
+/// True when this process has registered `path` as `kind` and not forgotten it.
+bool isPendingFile(PendingKind kind, const char* path);
+
 /// Forgets the mapping that begins at `start`.
 void forgetPendingMapping(const char* start);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const char kSuffix[] = ".tmp";
@@ -15,18 +16,34 @@ unsigned long tempNameSeed(unsigned long pid) {
   return static_cast<unsigned long>(now) ^ (pid << 16) ^ (++calls * 0x9e3779b9UL);
 }
 
-std::string tempFileName(const std::string& base, long pid, unsigned long* seed, size_t limit) {
-  *seed = *seed * 6364136223846793005UL + 1442695040888963407UL;
-  char tail[64];
-  snprintf(tail, sizeof tail, "~%ld.%08lx%s", pid, (*seed >> 20) & 0xffffffffUL, kSuffix);
-  size_t room = limit > strlen(tail) ? limit - strlen(tail) : 0;
+namespace {
+
+// `base` cut so that `tail` fits after it within `limit` bytes, and `tail`.
+std::string fitName(const std::string& leader, const std::string& base, const std::string& tail,
+                    size_t limit) {
+  size_t used = leader.size() + tail.size();
+  size_t room = limit > used ? limit - used : 0;
   size_t keep = base.size() < room ? base.size() : room;
   // Never end inside a UTF-8 character: back off over its continuation bytes.
   while (keep > 0 && keep < base.size() &&
          (static_cast<unsigned char>(base[keep]) & 0xc0) == 0x80) {
     --keep;
   }
-  return base.substr(0, keep) + tail;
+  return leader + base.substr(0, keep) + tail;
+}
+
+}  // namespace
+
+std::string slotTempName(const std::string& base, int slot, size_t limit) {
+  std::string tail = slot == 0 ? "~velmora.tmp" : "~velmora-" + std::to_string(slot) + ".tmp";
+  return fitName(".", base, tail, limit);
+}
+
+std::string tempFileName(const std::string& base, long pid, unsigned long* seed, size_t limit) {
+  *seed = *seed * 6364136223846793005UL + 1442695040888963407UL;
+  char tail[64];
+  snprintf(tail, sizeof tail, "~%ld.%08lx%s", pid, (*seed >> 20) & 0xffffffffUL, kSuffix);
+  return fitName("", base, tail, limit);
 }
 
 long tempFileOwner(const char* name) {

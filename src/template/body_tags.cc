@@ -18,8 +18,7 @@ bool startsWithAnyCase(const char* text, const char* word) {
 const char* findTagAnyCase(const char* text, const char* name, const char* after) {
   size_t length = strlen(name);
   for (const char* p = strchr(text, '<'); p; p = strchr(p + 1, '<')) {
-    if (startsWithAnyCase(p + 1, name) && p[1 + length] != '\0' &&
-        strchr(after, p[1 + length])) {
+    if (startsWithAnyCase(p + 1, name) && p[1 + length] != '\0' && strchr(after, p[1 + length])) {
       return p;
     }
   }

@@ -12,10 +12,9 @@ std::string includePath(const std::string& inputPath, const std::string& inputDi
 void enterFile(FileReader& files, IncludeChain* chain, const std::string& path) {
   FileStatus status;
   // An unknown file (a missing one) can close no cycle; reading it reports the file.
-  bool known = cachedFileStatus(files, convertedPath(path), &status);
+  bool known = cachedFileStatus(files, path, &status);
   if (known && !chain->identities.insert(status.identity).second) {
-    fatalError("recursive inclusion of file %s in input HTML template",
-               displayPath(convertedPath(path)).c_str());
+    fatalError("recursive inclusion of file %s in input HTML template", displayPath(path).c_str());
   }
   chain->open.push_back(status.identity);
   chain->known.push_back(known);

@@ -48,8 +48,7 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
     // A closing tag before the opening one ends nothing: the body runs to the file's end.
     if (close >= start) end = close;
   }
-  r.state.open.push_back(
-      OpenText{std::move(file), displayPath(convertedPath(path)), end, after, r.state.tag});
+  r.state.open.push_back(OpenText{std::move(file), displayPath(path), end, after, r.state.tag});
   return start;
 }
 
@@ -187,8 +186,8 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
   // The template is open on the chain as well: a Content or Include that leads back to it is a
   // cycle at once.
   enterFile(files, &state.chain, input.inputPath);
-  state.open.push_back(OpenText{templateText, displayPath(convertedPath(input.inputPath)), nullptr,
-                                nullptr, nullptr});
+  state.open.push_back(
+      OpenText{templateText, displayPath(input.inputPath), nullptr, nullptr, nullptr});
   renderText(r, templateText->text);
   state.open.clear();
   leaveFile(&state.chain);

@@ -38,11 +38,11 @@ const char* skipSection(const char* from, const char* end, bool elseCloses) {
   return p;
 }
 
-}  // namespace
-
 const char* skipToElseOrEnd(const char* from, const char* end) {
   return skipSection(from, end, true);
 }
+
+}  // namespace
 
 const char* skipToEnd(const char* from, const char* end) { return skipSection(from, end, false); }
 

@@ -7,15 +7,13 @@
 
 #include "template/meta_tags.h"
 
-/// Returns the position right after the "@[Else]" or "@[End]" that closes the section opened
-/// just before `from`; the text ends at its NUL or at `end` (null for none). Fatal "missing
-/// @[End] tag ..." when the text ends first.
-const char* skipToElseOrEnd(const char* from, const char* end);
-
-/// As skipToElseOrEnd, but only an "@[End]" closes the section.
+/// Returns the position right after the "@[End]" that closes the section whose else-part begins
+/// at `from`; the text ends at its NUL or at `end` (null for none). Fatal "missing @[End] tag
+/// ..." when the text ends first.
 const char* skipToEnd(const char* from, const char* end);
 
-/// The If tag: where rendering goes on after "@[If:name]" that ends at `after`.
+/// The If tag: where rendering goes on after "@[If:name]" that ends at `after`: right there
+/// when `name` is defined, else after the section's "@[Else]" or "@[End]".
 const char* renderIf(const MetaTagTable& table, const std::string& name, const char* after,
                      const char* end);
 

@@ -1,7 +1,12 @@
 #include "text/fatal_error.h"
 
+#include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+// The printf-style format with its arguments, at any length: long paths make long messages,
+// which are never cut.
 std::string formatText(const char* format, va_list args) {
   char small[512];
   va_list again;
@@ -9,7 +14,6 @@ std::string formatText(const char* format, va_list args) {
   int length = vsnprintf(small, sizeof small, format, args);
   std::string text;
   if (length >= static_cast<int>(sizeof small)) {
-    // Long paths make long messages: they are never cut.
     text.resize(static_cast<size_t>(length) + 1);
     vsnprintf(&text[0], text.size(), format, again);
     text.resize(static_cast<size_t>(length));
@@ -20,28 +24,30 @@ std::string formatText(const char* format, va_list args) {
   return text;
 }
 
+}  // namespace
+
 void fatalError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  PageError error{formatText(format, args), "", "", false};
+  std::string message = formatText(format, args);
   va_end(args);
-  throw error;
+  throw PageError{message, "", "", false};
 }
 
 void fatalErrorWhy(const std::string& why, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  PageError error{formatText(format, args), "", why, false};
+  std::string message = formatText(format, args);
   va_end(args);
-  throw error;
+  throw PageError{message, "", why, false};
 }
 
 void usageError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  PageError error{formatText(format, args), "", "", true};
+  std::string message = formatText(format, args);
   va_end(args);
-  throw error;
+  throw PageError{message, "", "", true};
 }
 
 std::string reasonLine(const std::string& text) { return "  reason: " + text + "\n"; }

@@ -3,7 +3,6 @@
 #ifndef VELMORA_TEXT_FATAL_ERROR_H_
 #define VELMORA_TEXT_FATAL_ERROR_H_
 
-#include <cstdarg>
 #include <string>
 
 // Lets the compiler check a format against its arguments, in the dialect of the C library's
@@ -23,9 +22,6 @@ struct PageError {
   std::string why;      ///< lines that say why: "  reason: ...", "  hint: ..."
   bool usage = false;   ///< a mistake on the command line: the usage text is shown
 };
-
-/// The printf-style format with its arguments, at any length.
-std::string formatText(const char* format, va_list args);
 
 /// Ends the page with the formatted message.
 [[noreturn]] void fatalError(const char* format, ...) VELMORA_PRINTF_FORMAT(1, 2);

@@ -12,48 +12,6 @@ namespace {
 // copy nor a fresh heap page per 4 KB. Smaller files are cheaper to read.
 const int64_t kMapFromSize = 1 << 20;
 
-// Reads the whole open file; a regular file is expected to hold `size` bytes, other files (a
-// pipe, a device) are read to their end.
-ReadResult readOpenFile(FILE* file, const std::string& path, const FileStatus& status) {
-  ReadResult result;
-  auto data = std::make_shared<FileData>();
-  size_t capacity = status.kind == FileKind::Regular ? static_cast<size_t>(status.size) : 4096;
-  data->heap.reset(new char[capacity + 1]);
-  size_t got = 0;
-  while (true) {
-    if (got < capacity) {
-      size_t n = fread(data->heap.get() + got, 1, capacity - got, file);
-      got += n;
-      if (n == 0) break;
-      continue;
-    }
-    // The buffer is full: more than the status said only for a pipe or a file that grew.
-    int next = fgetc(file);
-    if (next == EOF) break;
-    size_t larger = capacity < 2048 ? 4096 : capacity * 2;
-    std::unique_ptr<char[]> bigger(new char[larger + 1]);
-    memcpy(bigger.get(), data->heap.get(), got);
-    data->heap = std::move(bigger);
-    capacity = larger;
-    data->heap[got++] = static_cast<char>(next);
-  }
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed || (status.kind == FileKind::Regular && got < static_cast<size_t>(status.size))) {
-    result.failure = ReadResult::kShort;
-    result.didRead = got;
-    return result;
-  }
-  data->heap[got] = '\0';
-  data->text = data->heap.get();
-  data->size = got;
-  data->path = path;
-  data->modifiedNanos = status.modifiedNanos;
-  data->regular = status.kind == FileKind::Regular;
-  result.text = std::move(data);
-  return result;
-}
-
 ReadResult readFile(const std::string& path, const FileStatus& status) {
   if (status.kind == FileKind::Regular && status.size >= kMapFromSize) {
     // A file that cannot be mapped (or has changed its size) is read below as any other.
@@ -69,14 +27,29 @@ ReadResult readFile(const std::string& path, const FileStatus& status) {
       return result;
     }
   }
-  FILE* file = openFile(path, "rb");
-  if (!file) {
-    ReadResult result;
+  ReadResult result;
+  auto data = std::make_shared<FileData>();
+  bool regular = status.kind == FileKind::Regular;
+  size_t got = 0;
+  ReadOutcome outcome = readWholeFileBytes(
+      path, regular, regular ? static_cast<size_t>(status.size) : 0, &data->heap, &got);
+  if (outcome == ReadOutcome::CannotOpen) {
     result.failure = ReadResult::kOpen;
     result.reason = lastErrorText();
     return result;
   }
-  return readOpenFile(file, path, status);
+  if (outcome == ReadOutcome::CannotRead || (regular && got < static_cast<size_t>(status.size))) {
+    result.failure = ReadResult::kShort;
+    result.didRead = got;
+    return result;
+  }
+  data->text = data->heap.get();
+  data->size = got;
+  data->path = path;
+  data->modifiedNanos = status.modifiedNanos;
+  data->regular = regular;
+  result.text = std::move(data);
+  return result;
 }
 
 }  // namespace
@@ -101,13 +74,18 @@ FileData::~FileData() {
 
 namespace {
 
-// The entry for `key`, made empty when there is none; the cache's lock is held only for this.
-template <typename Entry, typename Key>
-std::shared_ptr<Entry> entryFor(FileCache& cache, std::map<Key, std::shared_ptr<Entry>>& map,
-                                const Key& key) {
-  std::lock_guard<std::mutex> hold(cache.lock);
-  std::shared_ptr<Entry>& entry = map[key];
-  if (!entry) entry = std::make_shared<Entry>();
+// The entry for `key`, made empty when there is none; the cache's lock is held only for this,
+// and shared by the many threads that find the entry there already.
+template <typename Map, typename Key>
+typename Map::mapped_type entryFor(FileCache& cache, Map& map, const Key& key) {
+  {
+    std::shared_lock<std::shared_mutex> read(cache.lock);
+    auto found = map.find(key);
+    if (found != map.end()) return found->second;
+  }
+  std::lock_guard<std::shared_mutex> write(cache.lock);
+  typename Map::mapped_type& entry = map[key];
+  if (!entry) entry = std::make_shared<typename Map::mapped_type::element_type>();
   return entry;
 }
 
@@ -132,7 +110,7 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   if (!entry->done.load(std::memory_order_relaxed)) {
     entry->result = readFile(path, status);
     if (entry->result.text && entry->result.text->mapped) {
-      std::lock_guard<std::mutex> holdCache(cache.lock);
+      std::lock_guard<std::shared_mutex> holdCache(cache.lock);
       cache.mapped.push_back(entry->result.text);
     }
     entry->done.store(true, std::memory_order_release);
@@ -140,8 +118,13 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   return entry->result;
 }
 
+void forgetFileText(FileCache& cache, const FileIdentity& identity) {
+  std::lock_guard<std::shared_mutex> hold(cache.lock);
+  cache.texts.erase(identity);
+}
+
 void clearFileCache(FileCache& cache) {
-  std::lock_guard<std::mutex> hold(cache.lock);
+  std::lock_guard<std::shared_mutex> hold(cache.lock);
   auto once = [](const StatResult& stat) { return stat.ok && stat.status.kind == FileKind::Other; };
   for (auto it = cache.stats.begin(); it != cache.stats.end();) {
     std::shared_ptr<FileCache::StatEntry> entry = it->second;
@@ -160,7 +143,7 @@ void clearFileCache(FileCache& cache) {
 bool mappedFilesUnchanged(FileCache& cache, std::string* changed) {
   std::vector<FileText> mapped;
   {
-    std::lock_guard<std::mutex> hold(cache.lock);
+    std::shared_lock<std::shared_mutex> hold(cache.lock);
     mapped = cache.mapped;
   }
   for (const FileText& text : mapped) {

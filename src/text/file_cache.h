@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -47,12 +49,19 @@ struct ReadResult {
   size_t didRead = 0;  ///< for kShort
 };
 
+/// Hashes a file identity for the cache's table of texts.
+struct FileIdentityHash {
+  size_t operator()(const FileIdentity& id) const {
+    return std::hash<uint64_t>()(id.index * 0x9e3779b97f4a7c15ULL ^ id.device);
+  }
+};
+
 struct FileCache {
   struct StatEntry;
   struct TextEntry;
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
-  std::map<FileIdentity, std::shared_ptr<TextEntry>> texts;
+  std::shared_mutex lock;  ///< for the tables; each entry has a lock of its own
+  std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
+  std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
   std::vector<FileText> mapped;  ///< the mapped texts, for mappedFilesUnchanged
 };
 
@@ -61,6 +70,9 @@ StatResult cachedStatus(FileCache& cache, const std::string& path);
 
 /// The text of the file at the native path `path` with status `status`, read once.
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
+
+/// Lets the text of the file `identity` go (it is read again if it is asked for).
+void forgetFileText(FileCache& cache, const FileIdentity& identity);
 
 /// Forgets everything that can be examined and read again (not a pipe's bytes), so that files
 /// are examined and read afresh.

@@ -23,7 +23,9 @@ std::string displayPath(const std::string& path) { return shownPath(path); }
 
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status) {
   if (path.empty()) return false;
-  StatResult result = cachedStatus(*files.cache, nativePath(path));
+  // Looked up as the readers look it up, so that a path written with '/' or '\' is examined
+  // once.
+  StatResult result = cachedStatus(*files.cache, nativePath(convertedPath(path)));
   if (result.ok) *status = result.status;
   return result.ok;
 }

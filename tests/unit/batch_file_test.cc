@@ -1,0 +1,55 @@
+#include "driver/batch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(SplitBatchLine, SplitsAtBlanksAndTabsAndKeepsQuotedParts) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"   \t ", {}},
+      {"-o a.html -c main=a.html", {"-o", "a.html", "-c", "main=a.html"}},
+      {"\t-o\ta.html  ", {"-o", "a.html"}},
+      {"-o \"my page.html\"", {"-o", "my page.html"}},
+      {"-c main=\"my page.html\"x", {"-c", "main=my page.htmlx"}},
+      {"-o \"\" -v", {"-o", "", "-v"}},
+      {"\"\"\"\"", {""}},
+      {"-o site\\page.html -s x\\y", {"-o", "site\\page.html", "-s", "x\\y"}},
+      {"-o 'single quotes' x", {"-o", "'single", "quotes'", "x"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    std::string error;
+    EXPECT_TRUE(splitBatchLine(c.line, &args, &error)) << c.line;
+    EXPECT_EQ(args, c.args) << c.line;
+  }
+}
+
+TEST(SplitBatchLine, RefusesAnOpenQuoteAndANulByte) {
+  std::vector<std::string> args;
+  std::string error;
+  EXPECT_FALSE(splitBatchLine("-o \"open", &args, &error));
+  EXPECT_EQ(error, "a '\"' that is not closed");
+  // A backslash escapes nothing: the quote after it opens a part that never closes.
+  EXPECT_FALSE(splitBatchLine("-s x\\\"y", &args, &error));
+  EXPECT_FALSE(splitBatchLine(std::string("-o a\0b", 6), &args, &error));
+  EXPECT_EQ(error, "a NUL byte in the line");
+}
+
+TEST(ParseBatchText, TakesTheLinesThatArePagesWithTheirNumbers) {
+  std::vector<BatchLine> pages =
+      parseBatchText("# comment\n\n-o a.html\r\n\r\n  \n#-o b.html\n-o \"c\nlast");
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0].number, 3u);
+  EXPECT_EQ(pages[0].args, std::vector<std::string>({"-o", "a.html"}));
+  EXPECT_EQ(pages[1].number, 5u);  // blanks only: a page of no arguments of its own
+  EXPECT_TRUE(pages[1].args.empty());
+  EXPECT_EQ(pages[2].number, 7u);
+  EXPECT_FALSE(pages[2].error.empty());  // the quote is not closed on its own line
+  EXPECT_EQ(pages[3].number, 8u);
+  EXPECT_EQ(pages[3].args, std::vector<std::string>({"last"}));
+}
