@@ -45,6 +45,26 @@ struct LinePlan {
   std::vector<std::string> reads;
 };
 
+// The key by which two spellings of one written file are found the same ("a.html",
+// "./a.html", "site/../a.html", an absolute path, a link to the folder): the identity of its
+// folder, each folder examined once, and its name. A path in a folder that does not exist is
+// its own key.
+std::string writeKey(const std::string& path, std::map<std::string, std::string>* folderKeys) {
+  std::string native = nativePath(path);
+  std::string::size_type slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  auto known = folderKeys->find(folder);
+  if (known == folderKeys->end()) {
+    FileStatus status;
+    std::string key = statFile(folder, &status) ? std::to_string(status.identity.device) + ":" +
+                                                      std::to_string(status.identity.index)
+                                                : "path:" + folder;
+    known = folderKeys->emplace(folder, key).first;
+  }
+  return known->second + "/" + name;
+}
+
 LinePlan planLine(const Settings& common, const BatchLine& line) {
   LinePlan plan;
   Settings settings = common;
@@ -66,9 +86,10 @@ std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
   std::map<std::string, size_t> firstLine;
+  std::map<std::string, std::string> folderKeys;
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(file, lines[i].number);
+      auto found = firstLine.emplace(writeKey(file, &folderKeys), lines[i].number);
       if (!found.second && refusals[i].empty()) {
         refusals[i] = "output file " + file + " is written by line " +
                       std::to_string(found.first->second) + " of the batch already";

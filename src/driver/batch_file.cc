@@ -38,7 +38,9 @@ std::vector<BatchLine> parseBatchText(const std::string& text) {
     start = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    // A line of blanks is as empty as an empty one, and a comment may be indented.
+    std::string::size_type first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
     BatchLine page{number, {}, {}};
     splitBatchLine(line, &page.args, &page.error);
     pages.push_back(std::move(page));

@@ -17,8 +17,8 @@ struct BatchLine {
 /// a NUL byte.
 bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error);
 
-/// The pages of a batch file's text: every line that is not empty (a CR before its line feed
-/// does not count) and does not begin with '#'.
+/// The pages of a batch file's text: every line that holds more than blanks and TABs (a CR
+/// before its line feed does not count) and does not begin with '#' (after any blanks).
 std::vector<BatchLine> parseBatchText(const std::string& text);
 
 #endif  // VELMORA_DRIVER_BATCH_FILE_H_

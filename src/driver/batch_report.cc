@@ -88,8 +88,8 @@ void showProgress(BatchReport& report, size_t done, const std::string& lastOutpu
 
 int finishBatchReport(BatchReport& report) {
   clearStatus(report);
-  write(stderr, std::to_string(report.total) + " pages: " + std::to_string(report.made) +
-                    " made, " + std::to_string(report.upToDate) + " up to date, " +
-                    std::to_string(report.failed) + " failed\n");
+  write(stderr, std::to_string(report.total) + (report.total == 1 ? " page: " : " pages: ") +
+                    std::to_string(report.made) + " made, " + std::to_string(report.upToDate) +
+                    " up to date, " + std::to_string(report.failed) + " failed\n");
   return report.failed == 0 ? 0 : 1;
 }

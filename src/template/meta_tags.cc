@@ -13,8 +13,13 @@ Place placeOf(const FileText& file, const char* at) {
   return Place{displayPath(file->path), file->text, at};
 }
 
-void collectFromFile(FileReader& files, const std::string& path, MetaTagTable* table) {
-  FileText file = readWholeFile(files, path);
+void collectFromFile(FileReader& files, const std::string& label, const std::string& path,
+                     MetaTagTable* table) {
+  // A file the command line names is read here first: its message says which option named it.
+  FileText file = readWholeFile(
+      files, path,
+      hintLine(label == kTemplateFileLabel ? "it is the input template (-i)"
+                                           : "it is the content file of -c " + label + "=" + path));
   const char* p = findTag(file->text, kDefTag);
   while (p) {
     const char* name = p + sizeof kDefTag - 1;
@@ -60,7 +65,7 @@ void collectFromFile(FileReader& files, const std::string& path, MetaTagTable* t
 }  // namespace
 
 void collectMetaTags(FileReader& files, const ContentFileMap& contentFiles, MetaTagTable* table) {
-  for (const auto& entry : contentFiles) collectFromFile(files, entry.second, table);
+  for (const auto& entry : contentFiles) collectFromFile(files, entry.first, entry.second, table);
 }
 
 bool isMetaTagDefined(const MetaTagTable& table, const std::string& name) {

@@ -2,6 +2,7 @@
 // line feed that the credit comment replaces); tags are parsed in place and dispatched by name.
 #include "template/render_template.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "template/body_tags.h"
@@ -130,6 +131,44 @@ const TagRow kTagTable[] = {
     {"SiteURL", renderSiteUrl},
 };
 
+// How many single-byte changes make `a` into `b`, letter case aside; at most `limit` + 1.
+size_t editDistance(const std::string& a, const std::string& b, size_t limit) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + change});
+      diagonal = above;
+    }
+  }
+  return std::min(row[b.size()], limit + 1);
+}
+
+// The hint for a tag name that is none of the table's: the tag it is closest to, when it is
+// close to one (a misspelt or miscapitalised name), else how to write "@[" as text.
+std::string unknownTagHint(const std::string& name, const TagRow* rows, size_t count) {
+  const size_t kLimit = 2;
+  const char* closest = nullptr;
+  size_t best = kLimit + 1;
+  for (size_t i = 0; i < count; ++i) {
+    size_t distance = editDistance(name, rows[i].name, kLimit);
+    if (distance < best) {
+      best = distance;
+      closest = rows[i].name;
+    }
+  }
+  if (!closest || name.size() < 2) return hintLine(kTextAtHint);
+  std::string hint = std::string("did you mean @[") + closest + "]?";
+  if (best == 0) hint += " Tag names are case-sensitive.";
+  return hintLine(hint);
+}
+
 const char* expandTag(const Renderer& r, const char* at) {
   r.state.tag = at;
   ParsedTag tag;
@@ -137,8 +176,8 @@ const char* expandTag(const Renderer& r, const char* at) {
   for (const TagRow& row : kTagTable) {
     if (tag.name == row.name) return row.expand(r, tag, after);
   }
-  fatalErrorWhy(hintLine(kTextAtHint), "unrecognized tag: '%s' in input HTML template",
-                tag.name.c_str());
+  fatalErrorWhy(unknownTagHint(tag.name, kTagTable, sizeof kTagTable / sizeof kTagTable[0]),
+                "unrecognized tag: '%s' in input HTML template", tag.name.c_str());
 }
 
 // Writes the outermost open text to the page, expanding its tags, and every nested text its

@@ -30,23 +30,23 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
   return result.ok;
 }
 
-FileText readWholeFile(FileReader& files, const std::string& path) {
+FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = cachedStatus(*files.cache, native);
   if (!stat.ok || converted.empty()) {
-    fatalErrorWhy(converted.empty() ? "" : reasonLine(stat.reason), "stat failed: %s",
+    fatalErrorWhy((converted.empty() ? "" : reasonLine(stat.reason)) + why, "stat failed: %s",
                   displayPath(converted).c_str());
   }
   refuseWrittenFile(files, stat.status);
   ReadResult read = cachedText(*files.cache, native, stat.status);
   if (read.failure == ReadResult::kOpen) {
-    fatalErrorWhy(reasonLine(read.reason), "Could not open file: %s",
+    fatalErrorWhy(reasonLine(read.reason) + why, "Could not open file: %s",
                   displayPath(converted).c_str());
   }
   if (read.failure == ReadResult::kShort) {
-    fatalError("Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
-               displayPath(converted).c_str(), read.didRead, stat.status.size);
+    fatalErrorWhy(why, "Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
+                  displayPath(converted).c_str(), read.didRead, stat.status.size);
   }
   return read.text;
 }

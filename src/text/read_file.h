@@ -32,8 +32,8 @@ std::string displayPath(const std::string& path);
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status);
 
 /// Reads the whole file byte for byte; fatal "stat failed", "Could not open file" or "Read
-/// error", or the written file's message.
-FileText readWholeFile(FileReader& files, const std::string& path);
+/// error" (with `why`, when given, among the lines that say why), or the written file's message.
+FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why = "");
 
 /// A text file as lines without their trailing CR/LF bytes (a NUL ends a line's text), each
 /// with where it starts in `file`.

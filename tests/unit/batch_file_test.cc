@@ -42,14 +42,12 @@ TEST(SplitBatchLine, RefusesAnOpenQuoteAndANulByte) {
 
 TEST(ParseBatchText, TakesTheLinesThatArePagesWithTheirNumbers) {
   std::vector<BatchLine> pages =
-      parseBatchText("# comment\n\n-o a.html\r\n\r\n  \n#-o b.html\n-o \"c\nlast");
-  ASSERT_EQ(pages.size(), 4u);
+      parseBatchText("# comment\n\n-o a.html\r\n\r\n \t \n  # indented\n#-o b.html\n-o \"c\nlast");
+  ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].number, 3u);
   EXPECT_EQ(pages[0].args, std::vector<std::string>({"-o", "a.html"}));
-  EXPECT_EQ(pages[1].number, 5u);  // blanks only: a page of no arguments of its own
-  EXPECT_TRUE(pages[1].args.empty());
-  EXPECT_EQ(pages[2].number, 7u);
-  EXPECT_FALSE(pages[2].error.empty());  // the quote is not closed on its own line
-  EXPECT_EQ(pages[3].number, 8u);
-  EXPECT_EQ(pages[3].args, std::vector<std::string>({"last"}));
+  EXPECT_EQ(pages[1].number, 8u);
+  EXPECT_FALSE(pages[1].error.empty());  // the quote is not closed on its own line
+  EXPECT_EQ(pages[2].number, 9u);
+  EXPECT_EQ(pages[2].args, std::vector<std::string>({"last"}));
 }
