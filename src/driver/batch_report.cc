@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "driver/command_line.h"
-#include "platform/file_system.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/file_system.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   prepareProcess();

@@ -1,7 +1,6 @@
-// The one place that asks the operating system about files and the process: status, opening,
-// the page's temporary files, replacement and removal, mapping, signals and the standard
-// streams. Paths come in velmora's own form (backslash separators); each implementation maps
-// them to what its OS expects, once, here.
+// The one place that asks the operating system about files: status, opening and reading, the
+// page's temporary files, replacement and removal, mapping. Paths come in velmora's own form
+// (backslash separators); each implementation maps them to what its OS expects, once, here.
 #ifndef VELMORA_PLATFORM_FILE_SYSTEM_H_
 #define VELMORA_PLATFORM_FILE_SYSTEM_H_
 
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 /// What kind of thing a path names.
 enum class FileKind { Regular, Directory, Other };  // Other: a device, FIFO or socket
@@ -103,18 +101,5 @@ const char* mapFile(const std::string& path, size_t size);
 
 /// Releases a mapping made by mapFile for `size` bytes.
 void unmapFile(const char* data, size_t size);
-
-/// The program's arguments as UTF-8 byte strings (argument 0 included): on POSIX argv as it is,
-/// on Windows read from the UTF-16 command line, so that any name can be given.
-std::vector<std::string> commandLineArguments(int argc, char** argv);
-
-/// Makes standard output and standard error pass every byte unchanged (no line-end conversion;
-/// on Windows what goes to a console is written so that UTF-8 text shows as such), and sets up
-/// the process: a file-size limit fails a write instead of killing the process, and an
-/// interrupted run removes its temporary files before it ends as the signal would.
-void prepareProcess();
-
-/// True when `file` is a terminal (a console).
-bool isTerminal(FILE* file);
 
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -18,48 +17,6 @@
 #include "platform/temp_names.h"
 
 namespace {
-
-void writeToStandardError(const char* text) {
-  size_t length = strlen(text);
-  while (length > 0) {
-    ssize_t written = write(2, text, length);
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
-}
-
-// The cleanup of an interrupted run, with only async-signal-safe calls.
-void removePendingFiles() {
-  forEachPendingFile(PendingKind::TempFile, [](const PendingFile& f) { unlink(f.path); });
-  forEachPendingFile(PendingKind::TempFolder, [](const PendingFile& f) { rmdir(f.path); });
-}
-
-void onTerminatingSignal(int signal) {
-  removePendingFiles();
-  // The handler was reset to the default action and the signal is not blocked: this ends the
-  // process as the signal would have.
-  raise(signal);
-}
-
-// Reading a mapped file that another process has cut short raises SIGBUS. The run ends like any
-// other read error, with only async-signal-safe calls: the message, the temporary files removed.
-void onBusError(int, siginfo_t* info, void*) {
-  const char* address = static_cast<const char*>(info->si_addr);
-  const char* path = nullptr;
-  forEachPendingFile(PendingKind::Mapping, [&](const PendingFile& f) {
-    if (address >= f.start && address < f.start + f.length) path = f.path;
-  });
-  if (!path) {
-    signal(SIGBUS, SIG_DFL);
-    return;  // not ours: the fault happens again and ends the process as usual
-  }
-  writeToStandardError("\n\nError: Read error, file: ");
-  writeToStandardError(path);
-  writeToStandardError(" (it changed while it was read)\n");
-  removePendingFiles();
-  _exit(1);
-}
 
 void fillStatus(const struct stat& st, FileStatus* status) {
   status->size = static_cast<int64_t>(st.st_size);
@@ -395,33 +352,4 @@ const char* mapFile(const std::string& path, size_t size) {
 void unmapFile(const char* data, size_t size) {
   forgetPendingMapping(data);
   munmap(const_cast<char*>(data), mappedLength(size));
-}
-
-void prepareProcess() {
-  // Past a file-size limit a write then fails, and the run says so, instead of being killed.
-  signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = onTerminatingSignal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old;
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-  struct sigaction bus;
-  memset(&bus, 0, sizeof bus);
-  bus.sa_sigaction = onBusError;
-  bus.sa_flags = SA_SIGINFO;
-  sigemptyset(&bus.sa_mask);
-  sigaction(SIGBUS, &bus, nullptr);
-}
-
-bool isTerminal(FILE* file) { return isatty(fileno(file)) != 0; }
-
-// POSIX hands the arguments over as the bytes they were given.
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
 }
