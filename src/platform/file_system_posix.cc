@@ -14,6 +14,7 @@
 
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
+#include "platform/read_to_end.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -198,34 +199,20 @@ ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t exp
                                std::unique_ptr<char[]>* buffer, size_t* size) {
   int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadOutcome::CannotOpen;
-  // Room for one byte more than expected: a regular file that reads short has ended, so it
-  // comes in one read. A pipe is read until it ends.
-  size_t room = (regular ? expected : 4096) + 1;
-  buffer->reset(new char[room + 1]);
-  size_t got = 0;
-  while (true) {
-    if (got == room) {
-      std::unique_ptr<char[]> bigger(new char[2 * room + 1]);
-      memcpy(bigger.get(), buffer->get(), got);
-      *buffer = std::move(bigger);
-      room *= 2;
-    }
-    ssize_t n = read(fd, buffer->get() + got, room - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int reason = errno;
-      close(fd);
-      errno = reason;
-      // A folder opens on POSIX, but cannot be read as a file.
-      return reason == EISDIR ? ReadOutcome::CannotOpen : ReadOutcome::CannotRead;
-    }
-    got += static_cast<size_t>(n);
-    if (n == 0 || (regular && got < room)) break;
-  }
+  auto readSome = [fd](char* into, size_t count) -> long {
+    ssize_t n;
+    do {
+      n = read(fd, into, count);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  };
+  bool read = readToEnd(readSome, regular, expected, buffer, size);
+  int reason = errno;
   close(fd);
-  (*buffer)[got] = '\0';
-  *size = got;
-  return ReadOutcome::Read;
+  if (read) return ReadOutcome::Read;
+  errno = reason;
+  // A folder opens on POSIX, but cannot be read as a file.
+  return reason == EISDIR ? ReadOutcome::CannotOpen : ReadOutcome::CannotRead;
 }
 
 FILE* openForWriting(const std::string& path) {

@@ -17,6 +17,7 @@
 
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
+#include "platform/read_to_end.h"
 #include "platform/temp_names.h"
 #include "platform/wide_text_win32.h"
 #ifndef NOMINMAX
@@ -347,34 +348,15 @@ ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t exp
     failWithErrno();
     return ReadOutcome::CannotOpen;
   }
-  // Room for one byte more than expected: a regular file that reads short has ended, so it
-  // comes in one read. A pipe is read until it ends.
-  size_t room = (regular ? expected : 4096) + 1;
-  buffer->reset(new char[room + 1]);
-  size_t got = 0;
-  while (true) {
-    if (got == room) {
-      std::unique_ptr<char[]> bigger(new char[2 * room + 1]);
-      memcpy(bigger.get(), buffer->get(), got);
-      *buffer = std::move(bigger);
-      room *= 2;
-    }
-    size_t ask = room - got < INT_MAX ? room - got : INT_MAX;
-    int n = _read(fd, buffer->get() + got, static_cast<unsigned>(ask));
-    if (n < 0) {
-      failWithErrno();
-      _close(fd);
-      return ReadOutcome::CannotRead;
-    }
-    got += static_cast<size_t>(n);
-    if (n == 0 || (regular && got < room && static_cast<size_t>(n) < ask)) {
-      break;
-    }
+  auto readSome = [fd](char* into, size_t count) -> long {
+    return _read(fd, into, static_cast<unsigned>(count));
+  };
+  bool read = readToEnd(readSome, regular, expected, buffer, size);
+  if (!read) {
+    failWithErrno();
   }
   _close(fd);
-  (*buffer)[got] = '\0';
-  *size = got;
-  return ReadOutcome::Read;
+  return read ? ReadOutcome::Read : ReadOutcome::CannotRead;
 }
 
 FILE* openForWriting(const std::string& path) {
