@@ -155,10 +155,11 @@ void releaseReads(Batch& batch, const LinePlan& plan) {
   }
 }
 
-void makeBatchPage(Batch& batch, size_t i) {
+void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   const BatchLine& line = batch.lines[i];
   Page page;
   page.shared = &batch.shared;
+  page.files.memo = memo;
   page.messages.direct = false;
   page.settings = batch.common;
   page.settings.batchPath.clear();
@@ -194,7 +195,10 @@ void makeBatchPage(Batch& batch, size_t i) {
 }
 
 void work(Batch& batch) {
-  for (size_t i = batch.next++; i < batch.lines.size(); i = batch.next++) makeBatchPage(batch, i);
+  StatusMemo memo;
+  for (size_t i = batch.next++; i < batch.lines.size(); i = batch.next++) {
+    makeBatchPage(batch, i, &memo);
+  }
 }
 
 }  // namespace
@@ -223,8 +227,9 @@ int runBatch(const Settings& common) {
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
   if (threads == 1) {
     // One page at a time: each is made and shown here, in order.
+    StatusMemo memo;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
-      makeBatchPage(batch, i);
+      makeBatchPage(batch, i, &memo);
       showPageResult(report, batch.results[i]);
       showProgress(report, i + 1, batch.results[i].outputPath);
       batch.results[i] = PageResult();

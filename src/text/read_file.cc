@@ -15,6 +15,16 @@ void refuseWrittenFile(const FileReader& files, const FileStatus& status) {
   }
 }
 
+// The status of the native path `path`, from the thread's memo when it has one.
+StatResult statusOf(FileReader& files, const std::string& path) {
+  if (!files.memo) return cachedStatus(*files.cache, path);
+  auto known = files.memo->find(path);
+  if (known != files.memo->end()) return known->second;
+  StatResult result = cachedStatus(*files.cache, path);
+  files.memo->emplace(path, result);
+  return result;
+}
+
 }  // namespace
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
@@ -25,7 +35,7 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
   if (path.empty()) return false;
   // Looked up as the readers look it up, so that a path written with '/' or '\' is examined
   // once.
-  StatResult result = cachedStatus(*files.cache, nativePath(convertedPath(path)));
+  StatResult result = statusOf(files, nativePath(convertedPath(path)));
   if (result.ok) *status = result.status;
   return result.ok;
 }
@@ -33,7 +43,7 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
 FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
-  StatResult stat = cachedStatus(*files.cache, native);
+  StatResult stat = statusOf(files, native);
   if (!stat.ok || converted.empty()) {
     fatalErrorWhy((converted.empty() ? "" : reasonLine(stat.reason)) + why, "stat failed: %s",
                   displayPath(converted).c_str());
@@ -54,7 +64,7 @@ FileText readWholeFile(FileReader& files, const std::string& path, const std::st
 TextLines readLines(FileReader& files, const std::string& path) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
-  StatResult stat = cachedStatus(*files.cache, native);
+  StatResult stat = statusOf(files, native);
   ReadResult read;
   if (stat.ok && !converted.empty()) {
     refuseWrittenFile(files, stat.status);

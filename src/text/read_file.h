@@ -6,6 +6,7 @@
 #define VELMORA_TEXT_READ_FILE_H_
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "text/file_cache.h"
@@ -16,9 +17,15 @@ struct WrittenFile {
   const char* message;  ///< the error when a read names it
 };
 
+/// The statuses one thread of a batch has looked up already: the same few files (a template,
+/// its includes, a menu) are looked up for every page, and a thread then finds them here
+/// without meeting the other threads at the cache's lock. A batch's statuses never change.
+using StatusMemo = std::unordered_map<std::string, StatResult>;
+
 /// How one page reads files: through the run's cache, never reading what it writes.
 struct FileReader {
   FileCache* cache = nullptr;
+  StatusMemo* memo = nullptr;  ///< in a batch, its thread's statuses; null otherwise
   std::vector<WrittenFile> written;
 };
 
