@@ -69,7 +69,7 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"file ))(.+?)((?: in input HTML template| \(.*|: the file name .*)?)$",
     rb"^(Error: failed to open file ')(.+)(')$",
     rb"^(Warning: included file )(.+?)( does not exist: .*)$",
-    rb"^(  batch line )(.+?)(:\d+, output .*)$",
+    rb"^(  batch line )(.+?)(:\d+, output )(.*)$",
 )]
 REASON = re.compile(rb"^  reason: .*$", re.M)
 
@@ -82,7 +82,9 @@ def windows_view(text):
         for pattern in PATH_IN_MESSAGE:
             m = pattern.match(line)
             if m:
-                line = m.group(1) + m.group(2).replace(b"/", b"\\") + m.group(3)
+                # Every second group is a path.
+                line = b"".join(g.replace(b"/", b"\\") if i % 2 else g
+                                for i, g in enumerate(m.groups()))
                 break
         lines.append(line)
     return REASON.sub(b"  reason: (the system's message)", b"\n".join(lines))

@@ -177,7 +177,8 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   }
   releaseReads(batch, batch.plans[i]);
   if (outcome == PageOutcome::Failed) {
-    std::string output = page.settings.outputPath.empty() ? "none" : page.settings.outputPath;
+    std::string output =
+        page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
     writeMessage(page.messages, Stream::Err,
                  "  batch line " + batch.name + ":" + std::to_string(line.number) + ", output " +
                      output + "\n");
@@ -204,7 +205,7 @@ void work(Batch& batch) {
 }  // namespace
 
 int runBatch(const Settings& common) {
-  Batch batch{common, common.batchPath == "-" ? "standard input" : common.batchPath};
+  Batch batch{common, common.batchPath == "-" ? "standard input" : displayPath(common.batchPath)};
   std::string text, reason;
   if (!readBatchFile(common.batchPath, &text, &reason)) {
     PageError error{"can not read batch file " + common.batchPath + ": " + reason, "", "", true};
