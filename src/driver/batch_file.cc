@@ -1,7 +1,9 @@
 #include "driver/batch_file.h"
 
-bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error) {
+bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error,
+                    std::vector<std::pair<size_t, size_t>>* quotedStars) {
   args->clear();
+  if (quotedStars) quotedStars->clear();
   bool inArgument = false;
   bool quoted = false;
   for (char c : line) {
@@ -18,6 +20,9 @@ bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std
     } else {
       if (!inArgument) args->emplace_back();
       inArgument = true;
+      if (c == '*' && quoted && quotedStars) {
+        quotedStars->emplace_back(args->size() - 1, args->back().size());
+      }
       args->back() += c;
     }
   }
@@ -41,8 +46,8 @@ std::vector<BatchLine> parseBatchText(const std::string& text) {
     // A line of blanks is as empty as an empty one, and a comment may be indented.
     std::string::size_type first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
-    BatchLine page{number, {}, {}};
-    splitBatchLine(line, &page.args, &page.error);
+    BatchLine page{number, {}, {}, {}};
+    splitBatchLine(line, &page.args, &page.error, &page.quotedStars);
     pages.push_back(std::move(page));
   }
   return pages;

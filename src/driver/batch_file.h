@@ -4,6 +4,7 @@
 #define VELMORA_DRIVER_BATCH_FILE_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 /// One page of a batch: where its line is, and its arguments or why they could not be read.
@@ -11,11 +12,14 @@ struct BatchLine {
   size_t number;  ///< counting from 1
   std::vector<std::string> args;
   std::string error;  ///< set when the line cannot be split
+  /// (argument, offset) of each '*' written inside double quotes: it stands for itself.
+  std::vector<std::pair<size_t, size_t>> quotedStars;
 };
 
 /// Splits a line into its arguments; returns false with `error` set for an unbalanced quote or
-/// a NUL byte.
-bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error);
+/// a NUL byte. `quotedStars`, when given, gets where a '*' was written inside quotes.
+bool splitBatchLine(const std::string& line, std::vector<std::string>* args, std::string* error,
+                    std::vector<std::pair<size_t, size_t>>* quotedStars = nullptr);
 
 /// The pages of a batch file's text: every line that holds more than blanks and TABs (a CR
 /// before its line feed does not count) and does not begin with '#' (after any blanks).

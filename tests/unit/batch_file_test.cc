@@ -51,3 +51,17 @@ TEST(ParseBatchText, TakesTheLinesThatArePagesWithTheirNumbers) {
   EXPECT_EQ(pages[2].number, 9u);
   EXPECT_EQ(pages[2].args, std::vector<std::string>({"last"}));
 }
+
+TEST(SplitBatchLine, SaysWhereAStarWasWrittenInQuotes) {
+  std::vector<std::string> args;
+  std::string error;
+  std::vector<std::pair<size_t, size_t>> quotedStars;
+  ASSERT_TRUE(
+      splitBatchLine("-c main=pages/\"*\"**.html -o \"my *.html\" *", &args, &error, &quotedStars));
+  EXPECT_EQ(args, std::vector<std::string>({"-c", "main=pages/***.html", "-o", "my *.html", "*"}));
+  EXPECT_EQ(quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 11}, {3, 3}}));
+  std::vector<BatchLine> pages = parseBatchText("-o \"*\"\n-o *\n");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 0}}));
+  EXPECT_TRUE(pages[1].quotedStars.empty());
+}

@@ -1,0 +1,242 @@
+#include "site/page_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tree of folders held in memory: each folder's entries by its path (slashes, no final one;
+// "" is the working folder). Counts how often each folder is listed.
+struct FakeTree {
+  std::map<std::string, std::vector<FolderEntry>> folders;
+  std::map<std::string, std::string> unreadable;  // folder -> reason
+  std::map<std::string, int> listed;
+
+  // Adds a file at `path` and every folder above it.
+  void file(std::string path, FileKind kind = FileKind::Regular) {
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    std::string::size_type slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    add(folder, {path.substr(slash == std::string::npos ? 0 : slash + 1), kind, false});
+  }
+  // Adds a link named `path` to a folder that holds the files `names`.
+  void linkedFolder(const std::string& path, const std::vector<std::string>& names) {
+    std::string::size_type slash = path.rfind('/');
+    add(path.substr(0, slash), {path.substr(slash + 1), FileKind::Directory, true});
+    for (const std::string& name : names) folders[path].push_back({name, FileKind::Regular, false});
+  }
+  void add(const std::string& folder, const FolderEntry& entry) {
+    std::vector<FolderEntry>& entries = folders[folder];
+    for (const FolderEntry& e : entries) {
+      if (e.name == entry.name) return;
+    }
+    entries.push_back(entry);
+    if (folder.empty()) return;
+    std::string::size_type slash = folder.rfind('/');
+    add(slash == std::string::npos ? "" : folder.substr(0, slash),
+        {folder.substr(slash == std::string::npos ? 0 : slash + 1), FileKind::Directory, false});
+  }
+
+  FolderLister lister() {
+    return [this](const std::string& path, std::vector<FolderEntry>* entries, std::string* reason) {
+      std::string key = path;
+      for (char& c : key) {
+        if (c == '\\') c = '/';
+      }
+      while (!key.empty() && key.back() == '/') key.pop_back();
+      ++listed[key];
+      if (unreadable.count(key)) {
+        *reason = unreadable[key];
+        return ListOutcome::Failed;
+      }
+      auto found = folders.find(key);
+      if (found == folders.end()) {
+        *reason = "No such file or directory";
+        return ListOutcome::Missing;
+      }
+      // In no particular order, as a real listing gives them.
+      *entries = std::vector<FolderEntry>(found->second.rbegin(), found->second.rend());
+      return ListOutcome::Listed;
+    };
+  }
+};
+
+std::vector<std::string> paths(const std::vector<FoundFile>& found) {
+  std::vector<std::string> list;
+  for (const FoundFile& file : found) list.push_back(file.path);
+  return list;
+}
+
+std::vector<FoundFile> find(FakeTree& tree, const std::string& text) {
+  PathPattern pattern;
+  std::string error, reason;
+  EXPECT_TRUE(parsePattern(text, {}, &pattern, &error)) << error;
+  std::vector<FoundFile> found;
+  EXPECT_TRUE(findFiles(pattern, tree.lister(), &found, &error, &reason)) << error;
+  return found;
+}
+
+LineArguments line(const std::vector<std::string>& args) { return LineArguments{args, {}}; }
+
+}  // namespace
+
+TEST(FindFiles, FindsFilesInByteOrderOfTheNamesFolderByFolder) {
+  FakeTree tree;
+  for (const char* path : {"pages/b.html", "pages/a.html", "pages/a/z.html", "pages/a-b.html",
+                           "pages/B.html", "pages/\xc3\xa9.html", "pages/a/y.txt"}) {
+    tree.file(path);
+  }
+  // Names compare as unsigned bytes, and a folder's files come where its name sorts.
+  EXPECT_EQ(paths(find(tree, "pages/**.html")),
+            std::vector<std::string>({"pages/B.html", "pages/a/z.html", "pages/a-b.html",
+                                      "pages/a.html", "pages/b.html", "pages/\xc3\xa9.html"}));
+  EXPECT_EQ(paths(find(tree, "pages/*.html")),
+            std::vector<std::string>({"pages/B.html", "pages/a-b.html", "pages/a.html",
+                                      "pages/b.html", "pages/\xc3\xa9.html"}));
+}
+
+TEST(FindFiles, ListsEachFolderThatMayHoldAMatchOnceAndNoOther) {
+  FakeTree tree;
+  for (const char* path : {"site/pages/en/a.html", "site/pages/en/hikes/b.html",
+                           "site/pages/de/c.html", "site/pages/x.html", "site/assets/img/l.png"}) {
+    tree.file(path);
+  }
+  find(tree, "site/pages/*.html");
+  EXPECT_EQ(tree.listed, (std::map<std::string, int>{{"site/pages", 1}}));
+  tree.listed.clear();
+  EXPECT_EQ(paths(find(tree, "site/pages/*/*.html")),
+            std::vector<std::string>({"site/pages/de/c.html", "site/pages/en/a.html"}));
+  EXPECT_EQ(tree.listed, (std::map<std::string, int>{
+                             {"site/pages", 1}, {"site/pages/de", 1}, {"site/pages/en", 1}}));
+  tree.listed.clear();
+  EXPECT_EQ(find(tree, "site/**.html").size(), 4u);
+  EXPECT_EQ(tree.listed.size(), 7u);  // every folder below site/, each once
+  for (const auto& folder : tree.listed) EXPECT_EQ(folder.second, 1) << folder.first;
+}
+
+TEST(FindFiles, LeavesOutHiddenNamesFoldersAndLinksThatStarsWouldCross) {
+  FakeTree tree;
+  for (const char* path :
+       {"p/a.html", "p/.draft.html", "p/.git/x.html", "p/sub/.y.html", "p/sub/b.html"}) {
+    tree.file(path);
+  }
+  tree.file("p/folder.html/inside.txt");  // a folder whose name matches is no file
+  tree.file("p/fifo.html", FileKind::Other);
+  tree.linkedFolder("p/up", {"c.html"});
+  EXPECT_EQ(paths(find(tree, "p/**.html")),
+            std::vector<std::string>({"p/a.html", "p/fifo.html", "p/sub/b.html"}));
+  EXPECT_EQ(tree.listed.count("p/.git"), 0u);
+  EXPECT_EQ(tree.listed.count("p/up"), 0u);
+  // A '*' or a name goes into the link.
+  EXPECT_EQ(paths(find(tree, "p/*/c.html")), std::vector<std::string>({"p/up/c.html"}));
+  EXPECT_EQ(paths(find(tree, "p/up/*.html")), std::vector<std::string>({"p/up/c.html"}));
+  EXPECT_EQ(paths(find(tree, "p/.*")), std::vector<std::string>({"p/.draft.html"}));
+}
+
+TEST(FindFiles, AMissingFolderHoldsNothingAndAnUnreadableOneIsAnError) {
+  FakeTree tree;
+  tree.file("p/en/a.html");
+  tree.file("p/de/b.html");
+  EXPECT_TRUE(find(tree, "nothing/*.html").empty());
+  tree.unreadable["p/de"] = "Permission denied";
+  PathPattern pattern;
+  std::string error, reason;
+  ASSERT_TRUE(parsePattern("p/**.html", {}, &pattern, &error));
+  std::vector<FoundFile> found;
+  EXPECT_FALSE(findFiles(pattern, tree.lister(), &found, &error, &reason));
+  EXPECT_EQ(error, "cannot read the folder p/de");
+  EXPECT_EQ(reason, "Permission denied");
+  // The working folder is named as such.
+  tree.unreadable[""] = "Permission denied";
+  ASSERT_TRUE(parsePattern("*.html", {}, &pattern, &error));
+  EXPECT_FALSE(findFiles(pattern, tree.lister(), &found, &error, &reason));
+  EXPECT_EQ(error, "cannot read the folder .");
+}
+
+TEST(FindPatternPlace, TakesTheFirstInputWithAWildcardThatIsNotQuoted) {
+  LineArguments args = line({"-o", "*.html", "-c", "side=s/*.html", "-c", "main=p/*.html"});
+  std::vector<InputPlace> inputs = {{3, 5}, {5, 5}};
+  InputPlace place{0, 0};
+  ASSERT_TRUE(findPatternPlace(args, inputs, &place));
+  EXPECT_EQ(place.arg, 3u);
+  args.quotedStars = {{3, 7}};  // the '*' of "side=s/*.html" was written in quotes
+  ASSERT_TRUE(findPatternPlace(args, inputs, &place));
+  EXPECT_EQ(place.arg, 5u);
+  // A '*' in a label or in an output alone makes no pattern: the line stays one page.
+  EXPECT_FALSE(findPatternPlace(line({"-o", "*.html", "-c", "m*=p/a.html"}), {{3, 3}}, &place));
+}
+
+TEST(ExpandPatternLine, MakesOnePagePerFileWithTheOtherWildcardsFilledIn) {
+  FakeTree tree;
+  tree.file("pages/en/hikes/easy.html");
+  tree.file("pages/en/index.html");
+  tree.file("pages/index.html");
+  LineArguments args = line({"-c", "main=pages/**.html", "-o", "**.html", "-d", "../deps/**.d",
+                             "-c", "side=sides/**.html", "-s", "https://x.example"});
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  ASSERT_TRUE(
+      expandPatternLine(args, {{1, 5}, {7, 5}}, {1, 5}, tree.lister(), &pages, &error, &reason))
+      << error;
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].file, "pages/en/hikes/easy.html");
+  EXPECT_EQ(pages[0].args,
+            std::vector<std::string>({"-c", "main=pages/en/hikes/easy.html", "-o",
+                                      "en/hikes/easy.html", "-d", "../deps/en/hikes/easy.d", "-c",
+                                      "side=sides/en/hikes/easy.html", "-s", "https://x.example"}));
+  EXPECT_EQ(pages[1].args[3], "en/index.html");
+  EXPECT_EQ(pages[2].args[3], "index.html");
+}
+
+TEST(ExpandPatternLine, FillsAWholeFolderLevelAndKeepsQuotedStarsAndLabels) {
+  FakeTree tree;
+  tree.file("pages\\en\\a.html");  // the fake tree takes either separator
+  tree.file("pages/b.html");
+  LineArguments args = line({"-i", "t.tpl", "-c", "main=pages\\**\\*.html", "-o", "out\\**\\*.html",
+                             "-c", "x*=**\\*-*.txt"});
+  args.quotedStars = {{7, 1}, {7, 8}};  // the '*' of the label and the one after '-'
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  ASSERT_TRUE(expandPatternLine(args, {{1, 0}, {3, 5}, {7, 3}}, {3, 5}, tree.lister(), &pages,
+                                &error, &reason))
+      << error;
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].args[3], "main=pages\\b.html");
+  EXPECT_EQ(pages[0].args[5], "out\\b.html");
+  EXPECT_EQ(pages[0].args[7], "x*=b-*.txt");
+  EXPECT_EQ(pages[1].args[3], "main=pages\\en\\a.html");
+  EXPECT_EQ(pages[1].args[5], "out\\en\\a.html");
+  EXPECT_EQ(pages[1].args[7], "x*=en\\a-*.txt");
+}
+
+TEST(ExpandPatternLine, NothingFoundIsNoPageAndNoError) {
+  FakeTree tree;
+  tree.file("pages/a.txt");
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  EXPECT_TRUE(expandPatternLine(line({"-c", "main=pages/*.html", "-o", "*.html"}), {{1, 5}}, {1, 5},
+                                tree.lister(), &pages, &error, &reason));
+  EXPECT_TRUE(pages.empty());
+}
+
+TEST(ExpandPatternLine, RefusesMoreWildcardsThanThePatternBeforeListingAnything) {
+  FakeTree tree;
+  tree.file("pages/a.html");
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  EXPECT_FALSE(expandPatternLine(line({"-c", "main=pages/*.html", "-o", "*/*.html"}), {{1, 5}},
+                                 {1, 5}, tree.lister(), &pages, &error, &reason));
+  EXPECT_EQ(error, "*/*.html holds 2 wildcards, more than the pattern pages/*.html (1)");
+  EXPECT_FALSE(expandPatternLine(line({"-i", "p/***.tpl", "-o", "*.html"}), {{1, 0}}, {1, 0},
+                                 tree.lister(), &pages, &error, &reason));
+  EXPECT_NE(error.find("three '*'"), std::string::npos);
+  EXPECT_FALSE(expandPatternLine(line({"-i", "p/*.tpl", "-o", "***.html"}), {{1, 0}}, {1, 0},
+                                 tree.lister(), &pages, &error, &reason));
+  EXPECT_NE(error.find("three '*'"), std::string::npos);
+  EXPECT_TRUE(tree.listed.empty());
+}
