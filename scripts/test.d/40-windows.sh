@@ -14,6 +14,7 @@ bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir"
+cmake --build "$build_dir" --target velmora_folders_check
 build_dir=$(cd "$build_dir" && pwd)
 exe="$build_dir/velmora.exe"
 
@@ -49,6 +50,9 @@ LC_ALL=$wine_locale "$wine" "$exe" >/dev/null 2>&1 || true
 
 export VELMORA_COMMAND="env LC_ALL=$wine_locale $wine $exe"
 failed=0
+# The folder layer (listing, making, the working folder), which no unit test runs on Windows.
+echo "-- velmora_folders_check.exe (under Wine)"
+LC_ALL=$wine_locale "$wine" "$build_dir/velmora_folders_check.exe" || failed=1
 for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1
