@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Follows the README's first hour as typed: runs the shell blocks of "Your first site" and of
+"Pages in folders, one menu", in order, in a fresh folder that stands in for the home folder, with
+the velmora under test first on PATH, and checks what each step promises:
+
+- the first site's pages and copied files are made, by one run, by a batch and by its Makefile,
+  also after "rm -rf out", and a second make has nothing to do;
+- in the site with folders, every page's links (href and src) lead to a file of the site from
+  the page's own folder: as a web server resolves them (a leading "/" is the site's root) for
+  the first way, and as the file system does (no leading "/", through the page's <base>) for the
+  second; each page's own menu entry is marked, and a second make has nothing to do.
+
+The block that builds velmora is left out (the binary under test is used), and so is the line
+that starts a web server, which would not end. Usage: first_site_check.py --velmora PATH README.md
+"""
+
+import argparse
+import html.parser
+import os
+import posixpath
+import re
+import subprocess
+import sys
+import tempfile
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL " + what)
+
+
+def shell_blocks(readme, title):
+    section = re.search(r"^## %s\n(.*?)(?=^## |\Z)" % re.escape(title), readme, re.M | re.S)
+    if not section:
+        raise SystemExit("README.md has no section '## %s'" % title)
+    return [body for lang, body in re.findall(r"^```(\w*)\n(.*?)^```", section.group(1), re.M | re.S)
+            if lang == "sh"]
+
+
+class Links(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.links, self.base, self.own_entries = [], None, 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "base":
+            self.base = attrs.get("href")
+            return
+        if tag == "li" and "here" in (attrs.get("class") or "").split():
+            self.own_entries += 1
+        self.links += [attrs[name] for name in ("href", "src") if attrs.get(name) is not None]
+
+
+def pages_of(out):
+    for folder, _, names in os.walk(out):
+        for name in names:
+            if name.endswith(".html"):
+                yield os.path.relpath(os.path.join(folder, name), out)
+
+
+def check_links(out, served):
+    """Every link of every page in `out` names a file of `out`, resolved from the page."""
+    for page in sorted(pages_of(out)):
+        parser = Links()
+        with open(os.path.join(out, page), encoding="utf-8") as f:
+            parser.feed(f.read())
+        check(parser.own_entries == 1, "%s marks %d menu entries as its own" % (page, parser.own_entries))
+        folder = posixpath.dirname(page)
+        if parser.base is not None:
+            folder = posixpath.normpath(posixpath.join(folder, parser.base))
+        for link in parser.links:
+            if link.startswith("/"):
+                check(served, "%s links to %s, which the file system takes from its root" % (page, link))
+                target = link.lstrip("/")
+            else:
+                target = posixpath.normpath(posixpath.join(folder, link))
+            check(os.path.isfile(os.path.join(out, target)), "%s links to %s: no %s" % (page, link, target))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--velmora", required=True)
+    parser.add_argument("readme")
+    args = parser.parse_args()
+    with open(args.readme, encoding="utf-8") as f:
+        readme = f.read()
+    first = [b for b in shell_blocks(readme, "Your first site") if "scripts/build.sh" not in b]
+    folders = shell_blocks(readme, "Pages in folders, one menu")
+    check(len(folders) == 3, "the folder recipe has 3 shell blocks, not %d" % len(folders))
+    home = tempfile.mkdtemp(prefix="velmora-first-site-")
+    env = dict(os.environ, HOME=home, LC_ALL="C",
+               PATH=os.path.dirname(os.path.abspath(args.velmora)) + os.pathsep + os.environ["PATH"])
+    # Each block runs where the one before it ended, as in one shell.
+    state = os.path.join(home, ".where")
+
+    def run(block, what):
+        lines = [line for line in block.split("\n") if "http.server" not in line]
+        script = 'cd "$(cat %s 2>/dev/null || echo %s)"\nset -e\n%s\npwd > %s\n' % (
+            state, home, "\n".join(lines), state)
+        result = subprocess.run(["bash", "-c", script], env=env, cwd=home,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check(result.returncode == 0, "%s ends with status %d:\n%s" % (what, result.returncode, result.stdout))
+        return result.stdout
+
+    def make_again(what):
+        result = subprocess.run(["make"], env=env, cwd=site, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        check(result.stdout == "make: Nothing to be done for 'all'.\n",
+              "a second make %s does something:\n%s" % (what, result.stdout))
+
+    site, out = os.path.join(home, "mysite"), os.path.join(home, "mysite", "out")
+    for number, block in enumerate(first):
+        run(block, "block %d of Your first site" % (number + 1))
+    made = sorted(os.listdir(out)) if os.path.isdir(out) else []
+    check(made == ["books.html", "index.html", "logo.svg", "month.html", "style.css"],
+          "the first site's Makefile made %s" % made)
+    make_again("of the first site")
+    if len(folders) == 3:
+        run(folders[0], "the first block of the folder recipe")
+        output = run(folders[1], "the Makefile of the folder recipe")
+        check(" -o books/month.html " in output, "make made no books/month.html:\n" + output)
+        check_links(out, served=True)
+        make_again("of the site with folders")
+        run(folders[2], "the second way of the folder recipe")
+        check_links(out, served=False)
+        make_again("of the site with folders, the second way")
+    if not failures:
+        subprocess.run(["rm", "-rf", home])
+        print("the README's first hour works as typed")
+    else:
+        print("kept for a look: " + home)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
