@@ -1,12 +1,20 @@
 // The wildcards of a path pattern: how a pattern is read, which paths it matches with what each
 // wildcard took, and how an argument's wildcards are filled in with what they took.
-//   *     any part of one name (never a separator);
-//   **    any part of a path, separators included;
-//   **/   a '**' that is a whole folder level: any number of whole folders, none included.
-// No wildcard takes a '.' that begins a name: such a name is matched only by a '.' written at
-// the start of the pattern's own name ("*.html" skips ".draft.html", ".*" takes it). Where a
-// path can be matched in more than one way, each wildcard takes as little as it can, the
-// first one first. Three '*' in a row are an error; a '*' written in quotes stands for itself.
+//   *     any part of one name, none included (never a separator);
+//   **    any part of a path, separators included: "pages/**.html" takes "en/hikes/easy"
+//         from pages/en/hikes/easy.html, and "index" from pages/index.html;
+//   **/   a '**' that is a whole name of the pattern (after a separator or at its start, with a
+//         separator after it): any number of whole folders, none included. It takes them
+//         without their last separator ("pages/**/*.html": "en/hikes" and "easy", or "" and
+//         "index"), and where it takes none, a '**/' filled in elsewhere leaves out its
+//         separator too ("out/**/*.html" gives out/index.html, not out//index.html).
+// Either separator matches either. Names compare byte for byte (on Windows too). No wildcard
+// takes a '.' that begins a name: such a name is matched only by a '.' written at the start of
+// the pattern's own name ("*.html" and "**.html" skip .draft.html and .git/, ".*" takes .keep).
+// "." and ".." after the first wildcard match nothing (a folder's listing holds neither). Where a
+// path can be matched in more than one way, each wildcard takes as little as it can, the first
+// one first ("*-*.html" on a-b-c.html: "a" and "b-c"). Three '*' in a row are an error; a '*'
+// written in quotes in a batch line stands for itself.
 #ifndef VELMORA_SITE_WILDCARDS_H_
 #define VELMORA_SITE_WILDCARDS_H_
 
