@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -10,9 +11,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
 #include "platform/read_to_end.h"
+#include "platform/signals_posix.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -75,6 +80,16 @@ bool lockTempFile(int fd) {
 // has no locks).
 bool lockIsHeld() { return errno == EAGAIN || errno == EACCES; }
 
+// The permission bits a temporary page has while velmora writes it: writable by its owner
+// only, which no page and hardly any file of a user has. They say that a run of velmora made
+// it; the page's own bits are given just before it is put in place.
+const mode_t kTempFileMode = 0200;
+
+// True when `st` is a temporary page that a run of velmora made and has not finished.
+bool isUnfinishedTempFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 07777) == kTempFileMode;
+}
+
 // True when the open file `fd` still has a name; stores its time in `madeNanos`.
 bool stillNamed(int fd, int64_t* madeNanos) {
   struct stat st;
@@ -85,26 +100,54 @@ bool stillNamed(int fd, int64_t* madeNanos) {
   return true;
 }
 
-// True when the open file `fd` is still the file that `name` names.
-bool isFileNamed(int fd, const std::string& name) {
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+// True when `a` and `b` are one file.
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the temporary page `name` when no run holds it: one that a run killed outright left
-// behind. False when a run holds it, or it cannot be told.
+// Removes the temporary page `name` when it is one that a run killed outright left behind: made
+// by velmora, unfinished and held by no run. Anything else of that name (a user's file, a FIFO,
+// a link) is left alone, and nothing here waits. True when the name is free now.
 bool removeIfAbandoned(const std::string& name) {
+  struct stat named;
+  if (lstat(name.c_str(), &named) != 0) return errno == ENOENT;
+  if (!isUnfinishedTempFile(named)) return false;
 #ifndef F_OFD_SETLK
   // A lock of the process's own would be granted to itself: its own files are in use.
   if (isPendingFile(PendingKind::TempFile, name.c_str())) return false;
 #endif
-  int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // gone meanwhile: the name is free again
-  bool removed = lockTempFile(fd) && isFileNamed(fd, name) && unlink(name.c_str()) == 0;
+  struct stat held, again;
+  bool removed = fstat(fd, &held) == 0 && sameFile(held, named) && isUnfinishedTempFile(held) &&
+                 lockTempFile(fd) && lstat(name.c_str(), &again) == 0 && sameFile(held, again) &&
+                 unlink(name.c_str()) == 0;
   close(fd);
   return removed;
 }
+
+// Blocks the terminating signals on this thread and begins a change of the files their
+// handlers remove; `allowed` is false when the run is ending, and nothing may be changed then.
+class PendingChange {
+ public:
+  PendingChange() {
+    sigset_t held;
+    terminatingSignals(&held);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+    allowed_ = beginPendingChange();
+  }
+  ~PendingChange() {
+    if (allowed_) endPendingChange();
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PendingChange(const PendingChange&) = delete;
+  PendingChange& operator=(const PendingChange&) = delete;
+  bool allowed() const { return allowed_; }
+
+ private:
+  sigset_t before_;
+  bool allowed_;
+};
 
 // The path that a chain of symbolic links starting at `path` ends at.
 std::string resolveLinks(const std::string& path) {
@@ -126,10 +169,12 @@ size_t mappedLength(size_t size) {
   return (size / page + 1) * page;  // always one byte more than the file: the NUL
 }
 
-// A file open for writing, by its descriptor.
+// A file open for writing, by its descriptor. For a temporary page, its entry among the
+// pending files, and the permission bits it gets when it is put in place.
 class PosixWriteHandle : public WriteHandle {
  public:
-  explicit PosixWriteHandle(int fd) : fd_(fd) {}
+  explicit PosixWriteHandle(int fd, PendingEntry entry = nullptr, uint32_t permissions = 0)
+      : entry(entry), permissions(permissions), fd_(fd) {}
   ~PosixWriteHandle() override { closeFile(nullptr); }
 
   bool write(const char* data, size_t size, std::string* err) override {
@@ -144,9 +189,16 @@ class PosixWriteHandle : public WriteHandle {
     return true;
   }
 
-  bool setPermissions(uint32_t permissions, std::string* err) override {
-    return fchmod(fd_, static_cast<mode_t>(permissions)) == 0 || fail(errno, err);
+  bool setPermissions(uint32_t bits, std::string* err) override {
+    // A temporary page keeps the bits that say it is unfinished until it is put in place.
+    if (entry) {
+      permissions = bits;
+      return true;
+    }
+    return fchmod(fd_, static_cast<mode_t>(bits)) == 0 || fail(errno, err);
   }
+
+  int fd() const { return fd_; }
 
   bool setModifiedTime(int64_t nanos, std::string* err) override {
     struct timespec times[2];
@@ -169,12 +221,26 @@ class PosixWriteHandle : public WriteHandle {
     return close(fd) == 0 || errno == EINTR || fail(errno, err);
   }
 
+  PendingEntry entry;
+  uint32_t permissions;
+
  private:
   int fd_;
 };
 
+PosixWriteHandle* posixHandle(const TempFile& temp) {
+  return static_cast<PosixWriteHandle*>(temp.handle.get());
+}
+
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() {
+    // What a plainly created file gets: read once, while the run has a single thread.
+    mask_ = umask(0);
+    umask(mask_);
+    plainPermissions_ = static_cast<uint32_t>(0666 & ~mask_);
+  }
+
   bool stat(const std::string& path, FileStatus* status, std::string* err) override {
     struct stat st;
     if (path.empty()) return fail(ENOENT, err);
@@ -219,17 +285,30 @@ class PosixFileSystem : public FileSystem {
                   static_cast<uint64_t>(st.st_size) == size &&
                   mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
     if (fd >= 0) close(fd);
+    const char* start = static_cast<const char*>(area);
+    if (mapped) {
+      PendingChange change;
+      std::lock_guard<std::mutex> hold(mappingsLock_);
+      mappings_[start] =
+          registerPendingFile(PendingKind::Mapping, nativePath(path).c_str(), start, length);
+    }
     if (!mapped) {
       munmap(area, length);
       return nullptr;
     }
-    registerPendingFile(PendingKind::Mapping, nativePath(path).c_str(),
-                        static_cast<const char*>(area), length);
-    return static_cast<const char*>(area);
+    return start;
   }
 
   void unmapFile(const char* data, size_t size) override {
-    forgetPendingMapping(data);
+    {
+      PendingChange change;
+      std::lock_guard<std::mutex> hold(mappingsLock_);
+      auto found = mappings_.find(data);
+      if (found != mappings_.end()) {
+        forgetPendingFile(found->second);
+        mappings_.erase(found);
+      }
+    }
     munmap(const_cast<char*>(data), mappedLength(size));
   }
 
@@ -269,21 +348,34 @@ class PosixFileSystem : public FileSystem {
     std::string base = native.substr(folder.size());
     size_t limit = kNameLimit;
     int cleared = 0;  // abandoned files removed at this slot
-    for (int slot = 0, attempt = 0; slot < 100 && attempt < 1000; ++attempt) {
+    for (int slot = 0, attempt = 0; slot < kSlots && attempt < 1000; ++attempt) {
       std::string candidate = folder + slotTempName(base, slot, limit);
-      // 0666 less the umask: the page gets the permissions a plainly created file would get.
-      int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      int fd = -1;
+      PendingEntry entry = nullptr;
+      {
+        // Made and registered in one step, so that an interrupt never leaves it behind.
+        PendingChange change;
+        if (!change.allowed()) return fail(EINTR, err);
+        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
+        if (fd >= 0) entry = registerPendingFile(PendingKind::TempFile, candidate.c_str());
+      }
       if (fd >= 0) {
+        std::unique_ptr<PosixWriteHandle> handle(
+            new PosixWriteHandle(fd, entry, plainPermissions_));
+        TempFile made;
+        made.path = candidate;
+        made.handle = std::move(handle);
+        // A umask that takes the owner's write bit would leave no mark: the file gets it.
+        if ((mask_ & kTempFileMode) != 0) fchmod(fd, kTempFileMode);
         // Between its making and its lock, another run may take the new file for one left
         // behind and remove it: then it has no name any more, and the slot is tried again.
         bool locked = lockTempFile(fd) || !lockIsHeld();
-        if (!locked || !stillNamed(fd, &temp->madeNanos)) {
-          close(fd);
+        if (!locked || !stillNamed(fd, &made.madeNanos)) {
+          dropTempFile(&made, false);
           continue;
         }
-        temp->path = candidate;
-        temp->handle.reset(new PosixWriteHandle(fd));
-        registerPendingFile(PendingKind::TempFile, candidate.c_str());
+        removeAbandonedAfter(folder, base, slot, limit);
+        *temp = std::move(made);
         return true;
       }
       if (errno == EEXIST) {
@@ -304,23 +396,39 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
-    // Renamed while still open, and so still locked: a run that sees it can never take it for
-    // one left behind.
-    bool renamed = rename(temp->path.c_str(), nativePath(target).c_str()) == 0;
-    int reason = errno;
-    if (renamed) forgetPendingFile(PendingKind::TempFile, temp->path.c_str());
+    PosixWriteHandle* handle = posixHandle(*temp);
+    // The page's own permission bits replace the ones that said it was unfinished.
+    fchmod(handle->fd(), static_cast<mode_t>(handle->permissions));
+    bool renamed = false;
+    int reason = EINTR;
+    {
+      // Renamed while still open, and so still locked: a run that sees it can never take it
+      // for one left behind. Forgotten in the same step: a signal now must not remove the
+      // name, which another run may take at once.
+      PendingChange change;
+      if (change.allowed()) {
+        renamed = rename(temp->path.c_str(), nativePath(target).c_str()) == 0;
+        reason = errno;
+        if (renamed) {
+          forgetPendingFile(handle->entry);
+          handle->entry = nullptr;
+        }
+      }
+    }
+    if (!renamed) {
+      // Still the unfinished file it was, for the caller to remove.
+      fchmod(handle->fd(), kTempFileMode);
+      return fail(reason, err);
+    }
     std::string closeError;
-    bool closed = static_cast<PosixWriteHandle*>(temp->handle.get())->closeFile(&closeError);
+    bool closed = handle->closeFile(&closeError);
     temp->handle.reset();
-    if (!renamed) return fail(reason, err);
     if (!closed && err) *err = closeError;
     return closed;
   }
 
   bool removeTempFile(TempFile* temp, std::string* err) override {
-    temp->handle.reset();
-    forgetPendingFile(PendingKind::TempFile, temp->path.c_str());
-    return unlink(temp->path.c_str()) == 0 || fail(errno, err);
+    return dropTempFile(temp, true) || fail(errno, err);
   }
 
   int64_t now() override {
@@ -335,6 +443,49 @@ class PosixFileSystem : public FileSystem {
   }
 
   int64_t timeTick() const override { return 1; }
+
+ private:
+  // The slots beside a page: how many runs may write one page at once.
+  static const int kSlots = 100;
+
+  // Removes and forgets the temporary file `temp` (its name, with `byName`, else only when it
+  // is still the file made), and closes it. False when it could not be removed.
+  bool dropTempFile(TempFile* temp, bool byName) {
+    PosixWriteHandle* handle = posixHandle(*temp);
+    if (!handle) return !byName || unlink(temp->path.c_str()) == 0;
+    bool removed = true;
+    {
+      PendingChange change;
+      struct stat held, named;
+      bool ours = byName || (fstat(handle->fd(), &held) == 0 &&
+                             lstat(temp->path.c_str(), &named) == 0 && sameFile(held, named));
+      if (handle->entry && ours) removed = unlink(temp->path.c_str()) == 0;
+      forgetPendingFile(handle->entry);
+      handle->entry = nullptr;
+    }
+    int reason = errno;
+    temp->handle.reset();
+    errno = reason;
+    return removed;
+  }
+
+  // Removes what killed runs left in the slots after `slot`, up to the first free one: a run
+  // that took a slot past the first and was killed leaves a file there that no later run
+  // would otherwise meet.
+  void removeAbandonedAfter(const std::string& folder, const std::string& base, int slot,
+                            size_t limit) {
+    for (int later = slot + 1; later < kSlots; ++later) {
+      std::string name = folder + slotTempName(base, later, limit);
+      struct stat st;
+      if (lstat(name.c_str(), &st) != 0) return;
+      removeIfAbandoned(name);
+    }
+  }
+
+  mode_t mask_ = 022;
+  uint32_t plainPermissions_ = 0644;
+  std::mutex mappingsLock_;
+  std::unordered_map<const char*, PendingEntry> mappings_;
 };
 
 }  // namespace

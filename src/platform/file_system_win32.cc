@@ -26,8 +26,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -114,7 +114,9 @@ void fillStatus(const BY_HANDLE_FILE_INFORMATION& info, DWORD type, FileStatus* 
 const char kTempFolderName[] = ".velmora-tmp";
 
 std::mutex sweptLock;
-std::set<std::string> sweptFolders;  // temporary folders already cleared by this process
+// The temporary folders already cleared by this process, with their entries among the pending
+// files.
+std::map<std::string, PendingEntry> sweptFolders;
 
 bool processIsGone(long pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -131,11 +133,12 @@ bool processIsGone(long pid) {
 void sweepTempFolder(const std::string& folder) {
   {
     std::lock_guard<std::mutex> hold(sweptLock);
-    if (!sweptFolders.insert(folder).second) {
+    if (sweptFolders.count(folder) != 0 || !beginPendingChange()) {
       return;
     }
+    sweptFolders[folder] = registerPendingFile(PendingKind::TempFolder, folder.c_str());
+    endPendingChange();
   }
-  registerPendingFile(PendingKind::TempFolder, folder.c_str());
   std::wstring pattern;
   if (!widePath(folder + "\\*", &pattern)) {
     return;
@@ -164,10 +167,11 @@ size_t wideLength(const std::string& name) {
   return utf8ToWide(name, &wide) ? wide.size() : name.size();
 }
 
-// A file open for writing, by its C runtime descriptor.
+// A file open for writing, by its C runtime descriptor; for a temporary page, with its entry
+// among the pending files, which it keeps after it is closed until the file is gone.
 class WindowsWriteHandle : public WriteHandle {
  public:
-  explicit WindowsWriteHandle(int fd) : fd_(fd) {}
+  explicit WindowsWriteHandle(int fd, PendingEntry entry = nullptr) : entry(entry), fd_(fd) {}
   ~WindowsWriteHandle() override { closeFile(nullptr); }
 
   bool write(const char* data, size_t size, std::string* err) override {
@@ -211,6 +215,8 @@ class WindowsWriteHandle : public WriteHandle {
     return _close(fd) == 0 || failWithErrno(errno, err);
   }
 
+  PendingEntry entry;
+
  private:
   int fd_;
 };
@@ -251,14 +257,19 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       *code = ENOENT;
       return failWithBadPath(err);
     }
-    // Registered before it is made, so that an interrupt never leaves it behind; created
+    // Made and registered in one step, so that an interrupt never leaves it behind; created
     // exclusively, so an existing file of that name is never taken over.
-    registerPendingFile(PendingKind::TempFile, candidate.c_str());
+    if (!beginPendingChange()) {
+      *code = EINTR;
+      return failWithErrno(EINTR, err);
+    }
     int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
+    *code = errno;
+    PendingEntry entry =
+        fd >= 0 ? registerPendingFile(PendingKind::TempFile, candidate.c_str()) : nullptr;
+    endPendingChange();
     if (fd < 0) {
-      *code = errno;
-      forgetPendingFile(PendingKind::TempFile, candidate.c_str());
       if (*code == EEXIST) {
         continue;
       }
@@ -269,7 +280,7 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       return failWithErrno(*code, err);
     }
     temp->path = candidate;
-    temp->handle.reset(new WindowsWriteHandle(fd));
+    temp->handle.reset(new WindowsWriteHandle(fd, entry));
     return true;
   }
   *code = EEXIST;
@@ -341,13 +352,17 @@ class WindowsFileSystem : public FileSystem {
  public:
   ~WindowsFileSystem() override {
     std::lock_guard<std::mutex> hold(sweptLock);
-    for (const std::string& folder : sweptFolders) {
+    for (const auto& folder : sweptFolders) {
+      if (!beginPendingChange()) {
+        break;
+      }
       std::wstring wide;
       // Fails, as it should, while other runs still use the folder.
-      if (widePath(folder, &wide)) {
+      if (widePath(folder.first, &wide)) {
         RemoveDirectoryW(wide.c_str());
       }
-      forgetPendingFile(PendingKind::TempFolder, folder.c_str());
+      forgetPendingFile(folder.second);
+      endPendingChange();
     }
     sweptFolders.clear();
   }
@@ -479,9 +494,8 @@ class WindowsFileSystem : public FileSystem {
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
     // Windows moves no file that is open without delete sharing, as the C runtime opens them:
     // it is closed first.
-    bool closed = static_cast<WindowsWriteHandle*>(temp->handle.get())->closeFile(err);
-    temp->handle.reset();
-    if (!closed) {
+    WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp->handle.get());
+    if (!handle->closeFile(err)) {
       return false;
     }
     // Windows refuses to replace a file while any handle to it is open, and other programs (or
@@ -493,11 +507,24 @@ class WindowsFileSystem : public FileSystem {
     }
     DWORD pause = 1;
     for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
-      if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        forgetPendingFile(PendingKind::TempFile, temp->path.c_str());
+      // Moved and forgotten in one step: an interrupt now must not remove the name, which
+      // another run may take at once.
+      if (!beginPendingChange()) {
+        return failWithErrno(EINTR, err);
+      }
+      bool moved =
+          MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+      DWORD error = GetLastError();
+      if (moved) {
+        forgetPendingFile(handle->entry);
+        handle->entry = nullptr;
+      }
+      endPendingChange();
+      if (moved) {
+        temp->handle.reset();
         return true;
       }
-      DWORD error = GetLastError();
+      SetLastError(error);
       if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
         return failWithSystemError(err);
       }
@@ -513,11 +540,21 @@ class WindowsFileSystem : public FileSystem {
   }
 
   bool removeTempFile(TempFile* temp, std::string* err) override {
+    WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp->handle.get());
+    PendingEntry entry = nullptr;
+    if (handle) {
+      handle->closeFile(nullptr);
+      entry = handle->entry;
+    }
+    bool removed = false;
+    if (beginPendingChange()) {
+      std::wstring wide;
+      removed = widePath(temp->path, &wide) &&
+                (DeleteFileW(wide.c_str()) != 0 || failWithSystemError(err));
+      forgetPendingFile(entry);
+      endPendingChange();
+    }
     temp->handle.reset();
-    std::wstring wide;
-    bool removed =
-        widePath(temp->path, &wide) && (DeleteFileW(wide.c_str()) != 0 || failWithSystemError(err));
-    forgetPendingFile(PendingKind::TempFile, temp->path.c_str());
     return removed;
   }
 
