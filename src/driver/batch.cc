@@ -21,11 +21,8 @@ namespace {
 
 // The batch file's text; "-" is standard input. False when it cannot be read.
 bool readBatchFile(const std::string& path, std::string* text, std::string* reason) {
-  FILE* file = path == "-" ? stdin : openFile(path, "rb");
-  if (!file) {
-    *reason = lastErrorText();
-    return false;
-  }
+  FILE* file = path == "-" ? stdin : openFile(path, "rb", reason);
+  if (!file) return false;
   char chunk[1 << 16];
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
@@ -49,7 +46,8 @@ struct LinePlan {
 // "./a.html", "site/../a.html", an absolute path, a link to the folder): the identity of its
 // folder, each folder examined once, and its name. A path in a folder that does not exist is
 // its own key.
-std::string writeKey(const std::string& path, std::map<std::string, std::string>* folderKeys) {
+std::string writeKey(FileSystem& fileSystem, const std::string& path,
+                     std::map<std::string, std::string>* folderKeys) {
   std::string native = nativePath(path);
   std::string::size_type slash = native.rfind('/');
   std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -57,9 +55,10 @@ std::string writeKey(const std::string& path, std::map<std::string, std::string>
   auto known = folderKeys->find(folder);
   if (known == folderKeys->end()) {
     FileStatus status;
-    std::string key = statFile(folder, &status) ? std::to_string(status.identity.device) + ":" +
-                                                      std::to_string(status.identity.index)
-                                                : "path:" + folder;
+    std::string key =
+        fileSystem.stat(folder, &status, nullptr)
+            ? std::to_string(status.identity.device) + ":" + std::to_string(status.identity.index)
+            : "path:" + folder;
     known = folderKeys->emplace(folder, key).first;
   }
   return known->second + "/" + name;
@@ -82,14 +81,15 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
 
 // The refusal of each line that writes a file an earlier line writes: the later lines fail
 // before anything is written, as a file made twice in one batch is a race.
-std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
+std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
+                                            const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
   std::map<std::string, size_t> firstLine;
   std::map<std::string, std::string> folderKeys;
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(writeKey(file, &folderKeys), lines[i].number);
+      auto found = firstLine.emplace(writeKey(fileSystem, file, &folderKeys), lines[i].number);
       if (!found.second && refusals[i].empty()) {
         refusals[i] = "output file " + file + " is written by line " +
                       std::to_string(found.first->second) + " of the batch already";
@@ -100,7 +100,8 @@ std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
 }
 
 struct Batch {
-  Batch(const Settings& common, std::string name) : common(common), name(std::move(name)) {}
+  Batch(const Settings& common, std::string name, FileSystem& fileSystem)
+      : common(common), name(std::move(name)), shared(fileSystem) {}
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   std::vector<BatchLine> lines;
@@ -204,8 +205,9 @@ void work(Batch& batch) {
 
 }  // namespace
 
-int runBatch(const Settings& common) {
-  Batch batch{common, common.batchPath == "-" ? "standard input" : displayPath(common.batchPath)};
+int runBatch(const Settings& common, FileSystem& fileSystem) {
+  Batch batch{common, common.batchPath == "-" ? "standard input" : displayPath(common.batchPath),
+              fileSystem};
   std::string text, reason;
   if (!readBatchFile(common.batchPath, &text, &reason)) {
     PageError error{"can not read batch file " + common.batchPath + ": " + reason, "", "", true};
@@ -216,7 +218,7 @@ int runBatch(const Settings& common) {
   batch.lines = parseBatchText(text);
   batch.shared.batch = true;
   for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
-  batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
+  batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
   countUses(batch);
   batch.results.resize(batch.lines.size());
   BatchReport report = startBatchReport(batch.lines.size(), common.verbose);

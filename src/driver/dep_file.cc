@@ -56,12 +56,19 @@ std::string depFileText(const Settings& settings, const std::vector<std::string>
 
 }  // namespace
 
-void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
+void prepareDepFile(Page& page, const std::vector<std::string>& inputs, OutputFile& output) {
   const std::string& path = page.settings.depFilePath;
   std::string text = depFileText(page.settings, inputs);
-  PageOutput output;
-  openOutputFile(output, examineOutput(path));
-  requireOutputOpen(output, path, kCannotWrite);
+  output.open(page.shared->fileSystem, examineOutput(page.shared->fileSystem, path), path);
+  output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);
-  commitOutputFile(output, path, kCannotWrite, false);
+  output.finish(kCannotWrite, false);
+}
+
+void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
+
+void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
+  OutputFile output;
+  prepareDepFile(page, inputs, output);
+  commitDepFile(output);
 }

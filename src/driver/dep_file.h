@@ -11,8 +11,15 @@
 /// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
 std::string escapeForMake(const std::string& path);
 
-/// Writes the page's dependency file for its `inputs` in one step; fatal "can not write
-/// dependency file".
+/// Writes the page's dependency file for its `inputs` into `output`, written out but not yet in
+/// place (commitDepFile puts it there); fatal "can not write dependency file".
+void prepareDepFile(Page& page, const std::vector<std::string>& inputs, OutputFile& output);
+
+/// Puts a dependency file that prepareDepFile wrote in place; fatal "can not write dependency
+/// file".
+void commitDepFile(OutputFile& output);
+
+/// Writes the page's dependency file for its `inputs` in one step.
 void writeDepFile(Page& page, const std::vector<std::string>& inputs);
 
 #endif  // VELMORA_DRIVER_DEP_FILE_H_

@@ -71,7 +71,7 @@ void makeThePage(Page& page) {
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
-  openOutputFile(page.output, page.outputTarget);
+  page.output.open(page.shared->fileSystem, page.outputTarget, settings.outputPath);
   collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
   if (!settings.menuPath.empty()) {
     page.menu = sharedMenu(page);
@@ -82,7 +82,7 @@ void makeThePage(Page& page) {
     }
   }
   FileText text = readWholeFile(page.files, settings.inputPath);
-  requireOutputOpen(page.output, settings.outputPath, kCannotCreate);
+  page.output.requireOpen(kCannotCreate);
   renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
                  text);
   std::string changed;
@@ -90,10 +90,15 @@ void makeThePage(Page& page) {
     fatalError("Read error, file: %s (it changed while it was read)", displayPath(changed).c_str());
   }
   InputList inputs = listInputs(page, !settings.depFilePath.empty());
-  commitOutputFile(page.output, settings.outputPath, kCannotWrite, true);
+  // The page and its dependency file are both written out before either is put in place: a
+  // page whose dependency file cannot be written keeps its older page.
+  OutputFile depFile;
+  if (!settings.depFilePath.empty()) prepareDepFile(page, inputs.paths, depFile);
+  page.output.finish(kCannotWrite, true);
+  if (depFile.isOpen()) commitDepFile(depFile);
+  page.output.commit(kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page, inputs);
-  if (!settings.depFilePath.empty()) writeDepFile(page, inputs.paths);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ void guardWrittenFiles(Page& page) {
         WrittenFile{page.outputTarget.status.identity, "input and output file must be different!"});
   }
   FileStatus status;
-  if (!page.settings.depFilePath.empty() && statFile(page.settings.depFilePath, &status)) {
+  if (!page.settings.depFilePath.empty() &&
+      page.shared->fileSystem.stat(page.settings.depFilePath, &status, nullptr)) {
     page.files.written.push_back(WrittenFile{
         status.identity, "dependency file and input or output file must be different!"});
   }
@@ -74,13 +75,12 @@ PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t fi
       usageError("'--help' and '--version' can not be used in a batch file");
     }
     if (!page.settings.outputPath.empty()) {
-      page.outputTarget = examineOutput(page.settings.outputPath);
+      page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
     validateSettings(page.settings, page.messages, page.files, page.outputTarget);
     guardWrittenFiles(page);
     return generateOutput(page);
   } catch (PageError& error) {
-    discardOutputFile(page.output);
     if (error.usage) {
       reportUsageError(page.messages, error);
     } else {
@@ -88,7 +88,6 @@ PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t fi
       writeError(page.messages, error);
     }
   } catch (const std::bad_alloc&) {
-    discardOutputFile(page.output);
     writeError(page.messages, PageError{"out of memory", "", "", false});
   }
   return PageOutcome::Failed;

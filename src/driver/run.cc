@@ -11,8 +11,8 @@
 namespace {
 
 // One page, made from the command line alone.
-int runOnePage(const std::vector<std::string>& args) {
-  SharedInputs shared;
+int runOnePage(const std::vector<std::string>& args, FileSystem& fileSystem) {
+  SharedInputs shared(fileSystem);
   Page page;
   page.shared = &shared;
   return makePage(page, args, 1) == PageOutcome::Failed ? 1 : 0;
@@ -38,7 +38,6 @@ int runCommandLine(const std::vector<std::string>& args) {
     fputs((common.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
-  int status = common.batchPath.empty() ? runOnePage(args) : runBatch(common);
-  removeTempFolders();
-  return status;
+  std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  return common.batchPath.empty() ? runOnePage(args, *fileSystem) : runBatch(common, *fileSystem);
 }

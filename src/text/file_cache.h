@@ -30,6 +30,7 @@ struct FileData {
   bool mapped = false;
   bool regular = true;  ///< false for a pipe or a device, which can be read only once
   std::unique_ptr<char[]> heap;
+  FileSystem* mappedBy = nullptr;  ///< the file system that mapped it, which unmaps it
 };
 
 using FileText = std::shared_ptr<const FileData>;
@@ -57,6 +58,8 @@ struct FileIdentityHash {
 };
 
 struct FileCache {
+  explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
+  FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;
   std::shared_mutex lock;  ///< for the tables; each entry has a lock of its own

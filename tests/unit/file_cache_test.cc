@@ -1,0 +1,82 @@
+#include "text/file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_file_system.h"
+
+namespace {
+
+struct FileCacheTest : testing::Test {
+  MemoryFileSystem fs;
+  FileCache cache{fs};
+
+  std::string textOf(const std::string& path) {
+    StatResult stat = cachedStatus(cache, path);
+    EXPECT_TRUE(stat.ok) << path;
+    ReadResult read = cachedText(cache, path, stat.status);
+    EXPECT_EQ(read.failure, ReadResult::kNone) << path;
+    return read.text ? std::string(read.text->text, read.text->size) : std::string();
+  }
+};
+
+}  // namespace
+
+TEST_F(FileCacheTest, ExaminesAndReadsEachFileOnce) {
+  fs.addFile("a.html", "<body>a</body>");
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(textOf("a.html"), "<body>a</body>");
+  EXPECT_EQ(fs.stats("a.html"), 1);
+  EXPECT_EQ(fs.reads("a.html"), 1);
+  // Once cleared, the file is examined and read afresh, and a change is seen.
+  fs.tick();
+  fs.addFile("a.html", "<body>b</body>");
+  clearFileCache(cache);
+  EXPECT_EQ(textOf("a.html"), "<body>b</body>");
+  EXPECT_EQ(fs.stats("a.html"), 2);
+  EXPECT_EQ(fs.reads("a.html"), 2);
+}
+
+TEST_F(FileCacheTest, KeepsFailuresWithTheirReasons) {
+  for (int round = 0; round < 2; ++round) {
+    StatResult stat = cachedStatus(cache, "missing.html");
+    EXPECT_FALSE(stat.ok);
+    EXPECT_EQ(stat.reason, "No such file or directory");
+    // Made meanwhile: the run keeps the answer it gave first.
+    fs.addFile("missing.html", "now there");
+  }
+  EXPECT_EQ(fs.stats("missing.html"), 1);
+
+  fs.addFolder("folder");
+  StatResult stat = cachedStatus(cache, "folder");
+  ASSERT_TRUE(stat.ok);
+  for (int round = 0; round < 2; ++round) {
+    ReadResult read = cachedText(cache, "folder", stat.status);
+    EXPECT_EQ(read.failure, ReadResult::kOpen);
+    EXPECT_EQ(read.reason, "Is a directory");
+  }
+  EXPECT_EQ(fs.reads("folder"), 1);
+}
+
+TEST_F(FileCacheTest, ReadsAPipeOnceEvenWhenTheCacheIsCleared) {
+  fs.addFile("pipe", "<body>once</body>", FileKind::Other);
+  EXPECT_EQ(textOf("pipe"), "<body>once</body>");
+  clearFileCache(cache);
+  EXPECT_EQ(textOf("pipe"), "<body>once</body>");
+  EXPECT_EQ(fs.reads("pipe"), 1);
+  EXPECT_EQ(fs.stats("pipe"), 1);
+}
+
+TEST_F(FileCacheTest, MapsLargeFilesAndNoticesWhenOneChanges) {
+  std::string large(size_t{1} << 20, 'x');
+  fs.addFile("large.html", large);
+  fs.addFile("small.html", "small");
+  EXPECT_EQ(textOf("large.html"), large);
+  EXPECT_EQ(textOf("small.html"), "small");
+  std::string changed;
+  EXPECT_TRUE(mappedFilesUnchanged(cache, &changed));
+  fs.tick();
+  fs.addFile("large.html", large);  // the same size, a newer time
+  EXPECT_FALSE(mappedFilesUnchanged(cache, &changed));
+  EXPECT_EQ(changed, "large.html");
+}
