@@ -18,6 +18,7 @@
 #include "platform/pending_files.h"
 #include "platform/read_to_end.h"
 #include "platform/signals_posix.h"
+#include "platform/system_error.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -43,12 +44,6 @@ std::string folderOf(const std::string& native) {
 // Either of strerror_r's two forms: the XSI one returns a status, the GNU one the text.
 [[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
 [[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
-
-// The system's message for the error number `code`.
-std::string errorNumberText(int code) {
-  char buffer[256] = "";
-  return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
-}
 
 // Stores the message for `code` in `err` (when there is one); returns false, for the caller to
 // return.
@@ -525,4 +520,9 @@ FILE* openFile(const std::string& path, const char* mode, std::string* err) {
     return nullptr;
   }
   return file;
+}
+
+std::string errorNumberText(int code) {
+  char buffer[256] = "";
+  return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
 }

@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
 #include "platform/read_to_end.h"
+#include "platform/system_error.h"
 #include "platform/temp_names.h"
 #include "platform/wide_text_win32.h"
 #ifndef NOMINMAX
@@ -60,22 +61,8 @@ namespace {
 // to return.
 bool failWithSystemError(std::string* err) {
   DWORD code = GetLastError();
-  if (!err) {
-    return false;
-  }
-  std::string& lastError = *err;
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  lastError = length > 0 ? wideToUtf8(text) : "error " + std::to_string(code);
-  if (text) {
-    LocalFree(text);
-  }
-  // The system's messages end with a line break and often a full stop.
-  while (!lastError.empty() && (lastError.back() == '\n' || lastError.back() == '\r' ||
-                                lastError.back() == '.' || lastError.back() == ' ')) {
-    lastError.pop_back();
+  if (err) {
+    *err = systemErrorText(code);
   }
   return false;
 }
@@ -686,4 +673,21 @@ FILE* openFile(const std::string& path, const char* mode, std::string* err) {
     return nullptr;
   }
   return file;
+}
+
+std::string systemErrorText(unsigned long code) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? wideToUtf8(text) : "error " + std::to_string(code);
+  if (text) {
+    LocalFree(text);
+  }
+  // The system's messages end with a line break and often a full stop.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/system_error.h"
 
 namespace {
 

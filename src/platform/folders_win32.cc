@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/system_error.h"
 #include "platform/wide_text_win32.h"
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -12,23 +13,6 @@
 #include <windows.h>
 
 namespace {
-
-// The system's message for the error `code`, without its line break and final full stop.
-std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length > 0 ? wideToUtf8(text) : "error " + std::to_string(code);
-  if (text) {
-    LocalFree(text);
-  }
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message;
-}
 
 const char kBadPath[] = "No such file or directory";
 
@@ -58,7 +42,7 @@ ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entrie
     if (code == ERROR_FILE_NOT_FOUND) {
       return ListOutcome::Listed;  // a folder without even "." (a drive's empty root)
     }
-    *reason = systemMessage(code);
+    *reason = systemErrorText(code);
     return code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME
                ? ListOutcome::Missing
                : ListOutcome::Failed;
@@ -82,7 +66,7 @@ ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entrie
   DWORD code = GetLastError();
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) {
-    *reason = systemMessage(code);
+    *reason = systemErrorText(code);
     return ListOutcome::Failed;
   }
   return ListOutcome::Listed;
@@ -108,7 +92,8 @@ bool makeFolders(const std::string& path, std::string* failedPath, std::string* 
       continue;  // there already, or made by another process just now
     }
     *failedPath = level;
-    *reason = attributes != INVALID_FILE_ATTRIBUTES ? "a file is in the way" : systemMessage(code);
+    *reason =
+        attributes != INVALID_FILE_ATTRIBUTES ? "a file is in the way" : systemErrorText(code);
     return false;
   }
   return true;
@@ -123,7 +108,7 @@ bool changeWorkingFolder(const std::string& path, std::string* reason) {
   if (SetCurrentDirectoryW(wide.c_str())) {
     return true;
   }
-  *reason = systemMessage(GetLastError());
+  *reason = systemErrorText(GetLastError());
   return false;
 }
 
@@ -132,7 +117,7 @@ bool workingFolder(std::string* path, std::string* reason) {
   std::vector<wchar_t> buffer(length + 1);
   DWORD written = length > 0 ? GetCurrentDirectoryW(length + 1, buffer.data()) : 0;
   if (written == 0 || written > length) {
-    *reason = systemMessage(GetLastError());
+    *reason = systemErrorText(GetLastError());
     return false;
   }
   *path = wideToUtf8(buffer.data());
