@@ -70,6 +70,7 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"^(Error: failed to open file ')(.+)(')$",
     rb"^(Warning: included file )(.+?)( does not exist: .*)$",
     rb"^(  batch line )(.+?)(:\d+, output )(.*)$",
+    rb"^(Error: output file )(.+?)( is written by line \d+ of the batch already)$",
 )]
 REASON = re.compile(rb"^  reason: .*$", re.M)
 

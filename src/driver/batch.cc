@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,21 +15,26 @@
 #include "driver/command_line.h"
 #include "driver/page.h"
 #include "platform/file_system.h"
+#include "platform/standard_input.h"
+#include "platform/threads.h"
+#include "platform/written_file.h"
 #include "text/fatal_error.h"
 
 namespace {
 
-// The batch file's text; "-" is standard input. False when it cannot be read.
-bool readBatchFile(const std::string& path, std::string* text, std::string* reason) {
-  FILE* file = path == "-" ? stdin : openFile(path, "rb", reason);
-  if (!file) return false;
-  char chunk[1 << 16];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
-  bool failed = ferror(file) != 0;
-  if (file != stdin) fclose(file);
-  if (failed) *reason = "the file could not be read";
-  return !failed;
+// The batch file's text; "-" is standard input. False, with the reason, when it cannot be
+// read (a folder among others, also as standard input).
+bool readBatchFile(FileSystem& fileSystem, const std::string& path, std::string* text,
+                   std::string* reason) {
+  if (path == "-") return readStandardInput(text, reason);
+  // Read to its end as a pipe would be: a named pipe may be a batch file too.
+  std::unique_ptr<char[]> buffer;
+  size_t size = 0;
+  if (fileSystem.readWholeFile(path, false, 0, &buffer, &size, reason) != ReadOutcome::Read) {
+    return false;
+  }
+  text->assign(buffer.get(), size);
+  return true;
 }
 
 // What a line's arguments say before its page is made: the files it writes (output and
@@ -41,28 +46,6 @@ struct LinePlan {
   std::vector<std::string> writes;
   std::vector<std::string> reads;
 };
-
-// The key by which two spellings of one written file are found the same ("a.html",
-// "./a.html", "site/../a.html", an absolute path, a link to the folder): the identity of its
-// folder, each folder examined once, and its name. A path in a folder that does not exist is
-// its own key.
-std::string writeKey(FileSystem& fileSystem, const std::string& path,
-                     std::map<std::string, std::string>* folderKeys) {
-  std::string native = nativePath(path);
-  std::string::size_type slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  auto known = folderKeys->find(folder);
-  if (known == folderKeys->end()) {
-    FileStatus status;
-    std::string key =
-        fileSystem.stat(folder, &status, nullptr)
-            ? std::to_string(status.identity.device) + ":" + std::to_string(status.identity.index)
-            : "path:" + folder;
-    known = folderKeys->emplace(folder, key).first;
-  }
-  return known->second + "/" + name;
-}
 
 LinePlan planLine(const Settings& common, const BatchLine& line) {
   LinePlan plan;
@@ -80,20 +63,24 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
 }
 
 // The refusal of each line that writes a file an earlier line writes: the later lines fail
-// before anything is written, as a file made twice in one batch is a race.
+// before anything is written, as a file made twice in one batch is a race. Two spellings of
+// one file are one file ("a.html", "./a.html", "sub/../a.html", a link to it, and where the
+// system says so "A.html"). A line whose dependency file is its own page is refused as a run
+// of its own is.
 std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
                                             const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
   std::map<std::string, size_t> firstLine;
-  std::map<std::string, std::string> folderKeys;
+  FolderKeys folders;
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(writeKey(fileSystem, file, &folderKeys), lines[i].number);
-      if (!found.second && refusals[i].empty()) {
-        refusals[i] = "output file " + file + " is written by line " +
-                      std::to_string(found.first->second) + " of the batch already";
-      }
+      auto found = firstLine.emplace(writtenFileKey(fileSystem, file, &folders), lines[i].number);
+      if (found.second || !refusals[i].empty()) continue;
+      refusals[i] = found.first->second == lines[i].number
+                        ? "dependency file and input or output file must be different!"
+                        : "output file " + displayPath(file) + " is written by line " +
+                              std::to_string(found.first->second) + " of the batch already";
     }
   }
   return refusals;
@@ -171,6 +158,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     outcome = PageOutcome::Failed;
   } else if (!batch.refusals[i].empty()) {
     scanCommandLine(line.args, 0, &page.settings);  // for the output's name, known to scan
+    if (page.settings.verbose) writeBanner(page.messages, bannerText());
     writeError(page.messages, PageError{batch.refusals[i], "", "", false});
     outcome = PageOutcome::Failed;
   } else {
@@ -203,14 +191,30 @@ void work(Batch& batch) {
   }
 }
 
+// Starts up to `count` threads that make the pages; returns how many started, and warns when
+// the system would not start them all.
+size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
+  std::string reason;
+  std::function<void()> job = [&batch] { work(batch); };
+  size_t started = workers.start(count, job, &reason);
+  if (started < count) {
+    Messages messages;
+    writeWarning(messages,
+                 "only " + std::to_string(started) + " of " + std::to_string(count) +
+                     " threads could be started",
+                 reasonLine(reason));
+  }
+  return started;
+}
+
 }  // namespace
 
 int runBatch(const Settings& common, FileSystem& fileSystem) {
   Batch batch{common, common.batchPath == "-" ? "standard input" : displayPath(common.batchPath),
               fileSystem};
   std::string text, reason;
-  if (!readBatchFile(common.batchPath, &text, &reason)) {
-    PageError error{"can not read batch file " + common.batchPath + ": " + reason, "", "", true};
+  if (!readBatchFile(fileSystem, common.batchPath, &text, &reason)) {
+    PageError error{"can not read batch file " + batch.name + ": " + reason, "", "", true};
     Messages messages;
     reportUsageError(messages, error);
     return 1;
@@ -226,10 +230,13 @@ int runBatch(const Settings& common, FileSystem& fileSystem) {
 
   size_t threads = batch.lines.size() <= 1 ? 1
                    : common.jobs > 0       ? static_cast<size_t>(common.jobs)
-                                           : std::max(1u, std::thread::hardware_concurrency());
+                                           : processorCount();
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
-  if (threads == 1) {
-    // One page at a time: each is made and shown here, in order.
+  WorkerThreads workers;
+  size_t started = threads > 1 ? startWorkers(batch, workers, threads) : 0;
+  if (started == 0) {
+    // One page at a time (also when no thread could be started): each is made and shown here,
+    // in order.
     StatusMemo memo;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
       makeBatchPage(batch, i, &memo);
@@ -239,8 +246,6 @@ int runBatch(const Settings& common, FileSystem& fileSystem) {
     }
     return finishBatchReport(report);
   }
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t) workers.emplace_back(work, std::ref(batch));
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
   {
@@ -262,6 +267,6 @@ int runBatch(const Settings& common, FileSystem& fileSystem) {
       hold.lock();
     }
   }
-  for (std::thread& worker : workers) worker.join();
+  workers.join();
   return finishBatchReport(report);
 }
