@@ -61,7 +61,7 @@ void prepareProcess() {
   memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = onTerminatingSignal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal the caller ignores (nohup, a background job) stays ignored.
