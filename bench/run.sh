@@ -3,15 +3,20 @@
 # measured in the same run on the same machine, as a ratio. See bench/README.md.
 #
 #   bash bench/run.sh            # everything (three to eight minutes on 15 cores, by load)
-#   BENCH_QUICK=1 bash bench/run.sh   # fewer runs, the 1,000-page site only
+#   BENCH_QUICK=1 bash bench/run.sh   # fewer runs, the 1,000-page site only, smaller inputs
 #
 # The same sites are also built by one velmora process in batch mode (-b, one line per page),
-# beside the one-process-per-page build and a write floor (bench/write_floor.c: the same pages
-# written by as many threads, each through a temporary file and a rename, and nothing else).
+# with one thread and with one a core, beside the one-process-per-page build and the batch's two
+# floors (bench/write_floor.c, from as many threads): the build floor reads each page's content
+# file whole and writes the page through a temporary file and a rename; the no-op floor
+# examines each page and its content file and reads the content file whole. Then a table of
+# pathological inputs, each at two sizes 4x apart, says how time grows with the input.
 #
 # VELMORA names the binary to measure; by default the script builds one (Release, no tests)
-# into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure,
-# BENCH_DIR the scratch folder (by default a new one under /tmp, removed at the end).
+# into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure
+# (BENCH_PATHOLOGICAL_RUNS those of the pathological inputs, default 3), BENCH_DIR the scratch
+# folder (by default a new one under /tmp, removed at the end; the pathological inputs take up
+# to 2.3 GB there for a while, 1.1 GB of content files and as much of pages).
 #
 # The site figures also go, as time per page, into a data file of "SERIES<TAB>PAGES<TAB>MS"
 # rows, and bench/plot.py draws every series of it: BENCH_PLOT names the SVG file (default
@@ -22,7 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-bash scripts/install_deps.sh time make >/dev/null
+bash scripts/install_deps.sh time make file >/dev/null
 command -v cc >/dev/null || bash scripts/install_deps.sh gcc >/dev/null
 
 if [ -z "${VELMORA:-}" ]; then
@@ -125,16 +130,23 @@ EOF
 cc -O2 -o "$work/spawn_timer" "$work/spawn_timer.c"
 cc -O2 -static -o "$work/hello" "$work/hello.c"
 cc -O2 -static -o "$work/page_writer" "$work/page_writer.c"
-# The floor of a batch build: writes the pages of a list of sizes and names, in threads.
+# The floors of a batch: the pages of a list of sizes, names and content files, in threads.
 cc -O2 -pthread -o "$work/write_floor" "$repo/bench/write_floor.c"
 timer=$work/spawn_timer
-declare -A build_of noop_of big_of batch_of batch_floor_of batch_noop_of batch_peak_of
+# Figures by pages, and the batch's by "PAGES,THREADS".
+declare -A build_of noop_of big_of batch_of batch_floor_of batch_noop_of batch_noop_floor_of \
+  batch_peak_of
+# The batch runs with one thread, and with one a core (where there are more cores than one).
+thread_counts=(1)
+[ "$jobs" -gt 1 ] && thread_counts+=("$jobs")
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Nanoseconds as milliseconds, and a ratio, for the report.
 ms() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# "1 thread", "15 threads".
+threads() { if [ "$1" = 1 ]; then echo "1 thread"; else echo "$1 threads"; fi; }
 # "met" or "missed": whether a figure as the report shows it is at most its target.
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v + 0 <= t + 0) ? "met" : "missed" }'; }
 # Wall time of one run of a command in nanoseconds (for runs of a tenth of a second and more,
@@ -243,8 +255,8 @@ done
 #    meta-tag title and a section, one content file per page. Built with make -j, then again
 #    with nothing changed; floors are cp of the same pages and /bin/true, one process per page
 #    under the same make with the same parallelism. Then the same pages made by one velmora -b
-#    run with as many threads, against the write floor and the make build, and again with
-#    nothing changed.
+#    run, with -j 1 and with -j as many as the cores, against the build floor of as many
+#    threads and the make build, and again with nothing changed, against the no-op floor.
 make_site() { # PAGES FOLDER
   python3 - "$1" "$2" <<'EOF'
 import os, sys
@@ -323,29 +335,36 @@ for pages in "${sizes[@]}"; do
   cd "$site"
   mk=(make -s -j"$jobs" VELMORA="$VELMORA")
   "${mk[@]}" >/dev/null 2>&1 # one build to warm the caches and to have pages for cp
-  # The batch: one line per page, the common options on the command line. The write floor
-  # writes pages of the sizes of those velmora made.
+  # The batch: one line per page, the common options on the command line (the threads are
+  # added to it). The floors take pages of the sizes of those velmora made, each with its
+  # content file: a line "SIZE PAGE CONTENT" per page.
   awk -v n="$pages" 'BEGIN { for (i = 0; i < n; ++i)
     printf "-o p%05d.html -c main=src/pages/p%05d.html\n", i, i }' >pages.batch
-  batch=("$VELMORA" -i src/tpl/page.tpl -m src/menu.txt -mt src/menu.tpl -b pages.batch -j "$jobs")
+  batch=("$VELMORA" -i src/tpl/page.tpl -m src/menu.txt -mt src/menu.tpl -b pages.batch)
   stat -c '%s %n' p*.html >pages.sizes
+  awk '{ print $1, $2, "src/pages/" $2 }' pages.sizes >pages.list
   made_by_make=$(cat p*.html | md5sum)
-  rm -f p*.html
-  said=$("${batch[@]}" 2>&1 >/dev/null | tail -1) || true
-  [ "$said" = "$pages pages: $pages made, 0 up to date, 0 failed" ] ||
-    { echo "velmora -b on the site of $pages pages: $said" >&2; exit 1; }
-  [ "$(cat p*.html | md5sum)" = "$made_by_make" ] ||
-    { echo "velmora -b made other pages than make did" >&2; exit 1; }
-  said=$("${batch[@]}" 2>&1 >/dev/null | tail -1) || true
-  [ "$said" = "$pages pages: 0 made, $pages up to date, 0 failed" ] ||
-    { echo "velmora -b again on the site of $pages pages: $said" >&2; exit 1; }
+  for j in "${thread_counts[@]}"; do
+    rm -f p*.html
+    said=$("${batch[@]}" -j "$j" 2>&1 >/dev/null | tail -1) || true
+    [ "$said" = "$pages pages: $pages made, 0 up to date, 0 failed" ] ||
+      { echo "velmora -b -j $j on the site of $pages pages: $said" >&2; exit 1; }
+    [ "$(cat p*.html | md5sum)" = "$made_by_make" ] ||
+      { echo "velmora -b -j $j made other pages than make did" >&2; exit 1; }
+    said=$("${batch[@]}" -j "$j" 2>&1 >/dev/null | tail -1) || true
+    [ "$said" = "$pages pages: 0 made, $pages up to date, 0 failed" ] ||
+      { echo "velmora -b -j $j again on the site of $pages pages: $said" >&2; exit 1; }
+  done
   : >build.times
   : >noop.times
   : >cp.times
   : >true.times
-  : >batch.times
-  : >batch_noop.times
-  : >floor.times
+  for j in "${thread_counts[@]}"; do
+    : >"batch-j$j.times"
+    : >"batch_noop-j$j.times"
+    : >"floor-j$j.times"
+    : >"noop_floor-j$j.times"
+  done
   for _ in $(seq "$runs"); do
     rm -f p*.html
     time_once "${mk[@]}" all >>build.times
@@ -353,26 +372,29 @@ for pages in "${sizes[@]}"; do
     rm -rf copy && mkdir copy
     time_once "${mk[@]}" copies >>cp.times
     time_once "${mk[@]}" trues >>true.times
-    rm -f p*.html
-    "$timer" 1 "${batch[@]}" >>batch.times
-    "$timer" 1 "${batch[@]}" >>batch_noop.times
-    rm -f p*.html
-    "$timer" 1 "$work/write_floor" "$jobs" pages.sizes >>floor.times
+    for j in "${thread_counts[@]}"; do
+      rm -f p*.html
+      "$timer" 1 "${batch[@]}" -j "$j" >>"batch-j$j.times"
+      "$timer" 1 "${batch[@]}" -j "$j" >>"batch_noop-j$j.times"
+      rm -f p*.html
+      "$timer" 1 "$work/write_floor" build "$j" pages.list >>"floor-j$j.times"
+      "$timer" 1 "$work/write_floor" noop "$j" pages.list >>"noop_floor-j$j.times"
+    done
   done
   stat -c '%s %n' p*.html | cmp -s - pages.sizes ||
-    { echo "the write floor wrote other sizes than velmora" >&2; exit 1; }
+    { echo "the build floor wrote other sizes than velmora" >&2; exit 1; }
   rm -f p*.html
-  peak_kb=$(/usr/bin/time -f %M "${batch[@]}" 2>&1 >/dev/null | tail -1)
+  peak_kb=$(/usr/bin/time -f %M "${batch[@]}" -j "$jobs" 2>&1 >/dev/null | tail -1)
   build=$(median <build.times)
   noop=$(median <noop.times)
   cp_floor=$(median <cp.times)
   true_floor=$(median <true.times)
-  batch_build=$(median <batch.times)
-  batch_noop=$(median <batch_noop.times)
-  batch_floor=$(median <floor.times)
-  batch_of[$pages]=$batch_build
-  batch_noop_of[$pages]=$batch_noop
-  batch_floor_of[$pages]=$batch_floor
+  for j in "${thread_counts[@]}"; do
+    batch_of[$pages,$j]=$(median <"batch-j$j.times")
+    batch_noop_of[$pages,$j]=$(median <"batch_noop-j$j.times")
+    batch_floor_of[$pages,$j]=$(median <"floor-j$j.times")
+    batch_noop_floor_of[$pages,$j]=$(median <"noop_floor-j$j.times")
+  done
   batch_peak_of[$pages]=$peak_kb
   build_of[$pages]=$build
   noop_of[$pages]=$noop
@@ -402,49 +424,202 @@ for pages in "${sizes[@]}"; do
   # The targets are the 10,000-page site's; the 1,000-page site shows the same ratios.
   at=""
   [ "$pages" = 10000 ] || at=" at 10,000 pages"
-  line "site of $pages pages, one velmora -b run, -j $jobs:"
-  line "  batch build $(ms "$batch_build") ms, write floor $(ms "$batch_floor") ms," \
-    "ratio $(ratio "$batch_build" "$batch_floor") (target <= 1.3$at)"
-  line "  batch build $(ms "$batch_build") ms, one process per page (make build) $(ms "$build") ms," \
-    "ratio $(ratio "$batch_build" "$build") (target <= 0.5$at)"
-  line "  batch no-op rebuild $(ms "$batch_noop") ms, one process per page (make no-op)" \
+  line "site of $pages pages, one velmora -b run:"
+  for j in "${thread_counts[@]}"; do
+    b=${batch_of[$pages,$j]} f=${batch_floor_of[$pages,$j]}
+    line "  -j $j: batch build $(ms "$b") ms, build floor ($(threads "$j")) $(ms "$f") ms," \
+      "ratio $(ratio "$b" "$f") (target <= 1.3$at)"
+  done
+  for j in "${thread_counts[@]}"; do
+    b=${batch_noop_of[$pages,$j]} f=${batch_noop_floor_of[$pages,$j]}
+    line "  -j $j: batch no-op rebuild $(ms "$b") ms, no-op floor ($(threads "$j")) $(ms "$f") ms," \
+      "ratio $(ratio "$b" "$f") (target <= 3$at)"
+  done
+  batch_build=${batch_of[$pages,$jobs]}
+  batch_noop=${batch_noop_of[$pages,$jobs]}
+  if [ "$jobs" -gt 1 ]; then
+    line "  -j $jobs against -j 1: batch build $(ratio "$batch_build" "${batch_of[$pages,1]}")," \
+      "build floor $(ratio "${batch_floor_of[$pages,$jobs]}" "${batch_floor_of[$pages,1]}");" \
+      "batch no-op rebuild $(ratio "$batch_noop" "${batch_noop_of[$pages,1]}")," \
+      "no-op floor $(ratio "${batch_noop_floor_of[$pages,$jobs]}" "${batch_noop_floor_of[$pages,1]}")" \
+      "(faster with more threads: below 1; target <= 1$at)"
+  fi
+  line "  -j $jobs: batch build $(ms "$batch_build") ms, one process per page (make build)" \
+    "$(ms "$build") ms, ratio $(ratio "$batch_build" "$build") (target <= 0.5$at)"
+  line "  -j $jobs: batch no-op rebuild $(ms "$batch_noop") ms, one process per page (make no-op)" \
     "$(ms "$noop") ms, ratio $(ratio "$batch_noop" "$noop") (target <= 0.1$at)"
-  line "  batch build peak memory $((peak_kb / 1024)) MB ($peak_kb KB) (target <= 64 MB$at)"
-  per_page "velmora -b batch build, one process" "$pages" "$batch_build"
-  per_page "write floor of the batch build (threads)" "$pages" "$batch_floor"
+  line "  -j $jobs: batch build peak memory $((peak_kb / 1024)) MB ($peak_kb KB) (target <= 64 MB$at)"
+  per_page "velmora -b batch build, -j $jobs" "$pages" "$batch_build"
+  per_page "build floor of the batch ($jobs threads)" "$pages" "${batch_floor_of[$pages,$jobs]}"
+  [ "$jobs" -gt 1 ] && per_page "velmora -b batch build, -j 1" "$pages" "${batch_of[$pages,1]}"
+  per_page "velmora -b batch no-op rebuild, -j $jobs" "$pages" "$batch_noop"
+  per_page "no-op floor of the batch ($jobs threads)" "$pages" \
+    "${batch_noop_floor_of[$pages,$jobs]}"
   cd "$work"
   rm -rf "$site"
+done
+
+# ---------------------------------------------------------------------------------------------
+# 4. Pathological inputs: each at two sizes 4x apart, the larger one's peak memory beside, and
+#    the growth of the time from the smaller to the larger (linear: about 4). The batch of large
+#    content files at its larger size (1,000 pages of 1.1 MB) is also the batch's memory figure.
+cat >"$work/pathological.py" <<'PYTHON'
+import os, sys
+
+kind, n = sys.argv[1], int(sys.argv[2])
+def write(name, text):
+    with open(name, "w") as f:
+        f.write(text)
+if kind == "large-files":
+    # One content file of 1.1 MB a page, most of it the body, so each page is as large; the
+    # files are shared by the sizes (the smaller batch makes the first pages only).
+    os.makedirs("content", exist_ok=True)
+    line = ("Words of a large content file, one of many that a batch makes pages from. " * 4)[:299]
+    body = (line + "\n") * (1100000 // 300)
+    for i in range(n):
+        name = "content/c%04d.html" % i
+        if not os.path.exists(name):
+            write(name, "<html><head>@[DefTag:title:Page %d]</head>\n<body>\n%s</body></html>\n"
+                  % (i, body))
+    write("page.tpl", "<!DOCTYPE html>\n<html><head><title>@[Tag:title]</title></head>\n<body>\n"
+          "@[Content:main]\n</body></html>\n")
+    write("pages%d.batch" % n, "".join("-o p%04d.html -c main=content/c%04d.html\n" % (i, i)
+                                       for i in range(n)))
+elif kind == "warnings":
+    # An undefined meta-tag on every line: a warning each, with its place.
+    write("page.tpl", "".join("line %d @[Tag:undefined%d]\n" % (i, i) for i in range(n)))
+elif kind == "long-line":
+    # The same on one line: every warning's place is further along it.
+    write("page.tpl", "".join("@[Tag:u%d] " % i for i in range(n)) + "\n")
+elif kind == "includes":
+    # A chain of nested includes, each file in the template's folder.
+    for i in range(n - 1):
+        write("f%d.html" % i, "@[Include:f%d.html]" % (i + 1))
+    write("f%d.html" % (n - 1), "end\n")
+    write("page.tpl", "start\n@[Include:f0.html]\n")
+elif kind == "menu":
+    # A flat menu whose entries have no links: a warning each.
+    write("menu.txt", "".join("Entry %d\n" % i for i in range(n)))
+    write("menu.tpl", "N1: <li>@[MenuTitle]</li>\n")
+    write("page.tpl", "<ul>\n@[Menu]</ul>\n")
+else:
+    sys.exit("unknown input " + kind)
+PYTHON
+# The velmora options of each input but the page's output ({N}: the size); the batch names its
+# own pages.
+declare -A pathological_args=(
+  [large-files]="-i page.tpl -b pages{N}.batch"
+  [warnings]="-i page.tpl"
+  [long-line]="-i page.tpl"
+  [includes]="-i page.tpl -d page.d"
+  [menu]="-i page.tpl -m menu.txt -mt menu.tpl"
+)
+declare -A pathological_label=(
+  [large-files]="pages of 1.1 MB content files (pages; one -b run, -j 1; memory at -j $jobs)"
+  [warnings]="undefined meta-tags without -wt, one a line (tags)"
+  [long-line]="undefined meta-tags without -wt, all on one line (tags)"
+  [includes]="chain of nested includes, with -d (files)"
+  [menu]="menu entries without links, without -wl (entries)"
+)
+pathological=(large-files warnings long-line includes menu)
+# The smaller size of each; the larger is 4 times as large.
+if [ "$quick" = 1 ]; then
+  declare -A pathological_size=([large-files]=25 [warnings]=2500 [long-line]=2500 [includes]=1000
+    [menu]=5000)
+else
+  declare -A pathological_size=([large-files]=250 [warnings]=5000 [long-line]=5000 [includes]=2500
+    [menu]=10000)
+fi
+prun=${BENCH_PATHOLOGICAL_RUNS:-3}
+line "pathological inputs (median of $prun runs each; sizes 4x apart; growth: linear is about 4):"
+declare -A growth_of
+for kind in "${pathological[@]}"; do
+  folder=$work/pathological-$kind
+  row="" times=()
+  for n in "${pathological_size[$kind]}" $((4 * ${pathological_size[$kind]})); do
+    # The large content files stay for the larger batch, which takes them in.
+    [ "$kind" = large-files ] || rm -rf "$folder"
+    mkdir -p "$folder"
+    cd "$folder"
+    python3 "$work/pathological.py" "$kind" "$n"
+    options=${pathological_args[$kind]}
+    read -r -a args <<<"${options//\{N\}/$n}"
+    : >times.txt
+    if [ "$kind" = large-files ]; then
+      # Time grows with the pages made one after another (-j 1); memory with the pages in
+      # flight as well (-j as many as the cores).
+      for _ in $(seq "$prun"); do
+        rm -f p*.html
+        "$timer" 1 "$VELMORA" "${args[@]}" -j 1 >>times.txt
+      done
+      rm -f p*.html
+      peak_kb=$(/usr/bin/time -f %M "$VELMORA" "${args[@]}" -j "$jobs" 2>&1 >/dev/null | tail -1)
+      said=$("$VELMORA" "${args[@]}" -j "$jobs" 2>&1 >/dev/null | tail -1) || true
+      [ "$said" = "$n pages: 0 made, $n up to date, 0 failed" ] ||
+        { echo "the batch of $n pages of large content files said: $said" >&2; exit 1; }
+      large_peak_kb=$peak_kb large_peak_pages=$n
+      rm -f p*.html
+    else
+      # Every run makes a page of a name of its own, so that none is up to date.
+      "$timer" "$prun" "$VELMORA" "${args[@]}" -o "page{}.html" >>times.txt
+      peak_kb=$(/usr/bin/time -f %M "$VELMORA" "${args[@]}" -o peak.html 2>&1 >/dev/null | tail -1)
+    fi
+    t=$(median <times.txt)
+    times+=("$t")
+    row+=" $n: $(ms "$t") ms,"
+  done
+  growth_of[$kind]=$(ratio "${times[1]}" "${times[0]}")
+  line "  ${pathological_label[$kind]}:$row growth ${growth_of[$kind]}," \
+    "peak memory $((peak_kb / 1024)) MB at the larger size"
+  cd "$work"
+  rm -rf "$folder"
 done
 
 line "growth: 200 MB / 100 MB page $(ratio "${big_of[200]}" "${big_of[100]}") (linear: 2)"
 if [ "${#sizes[@]}" -gt 1 ]; then
   line "growth: 10,000 / 1,000 pages: build $(ratio "${build_of[10000]}" "${build_of[1000]}")," \
     "no-op rebuild $(ratio "${noop_of[10000]}" "${noop_of[1000]}"), batch build" \
-    "$(ratio "${batch_of[10000]}" "${batch_of[1000]}"), its write floor" \
-    "$(ratio "${batch_floor_of[10000]}" "${batch_floor_of[1000]}"), batch no-op rebuild" \
-    "$(ratio "${batch_noop_of[10000]}" "${batch_noop_of[1000]}") (linear: 10)"
+    "$(ratio "${batch_of[10000,$jobs]}" "${batch_of[1000,$jobs]}"), its build floor" \
+    "$(ratio "${batch_floor_of[10000,$jobs]}" "${batch_floor_of[1000,$jobs]}"), batch no-op" \
+    "rebuild $(ratio "${batch_noop_of[10000,$jobs]}" "${batch_noop_of[1000,$jobs]}") (linear: 10)"
 fi
 
 # The batch mode's targets, met or missed, as the figures above show them.
 line "batch mode targets:"
-if [ -n "${batch_of[10000]:-}" ]; then
-  r=$(ratio "${batch_of[10000]}" "${batch_floor_of[10000]}")
-  line "  10,000-page batch build / write floor: $r (target <= 1.3): $(verdict "$r" 1.3)"
-  r=$(ratio "${batch_of[10000]}" "${build_of[10000]}")
-  line "  10,000-page batch build / one process per page: $r (target <= 0.5): $(verdict "$r" 0.5)"
-  r=$(ratio "${batch_noop_of[10000]}" "${noop_of[10000]}")
-  line "  10,000-page batch no-op / one process per page: $r (target <= 0.1): $(verdict "$r" 0.1)"
-  kb=${batch_peak_of[10000]}
-  line "  10,000-page batch build peak memory: $((kb / 1024)) MB (target <= 64 MB):" \
-    "$(verdict "$kb" 65536)"
-else
-  line "  10,000-page batch build / write floor (target <= 1.3): not measured (BENCH_QUICK=1)"
-  line "  10,000-page batch build / one process per page (target <= 0.5): not measured (BENCH_QUICK=1)"
-  line "  10,000-page batch no-op / one process per page (target <= 0.1): not measured (BENCH_QUICK=1)"
-  line "  10,000-page batch build peak memory (target <= 64 MB): not measured (BENCH_QUICK=1)"
+# With BENCH_QUICK=1 the 1,000-page site stands in for the 10,000-page one, and says so.
+at_pages=10000
+[ -n "${batch_of[10000,1]:-}" ] || at_pages=1000
+site="10,000-page batch"
+[ "$at_pages" = 10000 ] || site="1,000-page batch (BENCH_QUICK=1)"
+for j in "${thread_counts[@]}"; do
+  r=$(ratio "${batch_of[$at_pages,$j]}" "${batch_floor_of[$at_pages,$j]}")
+  line "  $site build -j $j / build floor: $r (target <= 1.3): $(verdict "$r" 1.3)"
+done
+for j in "${thread_counts[@]}"; do
+  r=$(ratio "${batch_noop_of[$at_pages,$j]}" "${batch_noop_floor_of[$at_pages,$j]}")
+  line "  $site no-op -j $j / no-op floor: $r (target <= 3): $(verdict "$r" 3)"
+done
+if [ "$jobs" -gt 1 ]; then
+  r=$(ratio "${batch_of[$at_pages,$jobs]}" "${batch_of[$at_pages,1]}")
+  line "  $site build -j $jobs / -j 1: $r (target <= 1): $(verdict "$r" 1)"
+  r=$(ratio "${batch_noop_of[$at_pages,$jobs]}" "${batch_noop_of[$at_pages,1]}")
+  line "  $site no-op -j $jobs / -j 1: $r (target <= 1): $(verdict "$r" 1)"
 fi
+r=$(ratio "${batch_of[$at_pages,$jobs]}" "${build_of[$at_pages]}")
+line "  $site build / one process per page: $r (target <= 0.5): $(verdict "$r" 0.5)"
+r=$(ratio "${batch_noop_of[$at_pages,$jobs]}" "${noop_of[$at_pages]}")
+line "  $site no-op / one process per page: $r (target <= 0.1): $(verdict "$r" 0.1)"
+kb=${batch_peak_of[$at_pages]}
+line "  $site build peak memory: $((kb / 1024)) MB (target <= 64 MB): $(verdict "$kb" 65536)"
 line "  batch of one page / one-page run: $tiny_batch_ratio (target <= 1.1):" \
   "$(verdict "$tiny_batch_ratio" 1.1)"
+line "  batch of $large_peak_pages pages of 1.1 MB content files, peak memory" \
+  "$((large_peak_kb / 1024)) MB (target < 64 MB$([ "$large_peak_pages" = 1000 ] ||
+    echo " at 1,000 pages; BENCH_QUICK=1")): $(verdict "$large_peak_kb" 65535)"
+for kind in "${pathological[@]}"; do
+  line "  growth, ${pathological_label[$kind]}: ${growth_of[$kind]} (linear; target <= 5):" \
+    "$(verdict "${growth_of[$kind]}" 5)"
+done
 command="bash bench/run.sh"
 [ "$quick" = 1 ] && command="BENCH_QUICK=1 $command"
 {

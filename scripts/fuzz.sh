@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz) with clang into "$VELMORA_BUILD_DIR-fuzz" and runs
+# Builds the libFuzzer targets (tests/fuzz: the core library built once more with the fuzzer's
+# instrumentation, VELMORA_FUZZ) with clang into "$VELMORA_BUILD_DIR-fuzz" and runs
 # each for the given number of seconds, all at once. Usage: scripts/fuzz.sh SECONDS [TARGET...]
 # (targets: render_template meta_tags menu command_line; default all). New inputs collect in the
 # build folder's corpus; the checked-in seeds under tests/fuzz/corpus are only read. A crash, a
@@ -19,8 +20,16 @@ targets=("$@")
 build_dir="${VELMORA_BUILD_DIR:-build}-fuzz"
 
 bash scripts/install_deps.sh clang libclang-rt-14-dev
-cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir"
+# The fuzz build is the main project with VELMORA_FUZZ on; a folder configured before from
+# tests/fuzz alone is configured anew (its corpus stays).
+cache="$build_dir/CMakeCache.txt"
+if [ -f "$cache" ] && grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=.*/tests/fuzz$" "$cache"; then
+  rm -rf "$cache" "$build_dir/CMakeFiles"
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} \
+  >/dev/null
+cmake --build "$build_dir" --target velmora_fuzz
 
 build_dir=$(cd "$build_dir" && pwd)
 export ASAN_OPTIONS="detect_leaks=1"

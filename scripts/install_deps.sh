@@ -4,6 +4,11 @@
 # to add them. Debian 12 or a derivative; runs apt-get as root, or through sudo for another user.
 # What is missing is named before it is installed, and apt's own progress is shown, so that a
 # first run on a fresh machine (a few minutes for the test command's packages) is not silent.
+# Without arguments it installs what the build and ctest use; every stage of the test command
+# (scripts/test.d/) asks for what it uses beyond that: 10-format clang-format and git, 30-fuzz
+# (scripts/fuzz.sh) clang and its runtime libraries, 40-windows the MinGW-w64 cross compiler and
+# Wine, 50-package lintian. The rest the test command calls comes with every Debian system
+# (coreutils, findutils, diffutils, grep, sed, mawk, gzip, dpkg, bsdutils' script).
 set -euo pipefail
 
 need=()
@@ -17,13 +22,22 @@ have_cmd make || need+=(make)
 have_cmd python3 || need+=(python3)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_cmd groff || need+=(groff-base)  # the man page test renders doc/velmora.1
+# The end-to-end cases, the example checks and the completion test need nothing more: they run
+# python3's standard library, make, ninja and bash.
 for package in "$@"; do
   have_pkg "$package" || need+=("$package")
 done
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "install_deps.sh: installing ${need[*]} (with what they depend on)"
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  sudo=
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! have_cmd sudo; then
+      echo "install_deps.sh: run this as root, or install sudo: ${need[*]} must be installed" >&2
+      exit 1
+    fi
+    sudo=sudo
+  fi
   echo "install_deps.sh: apt-get update"
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}"

@@ -4,7 +4,10 @@
 A case file holds any number of cases. Each case starts with a line "=== <name>" and is made of
 sections, each starting with a line "--- <kind> [argument] [flags]":
 
-  --- file PATH      a file laid out in the case's own empty folder before the run
+  --- file PATH      a file laid out in the case's own empty folder before the run, every one
+                     with the same fixed time: later than any that settime (below) gives, earlier
+                     than the clock's, so that whether a page is up to date never rests on how
+                     far the clock moved between laying out and running
   --- before         bash commands run in that folder before the run (set times, make folders);
                      exit status 77 skips the case, with its standard output as the reason
   --- run            bash commands; `velmora` runs the binary under test (as VELMORA_COMMAND says)
@@ -54,6 +57,9 @@ velmora() { $VELMORA_COMMAND "$@"; }
 # settime FILE SECONDS: gives FILE a fixed modification time, SECONDS after a common base.
 settime() { touch -d "@$((1700000000 + $2))" "$1"; }
 '''
+# The time of every file a case lays out (seconds since 1970): a day after settime's base, so
+# later than any time a case gives with settime, and long before the clock's.
+LAID_OUT_TIME = 1700000000 + 86400
 
 # The places where a message names a path. Windows names paths with backslashes, so for the
 # Windows build the expected text has them there; the rest of a message (a source line, a URL)
@@ -220,6 +226,7 @@ def run_case(case, command, windows):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(data)
+            os.utime(full, (LAID_OUT_TIME, LAID_OUT_TIME))
         problems = []
         if case.before:
             done = bash(case.before, folder, env)

@@ -10,7 +10,7 @@ source scripts/lib/sanitizer_reports.sh
 build_dir="${VELMORA_BUILD_DIR:-build}-asan"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
-  >/dev/null
+  ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} >/dev/null
 cmake --build "$build_dir"
 
 logs="$(cd "$build_dir" && pwd)/sanitizer-logs"

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/../.."
 source scripts/lib/sanitizer_reports.sh
 build_dir="${VELMORA_BUILD_DIR:-build}-tsan"
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE_THREADS=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE_THREADS=ON \
+  ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR}
 cmake --build "$build_dir"
 
 logs="$(cd "$build_dir" && pwd)/sanitizer-logs"

@@ -12,7 +12,8 @@ build_dir="$VELMORA_BUILD_DIR-windows"
 bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF \
+  ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} >/dev/null
 cmake --build "$build_dir"
 cmake --build "$build_dir" --target velmora_folders_check
 build_dir=$(cd "$build_dir" && pwd)

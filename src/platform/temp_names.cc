@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,9 +41,13 @@ std::string slotTempName(const std::string& base, int slot, size_t limit) {
 }
 
 std::string tempFileName(const std::string& base, long pid, unsigned long* seed, size_t limit) {
-  *seed = *seed * 6364136223846793005UL + 1442695040888963407UL;
+  // The step is taken in 64 bits also where unsigned long has 32 (Windows), so that the eight
+  // digits come from bits that change.
+  uint64_t next = static_cast<uint64_t>(*seed) * 6364136223846793005ULL + 1442695040888963407ULL;
+  *seed = static_cast<unsigned long>(next);
   char tail[64];
-  snprintf(tail, sizeof tail, "~%ld.%08lx%s", pid, (*seed >> 20) & 0xffffffffUL, kSuffix);
+  snprintf(tail, sizeof tail, "~%ld.%08lx%s", pid,
+           static_cast<unsigned long>((next >> 20) & 0xffffffffU), kSuffix);
   return fitName("", base, tail, limit);
 }
 

@@ -80,10 +80,10 @@ TextLines readLines(FileReader& files, const std::string& path) {
   const char* p = read.text->text;
   const char* end = p + read.text->size;
   while (p < end) {
-    const char* lf = static_cast<const char*>(memchr(p, '\n', end - p));
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* stop = lf ? lf : end;
     // A NUL byte ends the line's text; then every trailing CR and LF goes.
-    const char* nul = static_cast<const char*>(memchr(p, '\0', stop - p));
+    const char* nul = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>(stop - p)));
     const char* textEnd = nul ? nul : stop;
     while (textEnd > p && (textEnd[-1] == '\r' || textEnd[-1] == '\n')) --textEnd;
     result.lines.emplace_back(p, textEnd);

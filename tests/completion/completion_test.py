@@ -33,6 +33,7 @@ class Shell:
     """An interactive bash on a pseudo-terminal."""
 
     def __init__(self, folder):
+        self.marks = 0
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(folder)
@@ -41,17 +42,15 @@ class Shell:
             os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], env)
         self.read(r"\$ $")
 
-    def read(self, until=None, quiet=0.2, limit=20.0):
-        """What the shell printed: until the text matches the pattern `until` (or `limit`
-        seconds passed), or without a pattern until it was quiet for `quiet` seconds."""
+    def read(self, until, limit=20.0):
+        """What the shell printed, until the text matches the pattern `until` (or, when the
+        shell never prints it, `limit` seconds passed, and the check that follows fails)."""
         text, end = "", time.time() + limit
         while time.time() < end:
-            if until is not None and re.search(until, text):
+            if re.search(until, text):
                 break
-            ready, _, _ = select.select([self.fd], [], [], quiet if until is None else 0.5)
+            ready, _, _ = select.select([self.fd], [], [], 0.5)
             if not ready:
-                if until is None:
-                    break
                 continue
             try:
                 chunk = os.read(self.fd, 65536)
@@ -67,14 +66,22 @@ class Shell:
         os.write(self.fd, text.encode())
         return self.read(until)
 
+    def drop_line(self):
+        """Drops the line typed so far (Ctrl-U), and returns once the shell has taken in all
+        that was typed: it runs a command whose output no echo of typing can look like."""
+        self.marks += 1
+        self.send("\x15printf 'settled-%%s\\n' %d\n" % self.marks,
+                  until=r"(?m)^settled-%d\n\$ $" % self.marks)
+
     def close(self):
         os.write(self.fd, b"exit\n")
         os.waitpid(self.pid, 0)
 
 
 def listed(shown):
-    """The candidates that TAB TAB listed: the lines before the prompt that shows the line again."""
-    listing = shown[: shown.rindex("\n$ ")]
+    """The candidates that TAB TAB listed: the lines between the typed line and the prompt that
+    shows the line again."""
+    listing = shown[shown.index("\n") + 1: shown.rindex("\n$ ")]
     return sorted(listing.split())
 
 
@@ -107,10 +114,9 @@ def main(argv):
         expect("-F _velmora" in registered, "the script registers no completion: %r" % registered)
 
         def candidates(line):
-            shell.send(line + "\t", until=None)
             # The second TAB lists the candidates, then shows the prompt and the line again.
-            shown = shell.send("\t", until=r"\n\$ " + re.escape(line) + "$")
-            shell.send("\x15", until=None)  # Ctrl-U: the line is dropped, the prompt stays
+            shown = shell.send(line + "\t\t", until=r"\n\$ " + re.escape(line) + "$")
+            shell.drop_line()
             return listed(shown)
 
         def completed_arguments(line):

@@ -1,17 +1,16 @@
-// Fuzzes the renderer with its meta-tags and sections: the input is the template text; the
-// content files, included files and the menu come from a small fixed set, among them a file
-// without body tags and a file that includes itself. The run goes as a page is made, and the
-// walk over the page's inputs (the up-to-date scan) reads the same template.
+// Fuzzes the making of a page through the entry the tool itself calls for a page: the input is
+// the template; the content files, included files and the menu come from a small fixed set,
+// among them a file without body tags and a file that includes itself. The page and its
+// dependency file are written beside the fixtures; the page is removed before every input, so
+// that every input makes it anew.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "driver/generate_output.h"
-#include "driver/page_inputs.h"
+#include "driver/page.h"
 #include "fuzz_harness.h"
-#include "menu/menu.h"
-#include "template/meta_tags.h"
-#include "template/render_template.h"
-#include "text/read_file.h"
 
 namespace {
 
@@ -28,8 +27,6 @@ const Fixture kFixtures[] = {
     {"part.html", "part @[If:title]T@[If:none]N@[End]@[Else]E@[End] @[RelativeURL]\n"},
     {"deep.html", "@[Include:part.html]@[Include:part.html]"},
     {"loop.html", "x@[Include:loop.html]"},
-    {"menu.txt",
-     "Home//index.html\nDocs\n\tGuide//guide.html\n\tIndex//index.html\nEnd//end.html\n"},
     {"menu.tpl",
      "N0: <a href=\"@[MenuLink]\">@[MenuTitle]</a>\nN1: - @[MenuTitle]\n"
      "S0: [@[MenuTitle]]\nS1: - [@[MenuTitle]]\nH0: (@[MenuTitle])\n"
@@ -38,10 +35,22 @@ const Fixture kFixtures[] = {
 
 std::string fixturePath(const char* name) { return fixtureFolder() + "/" + name; }
 
+// The page's options past its template: each names a fixture file, after a content label where
+// it has one.
+const char* const kOptions[][3] = {
+    {"-o", "", "index.html"},      {"-d", "", "index.d"},        {"-m", "", "menu.txt"},
+    {"-mt", "", "menu.tpl"},       {"-c", "main=", "main.html"}, {"-c", "defs=", "defs.html"},
+    {"-c", "bad=", "nobody.html"}, {"-c", "loop=", "loop.html"},
+};
+
 void writeFixtures() {
   for (const Fixture& fixture : kFixtures) {
     writeFixture(fixture.name, fixture.text, strlen(fixture.text));
   }
+  // The menu links to the page as its output path names it, so that its entry is the current one.
+  std::string menu = "Home//index.html\nDocs\n\tGuide//guide.html\n\tIndex//" +
+                     fixturePath("index.html") + "\nEnd//end.html\n";
+  writeFixture("menu.txt", menu.data(), menu.size());
 }
 
 }  // namespace
@@ -50,26 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool written = (writeFixtures(), true);
   (void)written;
   std::string templatePath = writeFixture("page.tpl", reinterpret_cast<const char*>(data), size);
-  runOneInput([&](Page& page) {
-    Settings& settings = page.settings;
-    settings.inputPath = templatePath;
-    settings.inputDir = fixtureFolder();
-    settings.outputPath = "index.html";
-    settings.sitePrefix = "http://example.org";
-    settings.menuPath = fixturePath("menu.txt");
-    settings.menuTemplatePath = fixturePath("menu.tpl");
-    settings.contentFiles[kTemplateFileLabel] = templatePath;
-    settings.contentFiles["main"] = fixturePath("main.html");
-    settings.contentFiles["defs"] = fixturePath("defs.html");
-    settings.contentFiles["bad"] = fixturePath("nobody.html");
-    settings.contentFiles["loop"] = fixturePath("loop.html");
-    walkPageInputs(page, [](const PageInput&) { return false; });
-    collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
-    page.menu = sharedMenu(page);
-    FileText text = readWholeFile(page.files, settings.inputPath);
-    openNullOutput(page);
-    renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
-                   text);
-  });
+  unlink(fixturePath("index.html").c_str());
+  std::vector<std::string> args = {"velmora", "-v", "-s", "http://example.org", "-i", templatePath};
+  for (const auto& option : kOptions) {
+    args.push_back(option[0]);
+    args.push_back(option[1] + fixturePath(option[2]));
+  }
+  runOneInput([&](Page& page) { makePage(page, args, 1); });
   return 0;
 }

@@ -10,7 +10,10 @@ file that write_build_ninja.sh writes), and checks what the dependency files giv
   (make batch: once, for all of them).
 
 velmora is reached through a wrapper that logs each start, so the starts are counted, not
-guessed from the output.
+guessed from the output. Every file time that a decision rests on is set explicitly: the
+sources are dated long ago, every file a build wrote is dated after them, and a touched file a
+second after that. So no step waits for the clock to move, and a page made again carries the
+time of its making, which differs from the dates set here.
 
 Usage: build_tools_check.py --velmora PATH
 """
@@ -21,7 +24,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -33,17 +35,23 @@ TOUCHES = [
 ]
 
 
+# The time of every source file, and of what the first build wrote (seconds since 1970); each
+# later build's files are dated a round later, and a touched file a second after its round.
+SOURCES_TIME = 1000000000
+ROUND = 1000
+
+
 def page_times(out):
     return {name: os.stat(os.path.join(out, name)).st_mtime_ns
             for name in os.listdir(out) if name.endswith(".html")}
 
 
-def touch_later_than(path, times):
-    """Touches path once the clock is clearly past every page time: file times come from a
-    coarse clock, and a time equal to the page's is not newer, for make, ninja and velmora."""
-    while time.time_ns() < max(times.values()) + 50 * 10**6:
-        time.sleep(0.01)
-    os.utime(path)
+def set_times(folder, seconds):
+    """Dates every file below folder at seconds, but ninja's own records."""
+    for base, _, names in os.walk(folder):
+        for name in names:
+            if not name.startswith(".ninja_"):
+                os.utime(os.path.join(base, name), ns=(seconds * 10**9, seconds * 10**9))
 
 
 class Tool:
@@ -79,15 +87,19 @@ def check(tool, log, failures):
 
     batch = tool.name == "make batch"
     pages = len(os.listdir(os.path.join(tool.source, "content")))
+    set_times(tool.source, SOURCES_TIME)
     tool.build()
     expect(starts() == (1 if batch else pages),
            "the first build did not start velmora %s" % ("once" if batch else "once per page"))
+    built = SOURCES_TIME + ROUND
+    set_times(tool.out, built)
     tool.build()
     expect(starts() == 0, "a rebuild with nothing changed started velmora")
 
     for included, users in TOUCHES:
+        path = os.path.join(tool.source, "templates", included)
+        os.utime(path, ns=((built + 1) * 10**9, (built + 1) * 10**9))
         before = page_times(tool.out)
-        touch_later_than(os.path.join(tool.source, "templates", included), before)
         tool.build()
         after = page_times(tool.out)
         changed = {name for name in after if after[name] != before.get(name)}
@@ -97,6 +109,8 @@ def check(tool, log, failures):
         expect(count == (1 if batch else len(users)),
                "touching %s started velmora %d times, expected %d"
                % (included, count, 1 if batch else len(users)))
+        built += ROUND
+        set_times(tool.out, built)
         tool.build()
         expect(starts() == 0, "the rebuild after touching %s was not the last" % included)
 

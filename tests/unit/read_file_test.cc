@@ -1,19 +1,50 @@
 #include "text/read_file.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "text/fatal_error.h"
 
 namespace {
 
-// A file with the given bytes under the test's temporary folder.
+// A folder of this process's own below the system's temporary folder, made on first use and
+// removed at the end: runs side by side (ctest -j, two checkouts, two users) never share a
+// fixture. Its name ends with a slash.
+class FixtureFolder {
+ public:
+  FixtureFolder() {
+    std::string name = testing::TempDir() + "velmora-read-file-XXXXXX";
+    if (!mkdtemp(&name[0])) throw std::runtime_error("mkdtemp failed for " + name);
+    path_ = name + "/";
+  }
+  ~FixtureFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& fixtureFolder() {
+  static FixtureFolder folder;
+  return folder.path();
+}
+
+// A file with the given bytes in the fixture folder.
 std::string writeFixture(const std::string& name, const std::string& bytes) {
-  std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::string path = fixtureFolder() + name;
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+  file.close();
+  if (!file) throw std::runtime_error("could not write " + path);
   return path;
 }
 
