@@ -117,6 +117,11 @@ class FolderPlacement {
   bool entryChanged(int id, const std::string& name, std::set<std::string>* paths);
   /// The watch `id` ended: its folder was removed, moved away or unmounted; false as for set.
   bool watchLost(int id, std::set<std::string>* paths);
+  /// Whether a watched folder is missing (watched through an ancestor, or not at all).
+  bool anyMissing() const;
+  /// Tries every missing folder again, for a system that may not tell of a folder made; false
+  /// as for set.
+  bool retryMissing(std::set<std::string>* paths);
   /// Whether `id` is a watch in use.
   bool knows(int id) const { return pathsOfId_.count(id) != 0; }
   size_t systemWatchCount() const { return watches_.size(); }

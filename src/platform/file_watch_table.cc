@@ -308,3 +308,25 @@ bool FolderPlacement::watchLost(int id, std::set<std::string>* paths) {
   }
   return true;
 }
+
+bool FolderPlacement::anyMissing() const {
+  for (const auto& folder : wanted_) {
+    auto placed = placed_.find(folder.first);
+    if (placed == placed_.end() || nameKey(placed->second) != folder.first) return true;
+  }
+  return false;
+}
+
+bool FolderPlacement::retryMissing(std::set<std::string>* paths) {
+  std::vector<std::string> missing;
+  for (const auto& folder : wanted_) {
+    auto placed = placed_.find(folder.first);
+    if (placed == placed_.end() || nameKey(placed->second) != folder.first) {
+      missing.push_back(folder.first);
+    }
+  }
+  for (const std::string& folder : missing) {
+    if (!replace(folder, paths)) return false;
+  }
+  return true;
+}

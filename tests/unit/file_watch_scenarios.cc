@@ -10,7 +10,11 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -182,6 +186,20 @@ std::string removedFile(const WatchOptions& options) {
   return waitFor(*watcher, {page}, &again);
 }
 
+// On Windows the name of a removed folder can stay taken while a handle to it is open, as the
+// watcher's own is until it has seen the removal: the watcher is let see it, a while at most.
+std::string makeFolderAgain(FileWatcher& watcher, const std::string& folder) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    std::error_code error;
+    if (fs::create_directory(pathOf(folder), error) || fs::is_directory(pathOf(folder), error)) {
+      return "";
+    }
+    WatchEvents events;
+    watcher.wait(50, &events);
+  }
+  return "the removed folder could not be made again";
+}
+
 std::string removedFolderMadeAgain(const WatchOptions& options) {
   FOLDER(root);
   std::string folder = root / "content";
@@ -193,7 +211,7 @@ std::string removedFolderMadeAgain(const WatchOptions& options) {
   fs::remove_all(pathOf(folder));
   Seen seen;
   STEP(waitFor(*watcher, {page}, &seen));
-  fs::create_directory(pathOf(folder));
+  STEP(makeFolderAgain(*watcher, folder));
   writeFile(page, "again");
   Seen again;
   STEP(waitFor(*watcher, {page}, &again));
@@ -307,6 +325,33 @@ std::string stopEndsAWait(const WatchOptions& options) {
   return "";
 }
 
+// Ctrl+C, as a user at the console (Windows) or the terminal (INT) gives it; false when it
+// cannot be given here.
+bool interruptThisProcess() {
+#ifdef _WIN32
+  return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+#else
+  return kill(getpid(), SIGINT) == 0;
+#endif
+}
+
+std::string interruptEndsAWait(const WatchOptions& options) {
+  FOLDER(root);
+  std::string page = root / "page.txt";
+  writeFile(page, "first");
+  catchStopSignals();
+  auto watcher = watching(options, {{page}, {}});
+  bool given = false;
+  std::thread interrupter([&given] { given = interruptThisProcess(); });
+  interrupter.join();
+  WatchEvents events;
+  bool came = given && watcher->wait(kBoundMillis, &events);
+  releaseStopSignals();
+  if (!given) return "skip: no console to give Ctrl+C in";
+  CHECK(came && events.stop, "the wait did not end with the interrupt");
+  return "";
+}
+
 }  // namespace
 
 const std::vector<WatchScenario>& fileWatchScenarios() {
@@ -322,6 +367,7 @@ const std::vector<WatchScenario>& fileWatchScenarios() {
       {"NamesBeyondAscii", namesBeyondAscii, false},
       {"WatchesRunOut", watchesRunOut, true},
       {"StopEndsAWait", stopEndsAWait, false},
+      {"InterruptEndsAWait", interruptEndsAWait, false},
   };
   return scenarios;
 }

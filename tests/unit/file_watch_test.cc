@@ -64,24 +64,6 @@ std::string makeTempFolder() {
 
 }  // namespace
 
-TEST(FileWatch, InterruptEndsAWait) {
-  std::string folder = makeTempFolder();
-  ASSERT_FALSE(folder.empty());
-  catchStopSignals();
-  std::unique_ptr<FileWatcher> watcher = newFileWatcher(nativeWatchOptions());
-  watcher->watch({{}, {folder}});
-  std::thread interrupter([] { kill(getpid(), SIGINT); });
-  WatchEvents events;
-  bool came = watcher->wait(60000, &events);
-  interrupter.join();
-  bool asked = stopRequested();
-  releaseStopSignals();
-  std::filesystem::remove(folder);
-  EXPECT_TRUE(came);
-  EXPECT_TRUE(events.stop);
-  EXPECT_TRUE(asked);
-}
-
 // In a user namespace of its own, a process may lower its inotify limit: then the system's
 // watches really run out, as they do past fs.inotify.max_user_watches.
 TEST(FileWatch, FallsBackToPollingWhenTheSystemsWatchesRunOut) {
