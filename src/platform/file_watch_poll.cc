@@ -1,7 +1,8 @@
 // The watcher that compares file statuses at intervals: for a system without change events, one
 // whose watches ran out, or when asked for. A file's status can stay the same through a change
 // made within one tick of the file system's clock, so a file changed that recently is also
-// compared by its bytes until its time is safely past.
+// compared by its bytes until its time is safely past. A scan of many files takes a while: the
+// interval grows so that scans take no more than a small share of the time.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,10 @@ namespace {
 // How long after its last change a file's status alone may not tell a change (a file system's
 // clock runs in ticks of up to two seconds).
 const int64_t kRecentNanos = 3000000000LL;
+
+// The interval is at least this many times the last scan's duration: scans take at most about
+// 1.6% of one core, however many files are watched.
+const int64_t kIdleShare = 64;
 
 int64_t steadyNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -135,7 +140,8 @@ class PollingWatcher : public FileWatcher {
       int64_t now = steadyNanos();
       if (now >= nextScan_) {
         scan(&paths);
-        nextScan_ = steadyNanos() + intervalNanos_;
+        int64_t end = steadyNanos();
+        nextScan_ = end + std::max(intervalNanos_, (end - now) * kIdleShare);
         if (!paths.empty()) break;
       }
       now = steadyNanos();
@@ -153,7 +159,7 @@ class PollingWatcher : public FileWatcher {
   }
 
   std::string method() const override {
-    return "polling every " + std::to_string(intervalMillis_) + " ms";
+    return "polling every " + std::to_string(intervalMillis_) + " ms";  // or more, see kIdleShare
   }
 
  private:

@@ -306,6 +306,105 @@ std::string watchesRunOut(const WatchOptions& options) {
   return waitFor(*watcher, {pages[2]}, &seen);
 }
 
+// More changes at once than the system keeps: the events it drops must cost a rescan, or else
+// every change must come. On Linux the count is past inotify's queue, so a rescan must come.
+std::string manyChangesAtOnce(const WatchOptions& options) {
+  FOLDER(root);
+  std::string content = root / "content";
+  fs::create_directory(pathOf(content));
+  size_t count = 2000;  // 64 KiB of ReadDirectoryChangesW's events a few times over
+  bool mustRescan = false;
+#ifdef __linux__
+  std::ifstream queued("/proc/sys/fs/inotify/max_queued_events");
+  size_t limit = 0;
+  if (queued >> limit && limit < 100000) {
+    count = limit / 2 + 1000;  // two events a file (made, written)
+    mustRescan = !options.forcePolling;
+  }
+#endif
+  auto watcher = watching(options, {{}, {content}});
+  std::vector<std::string> made;
+  for (size_t i = 0; i < count; ++i) {
+    made.push_back(in(content, "page-with-a-long-name-to-fill-the-buffer-" + std::to_string(i)));
+    writeFile(made.back(), "");
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMillis);
+  Seen seen;
+  while (!seen.rescan && std::chrono::steady_clock::now() < deadline) {
+    size_t missing = 0;
+    for (const std::string& path : made) missing += seen.has(path) ? 0 : 1;
+    if (missing == 0) break;
+    WatchEvents events;
+    watcher->wait(200, &events);
+    for (const std::string& path : events.paths) seen.keys.insert(watchKey(path));
+    seen.rescan = seen.rescan || events.rescan;
+  }
+  if (seen.rescan) return "";
+  CHECK(!mustRescan, "inotify's queue overflowed, and no rescan was asked for");
+  for (const std::string& path : made) {
+    CHECK(seen.has(path), "neither a rescan nor every change came: " + path + " is missing");
+  }
+  return "";
+}
+
+// The watches run out only when a folder made again is to be watched anew: the watcher polls
+// from then on, and asks for a rescan.
+std::string watchesRunOutLater(const WatchOptions& options) {
+  FOLDER(root);
+  WatchOptions limited = options;
+  limited.nativeWatchLimit = 2;
+  std::string one = root / "one";
+  std::string two = root / "two";
+  fs::create_directory(pathOf(one));
+  fs::create_directory(pathOf(two));
+  std::string page = in(one, "page.txt");
+  writeFile(page, "first");
+  writeFile(in(two, "page.txt"), "first");
+  auto watcher = watching(limited, {{page, in(two, "page.txt")}, {}});
+  fs::remove_all(pathOf(one));  // its watch ends; the root's takes its place
+  Seen seen;
+  STEP(waitFor(*watcher, {page}, &seen));
+  STEP(makeFolderAgain(*watcher, one));  // a third watch is wanted
+  writeFile(page, "again");
+  Seen again;
+  STEP(waitFor(*watcher, {page}, &again));
+#ifdef _WIN32
+  if (watcher->method().find("polling") == std::string::npos) {
+    return "skip: the watch of the removed folder did not end, it watches the folder made "
+           "again (as under Wine)";
+  }
+#endif
+  // The switch may come with the change or before it.
+  CHECK(watcher->method().find("polling") != std::string::npos,
+        "it does not poll: " + watcher->method());
+  CHECK(!seen.notices.empty() || !again.notices.empty(), "the switch to polling was not told");
+  CHECK(seen.rescan || again.rescan, "the switch to polling asked for no rescan");
+  appendFile(page, " and more");
+  Seen last;
+  return waitFor(*watcher, {page}, &last);
+}
+
+std::string watchesRunOutOnALongerList(const WatchOptions& options) {
+  FOLDER(root);
+  WatchOptions limited = options;
+  limited.nativeWatchLimit = 2;
+  std::vector<std::string> pages;
+  for (const char* name : {"one", "two", "three"}) {
+    fs::create_directory(pathOf(root / name));
+    pages.push_back(in(root / name, "page.txt"));
+    writeFile(pages.back(), "first");
+  }
+  auto watcher = watching(limited, {{pages[0]}, {}});
+  appendFile(pages[0], " and more");  // before the switch: the rescan stands for it
+  watcher->watch({pages, {}});
+  WatchEvents events;
+  CHECK(watcher->wait(kBoundMillis, &events) && events.rescan && !events.notice.empty(),
+        "the switch to polling came with no rescan or no notice");
+  appendFile(pages[2], " and more");
+  Seen seen;
+  return waitFor(*watcher, {pages[2]}, &seen);
+}
+
 std::string stopEndsAWait(const WatchOptions& options) {
   FOLDER(root);
   std::string page = root / "page.txt";
@@ -365,7 +464,10 @@ const std::vector<WatchScenario>& fileWatchScenarios() {
       {"OtherFilesSayNothing", otherFilesSayNothing, false},
       {"WatchingAnewKeepsWhatCame", watchingAnewKeepsWhatCame, false},
       {"NamesBeyondAscii", namesBeyondAscii, false},
+      {"ManyChangesAtOnce", manyChangesAtOnce, false},
       {"WatchesRunOut", watchesRunOut, true},
+      {"WatchesRunOutLater", watchesRunOutLater, true},
+      {"WatchesRunOutOnALongerList", watchesRunOutOnALongerList, true},
       {"StopEndsAWait", stopEndsAWait, false},
       {"InterruptEndsAWait", interruptEndsAWait, false},
   };
