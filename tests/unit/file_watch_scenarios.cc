@@ -332,7 +332,7 @@ std::string manyChangesAtOnce(const WatchOptions& options) {
   Seen seen;
   while (!seen.rescan && std::chrono::steady_clock::now() < deadline) {
     size_t missing = 0;
-    for (const std::string& path : made) missing += seen.has(path) ? 0 : 1;
+    for (const std::string& path : made) missing += seen.has(path) ? 0u : 1u;
     if (missing == 0) break;
     WatchEvents events;
     watcher->wait(200, &events);
