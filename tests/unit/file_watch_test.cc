@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,6 +66,8 @@ std::string makeTempFolder() {
 
 }  // namespace
 
+const int kCannotUnshare = 150;  // plus errno
+
 // In a user namespace of its own, a process may lower its inotify limit: then the system's
 // watches really run out, as they do past fs.inotify.max_user_watches.
 TEST(FileWatch, FallsBackToPollingWhenTheSystemsWatchesRunOut) {
@@ -78,7 +82,7 @@ TEST(FileWatch, FallsBackToPollingWhenTheSystemsWatchesRunOut) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (unshare(CLONE_NEWUSER) != 0) _exit(77);
+    if (unshare(CLONE_NEWUSER) != 0) _exit(kCannotUnshare + (errno < 100 ? errno : 0));
     FILE* limit = fopen("/proc/sys/user/max_inotify_watches", "w");
     if (!limit || fprintf(limit, "2\n") < 0 || fclose(limit) != 0) _exit(78);
     std::unique_ptr<FileWatcher> watcher = newFileWatcher(nativeWatchOptions());
@@ -97,7 +101,11 @@ TEST(FileWatch, FallsBackToPollingWhenTheSystemsWatchesRunOut) {
   waitpid(child, &status, 0);
   std::filesystem::remove_all(root);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespace can be made here";
+  if (WEXITSTATUS(status) >= kCannotUnshare) {
+    // A process with threads (a sanitizer's among them) cannot enter a user namespace.
+    GTEST_SKIP() << "no user namespace can be made here: "
+                 << strerror(WEXITSTATUS(status) - kCannotUnshare);
+  }
   if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the inotify limit cannot be lowered here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no notice or rescan, 11: the notice names no limit, "
                                        "12: it does not poll, 13: the change was not seen";

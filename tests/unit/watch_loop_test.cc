@@ -211,6 +211,21 @@ TEST(WatchLoop, AStopEndsItWithoutTheRoundThatWasWaiting) {
   EXPECT_FALSE(end.lastRoundClean);
 }
 
+// The round under way finishes (its pages are written or cleaned up as ever), and no other
+// round starts, though a change came during it.
+TEST(WatchLoop, AStopDuringARoundEndsTheLoopAfterIt) {
+  Harness h;
+  h.roundMillis = 200;
+  h.watcher.at(0, {"site/a.txt"});
+  h.watcher.at(h.options.quietMillis + 50, {"site/b.txt"});
+  h.watcher.stopAt(h.options.quietMillis + 100);
+  LoopEnd end = h.run();
+  ASSERT_EQ(h.rounds.size(), 1u);
+  EXPECT_EQ(h.rounds[0].round.changed, paths({"site/a.txt"}));
+  EXPECT_TRUE(end.lastRoundClean);
+  EXPECT_EQ(h.watcher.lists.size(), 2u);  // the round's list was taken before the end
+}
+
 TEST(WatchLoop, EndsCleanWhenStoppedBeforeAnyRound) {
   Harness h;
   h.watcher.stopAt(5);
