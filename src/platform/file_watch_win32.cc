@@ -241,7 +241,7 @@ class DirectoryWatcher : public NativeWatcher, private SystemFolderWatches {
     request->bytes = bytes;
   }
 
-  bool issue(Request* request) {
+  bool startReading(Request* request) {
     memset(&request->overlapped, 0, sizeof request->overlapped);
     request->overlapped.hEvent = request;
     request->completed = false;
@@ -262,7 +262,7 @@ class DirectoryWatcher : public NativeWatcher, private SystemFolderWatches {
         wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (request->folder == INVALID_HANDLE_VALUE) return addFailed();
-    if (!issue(request.get())) {  // such as a file, which opens as well
+    if (!startReading(request.get())) {  // such as a file, which opens as well
       DWORD error = GetLastError();
       CloseHandle(request->folder);
       SetLastError(error);
@@ -323,7 +323,7 @@ class DirectoryWatcher : public NativeWatcher, private SystemFolderWatches {
       }
       if (overflowed) *rescan = true;
       std::vector<std::string> names = namesIn(*request);
-      if (!issue(request)) {
+      if (!startReading(request)) {
         lose(id, paths);
         continue;
       }
