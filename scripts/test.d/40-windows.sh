@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles velmora.exe with MinGW-w64 into "$VELMORA_BUILD_DIR-windows",
 # runs every end-to-end case against it under Wine (cases marked posix-only are reported as
-# skipped) and builds the example site with the batch-file example under Wine's cmd. The cross
-# compiler and Wine are installed when missing; the Wine prefix lives in the build folder and is
-# made once, on the first run.
+# skipped), runs the file watcher's scenarios under Wine, and builds the example site with the
+# batch-file example under Wine's cmd. The cross compiler and Wine are installed when missing;
+# the Wine prefix lives in the build folder and is made once, on the first run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-build}
@@ -13,7 +13,8 @@ bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF \
-  ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} >/dev/null
+  ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} \
+  -DVELMORA_BUILD_WATCH_CHECK=ON >/dev/null
 cmake --build "$build_dir"
 cmake --build "$build_dir" --target velmora_folders_check
 build_dir=$(cd "$build_dir" && pwd)
@@ -58,6 +59,24 @@ for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1
 done
+
+# The file watcher on Windows semantics: its scenarios with ReadDirectoryChangesW (which Wine
+# serves from inotify) and with polling. Ctrl+C needs a console, which Wine gives a program that
+# runs on a terminal: that scenario runs once more on one that `script` makes.
+echo "-- velmora_watch_check.exe (the file watcher under Wine)"
+check="$build_dir/velmora_watch_check.exe"
+LC_ALL=$wine_locale "$wine" "$check" || failed=1
+if command -v script >/dev/null 2>&1; then
+  console_log="$build_dir/watch-console.log"
+  if LC_ALL=$wine_locale script -qec "$(printf '%q ' "$wine" "$check" --only InterruptEndsAWait \
+    --no-skips)" /dev/null >"$console_log" 2>&1 </dev/null; then
+    echo "Ctrl+C in Wine's console ended a watch"
+  else
+    echo "FAIL Ctrl+C in Wine's console did not end a watch:"
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console_log" | tr -d '\r'
+    failed=1
+  fi
+fi
 
 # The batch-file example builds the example site under Wine's cmd, with one velmora.exe -b run;
 # its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps
