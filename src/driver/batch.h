@@ -5,8 +5,8 @@
 
 #include "driver/settings.h"
 
-/// Makes every page of the batch file `common.batchPath` with `common`'s other options as the
-/// options common to every line; returns the exit status (0 when no page failed).
-int runBatch(const Settings& common);
+/// Makes every page of the batch file `run.batchPath` with `common` as the options common to
+/// every line; returns the exit status (0 when no page failed).
+int runBatch(const RunOptions& run, const Settings& common);
 
 #endif  // VELMORA_DRIVER_BATCH_H_

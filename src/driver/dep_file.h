@@ -11,8 +11,8 @@
 /// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
 std::string escapeForMake(const std::string& path);
 
-/// Writes the page's dependency file for its `inputs` in one step; fatal "can not write
-/// dependency file".
-void writeDepFile(Page& page, const std::vector<std::string>& inputs);
+/// Writes the page's dependency file for the page's sources, walked whole, in one step; throws
+/// "can not write dependency file".
+void writeDepFile(Page& page);
 
 #endif  // VELMORA_DRIVER_DEP_FILE_H_

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 #include "text/read_file.h"
 
 namespace {
@@ -52,7 +52,8 @@ void openOutputFile(PageOutput& output, const OutputTarget& target) {
 
 void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message) {
   if (!output.sink.file) {
-    fatalErrorWhy(reasonLine(output.failure), "%s %s", message, displayPath(path).c_str());
+    throw PageError::fault(std::string(message) + " " + displayPath(path))
+        .because(reasonLine(output.failure));
   }
 }
 
@@ -78,7 +79,10 @@ void commitOutputFile(PageOutput& output, const std::string& path, const char* m
   }
   if (failed && !output.temporaryPath.empty()) removeFile(output.temporaryPath);
   output.temporaryPath.clear();
-  if (failed) fatalErrorWhy(reasonLine(reason), "%s %s", message, displayPath(path).c_str());
+  if (failed) {
+    throw PageError::fault(std::string(message) + " " + displayPath(path))
+        .because(reasonLine(reason));
+  }
 }
 
 void discardOutputFile(PageOutput& output) {

@@ -3,17 +3,9 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "text/fatal_error.h"
 #include "text/strings.h"
 
 namespace {
-
-// Ends the page when `status` names a file the page writes.
-void refuseWrittenFile(const FileReader& files, const FileStatus& status) {
-  for (const WrittenFile& written : files.written) {
-    if (written.identity == status.identity) fatalError("%s", written.message);
-  }
-}
 
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
@@ -23,6 +15,10 @@ StatResult statusOf(FileReader& files, const std::string& path) {
   StatResult result = cachedStatus(*files.cache, path);
   files.memo->emplace(path, result);
   return result;
+}
+
+PageError refusal(const WrittenFile& written) {
+  return PageError::fault(written.message).because(written.why);
 }
 
 }  // namespace
@@ -40,23 +36,63 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
   return result.ok;
 }
 
-FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why) {
+std::string fileKey(FileReader& files, const std::string& path) {
+  std::string native = nativePath(convertedPath(path));
+  std::string::size_type slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  StatResult stat = statusOf(files, folder);
+  if (!stat.ok) return "path:" + native;
+  return std::to_string(stat.status.identity.device) + ":" +
+         std::to_string(stat.status.identity.index) + "/" + name;
+}
+
+const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
+                                 const FileStatus* status) {
+  if (status) {
+    for (const WrittenFile& written : files.written) {
+      if (written.identity == status->identity) return &written;
+    }
+  }
+  if (!files.others) return nullptr;
+  // The page's own files are its own business, above.
+  if (status) {
+    auto found = files.others->byIdentity.find(status->identity);
+    if (found != files.others->byIdentity.end() && found->second.line != files.line) {
+      return &found->second;
+    }
+  }
+  if (files.others->byKey.empty()) return nullptr;
+  auto found = files.others->byKey.find(fileKey(files, path));
+  if (found == files.others->byKey.end() || found->second.line == files.line) return nullptr;
+  return &found->second;
+}
+
+FileText readWholeFile(FileReader& files, const std::string& path, PageError* error) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = statusOf(files, native);
-  if (!stat.ok || converted.empty()) {
-    fatalErrorWhy((converted.empty() ? "" : reasonLine(stat.reason)) + why, "stat failed: %s",
-                  displayPath(converted).c_str());
+  std::string shown = displayPath(converted);
+  // Another page's file is refused whether it has been written yet or not.
+  if (const WrittenFile* written = writtenFileAt(files, path, stat.ok ? &stat.status : nullptr)) {
+    *error = refusal(*written);
+    return nullptr;
   }
-  refuseWrittenFile(files, stat.status);
+  if (!stat.ok || converted.empty()) {
+    *error = PageError::fault("stat failed: " + shown)
+                 .because(converted.empty() ? "" : reasonLine(stat.reason));
+    return nullptr;
+  }
   ReadResult read = cachedText(*files.cache, native, stat.status);
   if (read.failure == ReadResult::kOpen) {
-    fatalErrorWhy(reasonLine(read.reason) + why, "Could not open file: %s",
-                  displayPath(converted).c_str());
+    *error = PageError::fault("Could not open file: " + shown).because(reasonLine(read.reason));
+    return nullptr;
   }
   if (read.failure == ReadResult::kShort) {
-    fatalErrorWhy(why, "Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
-                  displayPath(converted).c_str(), read.didRead, stat.status.size);
+    *error =
+        PageError::fault(formatText("Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
+                                    shown.c_str(), read.didRead, stat.status.size));
+    return nullptr;
   }
   return read.text;
 }
@@ -65,25 +101,25 @@ TextLines readLines(FileReader& files, const std::string& path) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = statusOf(files, native);
-  ReadResult read;
-  if (stat.ok && !converted.empty()) {
-    refuseWrittenFile(files, stat.status);
-    read = cachedText(*files.cache, native, stat.status);
+  if (const WrittenFile* written = writtenFileAt(files, path, stat.ok ? &stat.status : nullptr)) {
+    throw refusal(*written);
   }
+  ReadResult read;
+  if (stat.ok && !converted.empty()) read = cachedText(*files.cache, native, stat.status);
   if (!stat.ok || converted.empty() || read.failure != ReadResult::kNone) {
     std::string reason = !stat.ok ? stat.reason : read.reason;
-    fatalErrorWhy(reason.empty() ? "" : reasonLine(reason), "failed to open file '%s'",
-                  displayPath(converted).c_str());
+    throw PageError::fault("failed to open file '" + displayPath(converted) + "'")
+        .because(reason.empty() ? "" : reasonLine(reason));
   }
   TextLines result;
   result.file = read.text;
   const char* p = read.text->text;
   const char* end = p + read.text->size;
   while (p < end) {
-    const char* lf = static_cast<const char*>(memchr(p, '\n', end - p));
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* stop = lf ? lf : end;
     // A NUL byte ends the line's text; then every trailing CR and LF goes.
-    const char* nul = static_cast<const char*>(memchr(p, '\0', stop - p));
+    const char* nul = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>(stop - p)));
     const char* textEnd = nul ? nul : stop;
     while (textEnd > p && (textEnd[-1] == '\r' || textEnd[-1] == '\n')) --textEnd;
     result.lines.emplace_back(p, textEnd);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "driver/generate_output.h"
-#include "driver/page_inputs.h"
 #include "fuzz_harness.h"
 #include "menu/menu.h"
 #include "template/meta_tags.h"
@@ -58,15 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.sitePrefix = "http://example.org";
     settings.menuPath = fixturePath("menu.txt");
     settings.menuTemplatePath = fixturePath("menu.tpl");
-    settings.contentFiles[kTemplateFileLabel] = templatePath;
     settings.contentFiles["main"] = fixturePath("main.html");
     settings.contentFiles["defs"] = fixturePath("defs.html");
     settings.contentFiles["bad"] = fixturePath("nobody.html");
     settings.contentFiles["loop"] = fixturePath("loop.html");
-    walkPageInputs(page, [](const PageInput&) { return false; });
-    collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
+    startSources(page);
+    completeSources(page.files, page.sources);
+    collectMetaTags(page.files, page.sources, &page.metaTags);
     page.menu = sharedMenu(page);
-    FileText text = readWholeFile(page.files, settings.inputPath);
+    PageError error;
+    FileText text = sourceText(page.files, page.sources, settings.inputPath, &error);
+    if (!text) throw error;
     openNullOutput(page);
     renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
                    text);
