@@ -95,14 +95,12 @@ bool descendInto(FileReader& files, PageSources& s, size_t file, const std::stri
 // false when there is none left or the walk failed.
 bool openNextRoot(FileReader& files, PageSources& s) {
   while (s.nextRoot < s.roots.size()) {
+    bool isTemplate = s.nextRoot == 0 && s.templateIsRoot;
     size_t file = s.roots[s.nextRoot++];
     const SourceFile& source = s.files[file];
     // A content file that does not exist, or is a folder, is reported where it is read; the
     // template is read here whatever it is.
-    if (source.role != SourceRole::Template &&
-        (!source.exists || source.status.kind == FileKind::Directory)) {
-      continue;
-    }
+    if (!isTemplate && (!source.exists || source.status.kind == FileKind::Directory)) continue;
     if (source.exists && !s.scanned.insert(source.status.identity).second) continue;
     return descendInto(files, s, file, source.path, nullptr);
   }
@@ -210,8 +208,12 @@ size_t nextSource(FileReader& files, PageSources& s) {
     const auto& named = s.named[s.nextNamed++];
     bool isNew;
     size_t file = listFile(files, s, named.first, named.second, kNoFile, nullptr, &isNew);
-    if (named.first == SourceRole::Template || named.first == SourceRole::Content) {
-      if (file != kNoFile) s.roots.push_back(file);
+    // The template's includes are scanned first, then those of each content file.
+    if (file != kNoFile && named.first == SourceRole::Template) {
+      s.roots.insert(s.roots.begin(), file);
+      s.templateIsRoot = true;
+    } else if (file != kNoFile && named.first == SourceRole::Content) {
+      s.roots.push_back(file);
     }
     if (isNew) return file;
   }

@@ -72,7 +72,8 @@ struct PageSources {
   };
   std::vector<std::pair<SourceRole, std::string>> named;
   size_t nextNamed = 0;
-  std::vector<size_t> roots;
+  std::vector<size_t> roots;  ///< the template first, then the content files
+  bool templateIsRoot = false;
   size_t nextRoot = 0;
   std::vector<OpenFile> open;
   struct Met {  ///< an included file as the walk met it
