@@ -22,11 +22,8 @@ namespace {
 
 // The batch file's text; "-" is standard input. False when it cannot be read.
 bool readBatchFile(const std::string& path, std::string* text, std::string* reason) {
-  FILE* file = path == "-" ? stdin : openFile(path, "rb");
-  if (!file) {
-    *reason = lastErrorText();
-    return false;
-  }
+  FILE* file = path == "-" ? stdin : openFile(path, "rb", reason);
+  if (!file) return false;
   char chunk[1 << 16];
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
@@ -51,7 +48,8 @@ struct LinePlan {
 // "./a.html", "site/../a.html", an absolute path, a link to the folder): the identity of its
 // folder, each folder examined once, and its name. A path in a folder that does not exist is
 // its own key.
-std::string writeKey(const std::string& path, std::map<std::string, std::string>* folderKeys) {
+std::string writeKey(FileSystem& fileSystem, const std::string& path,
+                     std::map<std::string, std::string>* folderKeys) {
   std::string native = nativePath(path);
   std::string::size_type slash = native.rfind('/');
   std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -59,9 +57,10 @@ std::string writeKey(const std::string& path, std::map<std::string, std::string>
   auto known = folderKeys->find(folder);
   if (known == folderKeys->end()) {
     FileStatus status;
-    std::string key = statFile(folder, &status) ? std::to_string(status.identity.device) + ":" +
-                                                      std::to_string(status.identity.index)
-                                                : "path:" + folder;
+    std::string key =
+        fileSystem.stat(folder, &status, nullptr)
+            ? std::to_string(status.identity.device) + ":" + std::to_string(status.identity.index)
+            : "path:" + folder;
     known = folderKeys->emplace(folder, key).first;
   }
   return known->second + "/" + name;
@@ -92,14 +91,15 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
 
 // The refusal of each line that writes a file an earlier line writes: the later lines fail
 // before anything is written, as a file made twice in one batch is a race.
-std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
+std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
+                                            const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
   std::map<std::string, size_t> firstLine;
   std::map<std::string, std::string> folderKeys;
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(writeKey(file, &folderKeys), lines[i].number);
+      auto found = firstLine.emplace(writeKey(fileSystem, file, &folderKeys), lines[i].number);
       if (!found.second && refusals[i].empty()) {
         refusals[i] = "output file " + file + " is written by line " +
                       std::to_string(found.first->second) + " of the batch already";
@@ -110,7 +110,8 @@ std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
 }
 
 struct Batch {
-  Batch(const Settings& common, std::string name) : common(common), name(std::move(name)) {}
+  Batch(const Settings& common, std::string name, FileSystem& fileSystem)
+      : common(common), name(std::move(name)), shared(fileSystem) {}
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   std::vector<BatchLine> lines;
@@ -195,7 +196,7 @@ void refuseWrittenInputs(Batch& batch) {
     for (size_t w = 0; w < plan.writes.size() && batch.refusals[i].empty(); ++w) {
       const std::string& path = plan.writes[w];
       FileStatus status;
-      bool exists = statFile(path, &status);
+      bool exists = batch.shared.fileSystem.stat(path, &status, nullptr);
       auto byKey = inputKeys.find(fileKey(files, path));
       auto byIdentity = exists ? inputIdentities.find(status.identity) : inputIdentities.end();
       size_t reader = byKey != inputKeys.end()              ? byKey->second
@@ -218,7 +219,7 @@ void refuseWrittenInputs(Batch& batch) {
                              " of the batch writes " + displayPath(plan.writes[w]));
       written.line = batch.lines[i].number;
       FileStatus status;
-      if (statFile(plan.writes[w], &status)) {
+      if (batch.shared.fileSystem.stat(plan.writes[w], &status, nullptr)) {
         written.identity = status.identity;
         batch.written.byIdentity.emplace(status.identity, written);
       }
@@ -226,25 +227,6 @@ void refuseWrittenInputs(Batch& batch) {
     }
   }
   batch.shared.written = &batch.written;
-}
-
-// The file system's time now, as a file made beside one of the batch's pages gets it; 0 when no
-// such file can be made.
-int64_t fileSystemNow(const Batch& batch) {
-  const size_t kTries = 4;
-  size_t tried = 0;
-  for (size_t i = 0; i < batch.plans.size() && tried < kTries; ++i) {
-    if (batch.plans[i].writes.empty()) continue;
-    ++tried;
-    std::string temporary;
-    int64_t nanos = 0;
-    FILE* file = createTempFileBeside(batch.plans[i].writes[0], &temporary, &nanos);
-    if (!file) continue;
-    closeWrittenFile(file);
-    removeFile(temporary);
-    return nanos;
-  }
-  return 0;
 }
 
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
@@ -299,8 +281,9 @@ void work(Batch& batch) {
 
 }  // namespace
 
-int runBatch(const RunOptions& run, const Settings& common) {
-  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath)};
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
+              fileSystem};
   std::string text, reason;
   if (!readBatchFile(run.batchPath, &text, &reason)) {
     Messages messages;
@@ -313,8 +296,8 @@ int runBatch(const RunOptions& run, const Settings& common) {
   for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
   // Taken before any page reads a file: a page may be made from a text read at that moment, so
   // it is dated no later.
-  batch.shared.readsBeganNanos = fileSystemNow(batch);
-  batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
+  batch.shared.readsBeganNanos = fileSystem.now();
+  batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
   refuseWrittenInputs(batch);
   countUses(batch);
   batch.results.resize(batch.lines.size());

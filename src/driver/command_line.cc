@@ -189,7 +189,8 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
   }
   if (!settings.depFilePath.empty() &&
       overwritesAFileOfThePage(settings, files, settings.depFilePath,
-                               examineOutput(settings.depFilePath), true)) {
+                               examineOutput(files.cache->fileSystem, settings.depFilePath),
+                               true)) {
     throw PageError::fault(kDepFileIsInput);
   }
 }

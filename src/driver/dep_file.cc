@@ -53,12 +53,19 @@ std::string depFileText(const Settings& settings, const PageSources& sources) {
 
 }  // namespace
 
-void writeDepFile(Page& page) {
+void prepareDepFile(Page& page, OutputFile& output) {
   const std::string& path = page.settings.depFilePath;
   std::string text = depFileText(page.settings, page.sources);
-  PageOutput output;
-  openOutputFile(output, examineOutput(path));
-  requireOutputOpen(output, path, kCannotWrite);
+  output.open(page.shared->fileSystem, examineOutput(page.shared->fileSystem, path), path);
+  output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);
-  commitOutputFile(output, path, kCannotWrite, false);
+  output.finish(kCannotWrite, false);
+}
+
+void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
+
+void writeDepFile(Page& page) {
+  OutputFile output;
+  prepareDepFile(page, output);
+  commitDepFile(output);
 }

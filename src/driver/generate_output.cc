@@ -1,7 +1,5 @@
 #include "driver/generate_output.h"
 
-#include <algorithm>
-
 #include "driver/dep_file.h"
 #include "driver/output_file.h"
 #include "driver/up_to_date.h"
@@ -71,16 +69,16 @@ void makeThePage(Page& page) {
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
-  openOutputFile(page.output, page.outputTarget);
+  page.output.open(shared.fileSystem, page.outputTarget, settings.outputPath);
   if (!shared.batch) {
     // A one-page run reads its files afresh for the page: what the check read may have changed
     // since.
     clearFileCache(shared.files);
     startSources(page);
-  } else if (shared.readsBeganNanos != 0) {
+  } else {
     // A batch reads each file once: the page may be made from a text read when the batch
     // began.
-    page.output.startedNanos = std::min(page.output.startedNanos, shared.readsBeganNanos);
+    page.output.readsBeganAt(shared.readsBeganNanos);
   }
   collectMetaTags(page.files, page.sources, &page.metaTags);
   if (!settings.menuPath.empty()) {
@@ -94,7 +92,7 @@ void makeThePage(Page& page) {
   PageError error;
   FileText text = sourceText(page.files, page.sources, settings.inputPath, &error);
   if (!text) throw error;
-  requireOutputOpen(page.output, settings.outputPath, kCannotCreate);
+  page.output.requireOpen(kCannotCreate);
   renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
                  text);
   // The walk goes on over what rendering passed over, so that a page whose template cannot be
@@ -102,10 +100,15 @@ void makeThePage(Page& page) {
   completeSources(page.files, page.sources);
   requireUnchangedTexts(page);
   if (page.sources.failed) throw page.sources.failure;
-  commitOutputFile(page.output, settings.outputPath, kCannotWrite, true);
+  // The page and its dependency file are both written out before either is put in place: a
+  // page whose dependency file cannot be written keeps its older page.
+  OutputFile depFile;
+  if (!settings.depFilePath.empty()) prepareDepFile(page, depFile);
+  page.output.finish(kCannotWrite, true);
+  if (depFile.isOpen()) commitDepFile(depFile);
+  page.output.commit(kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
-  if (!settings.depFilePath.empty()) writeDepFile(page);
 }
 
 }  // namespace

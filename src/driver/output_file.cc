@@ -1,97 +1,85 @@
 #include "driver/output_file.h"
 
-#include <cerrno>
-
-#include "platform/file_system.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
 
-namespace {
-
-const size_t kBufferSize = 1 << 16;
-
-// The shortest step a file system's time takes: Windows counts 100 ns, POSIX 1 ns.
-#ifdef _WIN32
-const int64_t kTimeTick = 100;
-#else
-const int64_t kTimeTick = 1;
-#endif
-
-}  // namespace
-
-OutputTarget examineOutput(const std::string& path) {
-  OutputTarget target;
-  target.exists = examineWriteTarget(path, &target.path, &target.status);
-  return target;
+OutputTarget examineOutput(FileSystem& fileSystem, const std::string& path) {
+  return fileSystem.examineWriteTarget(path);
 }
 
-void openOutputFile(PageOutput& output, const OutputTarget& target) {
-  output.target = target.path;
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const std::string& path) {
+  discard();
+  fileSystem_ = &fileSystem;
+  path_ = path;
+  target_ = target.path;
+  failure_.clear();
+  finished_ = false;
+  WriteHandle* handle = nullptr;
   if (target.exists && target.status.kind != FileKind::Regular) {
     // A device, FIFO or socket is written into as it stands (-o /dev/stdout writes the page to
     // standard output); a folder cannot be opened for writing, which gives the reason.
-    output.direct = true;
-    output.sink.file = openForWriting(target.path);
-  } else {
+    direct_ = fileSystem.openForWriting(target.path, &failure_);
+    handle = direct_.get();
+  } else if (fileSystem.createTempFileBeside(target.path, &temp_, &failure_)) {
     // A link stays a link: the file it leads to is replaced, from its own folder.
-    output.sink.file =
-        createTempFileBeside(target.path, &output.temporaryPath, &output.startedNanos);
+    handle = temp_.handle.get();
+    // The page keeps the permissions of the page it replaces.
+    if (target.exists) handle->setPermissions(target.status.permissions, nullptr);
   }
-  if (!output.sink.file) {
-    output.failure = lastErrorText();
-    output.direct = false;
-    return;
-  }
-  // The page keeps the permissions of the page it replaces.
-  if (!output.direct && target.exists) {
-    setFilePermissions(output.sink.file, target.status.permissions);
-  }
-  output.buffer.reset(new char[kBufferSize]);
-  setvbuf(output.sink.file, output.buffer.get(), _IOFBF, kBufferSize);
+  if (handle) attachOutput(sink, handle);
 }
 
-void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message) {
-  if (!output.sink.file) {
-    throw PageError::fault(std::string(message) + " " + displayPath(path))
-        .because(reasonLine(output.failure));
-  }
+namespace {
+
+PageError outputError(const char* message, const std::string& path, const std::string& reason) {
+  return PageError::fault(std::string(message) + " " + displayPath(path))
+      .because(reasonLine(reason));
 }
 
-void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
-                      bool backdate) {
-  FILE* file = output.sink.file;
-  int writeError = output.sink.error;
-  output.sink.file = nullptr;
-  output.sink.error = 0;
-  bool failed = writeError != 0 || fflush(file) != 0;
-  std::string reason = errorNumberText(writeError != 0 ? writeError : errno);
-  if (!failed && backdate && !output.direct && output.startedNanos != 0) {
-    setFileModifiedTime(file, output.startedNanos - kTimeTick);
-  }
-  if (output.direct || failed) {
-    if (!closeWrittenFile(file) && !failed) {
-      failed = true;
-      reason = lastErrorText();
-    }
-  } else if (!putTempFileInPlace(file, output.temporaryPath, output.target)) {
-    failed = true;
-    reason = lastErrorText();
-  }
-  if (failed && !output.temporaryPath.empty()) removeFile(output.temporaryPath);
-  output.temporaryPath.clear();
-  if (failed) {
-    throw PageError::fault(std::string(message) + " " + displayPath(path))
-        .because(reasonLine(reason));
-  }
+}  // namespace
+
+void OutputFile::requireOpen(const char* message) const {
+  if (!sink.handle) throw outputError(message, path_, failure_);
 }
 
-void discardOutputFile(PageOutput& output) {
-  if (output.sink.file) {
-    fclose(output.sink.file);
-    output.sink.file = nullptr;
+void OutputFile::finish(const char* message, bool backdate) {
+  std::string reason;
+  bool ok = flushOutput(sink);
+  if (!ok) reason = sink.error;
+  if (ok && backdate && temp_.handle && temp_.madeNanos != 0) {
+    int64_t time = temp_.madeNanos;
+    if (readsBeganNanos_ != 0 && readsBeganNanos_ < time) time = readsBeganNanos_;
+    temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), nullptr);
   }
-  if (!output.temporaryPath.empty()) {
-    removeFile(output.temporaryPath);
-    output.temporaryPath.clear();
+  if (ok && direct_) {
+    direct_.reset();  // closed: all was written straight to it
+    sink.handle = nullptr;
   }
+  if (!ok) {
+    discard();
+    throw outputError(message, path_, reason);
+  }
+  finished_ = true;
+}
+
+void OutputFile::commit(const char* message) {
+  if (!finished_) finish(message, false);
+  sink.handle = nullptr;
+  if (!temp_.handle) return;  // written directly
+  std::string reason;
+  if (!fileSystem_->putInPlace(&temp_, target_, &reason)) {
+    discard();
+    throw outputError(message, path_, reason);
+  }
+  temp_ = TempFile();
+}
+
+void OutputFile::discard() {
+  sink.handle = nullptr;
+  direct_.reset();
+  if (!temp_.path.empty() && fileSystem_) fileSystem_->removeTempFile(&temp_, nullptr);
+  temp_ = TempFile();
+  finished_ = false;
 }

@@ -1,7 +1,8 @@
 // A file velmora writes whole: the page, or its dependency file. It goes to a temporary file in
 // the folder of the file it replaces (a link's target) and takes that file's place only when it
-// is complete, so an error or a crash never leaves a partial file behind. A device, FIFO or
-// socket is written into as it stands.
+// is committed; an OutputFile that goes uncommitted removes its temporary file, so an error or a
+// crash never leaves a partial file behind. A device, FIFO or socket is written into as it
+// stands.
 #ifndef VELMORA_DRIVER_OUTPUT_FILE_H_
 #define VELMORA_DRIVER_OUTPUT_FILE_H_
 
@@ -12,42 +13,59 @@
 #include "platform/file_system.h"
 #include "text/output_sink.h"
 
-/// What writing a file replaces, examined once: the file a plain write would write to (a link's
-/// last target), and whether it exists and what it is.
-struct OutputTarget {
-  std::string path;
-  bool exists = false;
-  FileStatus status;
-};
+/// What writing a file replaces, examined once.
+using OutputTarget = WriteTarget;
 
 /// Examines what writing `path` replaces.
-OutputTarget examineOutput(const std::string& path);
+OutputTarget examineOutput(FileSystem& fileSystem, const std::string& path);
 
-/// One file while it is written.
-struct PageOutput {
-  OutputSink sink;
-  std::string target;         ///< the file it replaces: the path with its links followed
-  std::string temporaryPath;  ///< the file being written; empty when none, or written directly
-  bool direct = false;        ///< a device, FIFO or socket, written into as it stands
-  int64_t startedNanos = 0;   ///< the file system's time when the temporary file was made
-  std::string failure;        ///< why it could not be opened; empty when it is open
-  std::unique_ptr<char[]> buffer;
+/// One file while it is written, from open to commit.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  /// Opens the file that will replace `target`; `path` names it in messages. Never fails: a
+  /// failure is kept, to be reported by requireOpen once the inputs have been read.
+  void open(FileSystem& fileSystem, const OutputTarget& target, const std::string& path);
+
+  /// Fatal "<message> <path>" with the reason when open failed.
+  void requireOpen(const char* message) const;
+
+  /// Writes out everything and, with `backdate`, gives the file the time one tick before the
+  /// moment its temporary file was made, so that any input changed since is newer than it.
+  /// Fatal "<message> <path>" when that failed; the file is then left uncommitted.
+  void finish(const char* message, bool backdate);
+
+  /// The file system's time at which the file's inputs may have been read already (in a batch,
+  /// which reads a file once for all its pages): a backdated file is dated before it too.
+  void readsBeganAt(int64_t nanos) { readsBeganNanos_ = nanos; }
+
+  /// Puts a finished file in place; fatal "<message> <path>" when that failed.
+  void commit(const char* message);
+
+  /// Closes and removes the file unless it was committed; does nothing when none is open.
+  void discard();
+
+  bool isOpen() const { return sink.handle != nullptr; }
+  /// The file system's time when the temporary file was made (0 when written directly).
+  int64_t startedNanos() const { return temp_.madeNanos; }
+  /// The temporary file being written; empty when none, or written directly.
+  const std::string& temporaryPath() const { return temp_.path; }
+
+  OutputSink sink;  ///< where the file's bytes go
+
+ private:
+  FileSystem* fileSystem_ = nullptr;
+  std::string path_;                     ///< as the command line named it
+  std::string target_;                   ///< the file it replaces: the path with its links followed
+  TempFile temp_;                        ///< the temporary file, while there is one
+  std::unique_ptr<WriteHandle> direct_;  ///< a device, FIFO or socket written as it stands
+  std::string failure_;                  ///< why it could not be opened
+  bool finished_ = false;
+  int64_t readsBeganNanos_ = 0;  ///< 0 when the inputs are read after the file was made
 };
-
-/// Opens the file that will replace `target`. Never fails: a failure is kept in `failure`, to be
-/// reported by requireOutputOpen once the inputs have been read.
-void openOutputFile(PageOutput& output, const OutputTarget& target);
-
-/// Fatal "<message> <path>" with the reason when openOutputFile failed.
-void requireOutputOpen(const PageOutput& output, const std::string& path, const char* message);
-
-/// Closes the file and puts it in place; with `backdate`, the file's time becomes one tick
-/// before the moment it was opened, so that any input changed since is newer than it. Fatal
-/// "<message> <path>" when anything failed.
-void commitOutputFile(PageOutput& output, const std::string& path, const char* message,
-                      bool backdate);
-
-/// Closes and removes an unfinished file; does nothing when none is open.
-void discardOutputFile(PageOutput& output);
 
 #endif  // VELMORA_DRIVER_OUTPUT_FILE_H_

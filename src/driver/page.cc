@@ -23,14 +23,14 @@ void guardWrittenFiles(Page& page) {
         WrittenFile{page.outputTarget.status.identity, kOutputIsInput, ""});
   }
   FileStatus status;
-  if (!page.settings.depFilePath.empty() && statFile(page.settings.depFilePath, &status)) {
+  if (!page.settings.depFilePath.empty() &&
+      page.shared->fileSystem.stat(page.settings.depFilePath, &status, nullptr)) {
     page.files.written.push_back(WrittenFile{status.identity, kDepFileIsInput, ""});
   }
 }
 
-// Reports the error that ended the page.
+// Reports the error that ended the page; its output, uncommitted, removes itself.
 void reportError(Page& page, const PageError& error) {
-  discardOutputFile(page.output);
   if (error.isUsage()) {
     reportUsageError(page.messages, error);
   } else {
@@ -74,7 +74,7 @@ PageOutcome makePage(Page& page) {
   page.files.others = page.shared->written;
   try {
     if (!page.settings.outputPath.empty()) {
-      page.outputTarget = examineOutput(page.settings.outputPath);
+      page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
     validateSettings(page.settings, page.messages, page.files, page.outputTarget);
     guardWrittenFiles(page);

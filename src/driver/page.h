@@ -23,6 +23,8 @@
 
 /// What the pages of one run share: the files read and the menus loaded, each once.
 struct SharedInputs {
+  explicit SharedInputs(FileSystem& fileSystem) : fileSystem(fileSystem), files(fileSystem) {}
+  FileSystem& fileSystem;  ///< where the run's files are read and written
   FileCache files;
   struct LoadedMenu;
   std::mutex menuLock;
@@ -42,7 +44,7 @@ struct Page {
   MetaTagTable metaTags;
   std::shared_ptr<const Menu> menu;
   OutputTarget outputTarget;  ///< what the page replaces, examined when the page starts
-  PageOutput output;
+  OutputFile output;          ///< the page while it is written
   RenderState render;
   SharedInputs* shared = nullptr;
 };

@@ -10,8 +10,8 @@
 namespace {
 
 // One page, made from the command line alone.
-int runOnePage(const Settings& settings) {
-  SharedInputs shared;
+int runOnePage(const Settings& settings, FileSystem& fileSystem) {
+  SharedInputs shared(fileSystem);
   Page page;
   page.shared = &shared;
   page.settings = settings;
@@ -36,7 +36,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     fputs((run.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
-  int status = run.batchPath.empty() ? runOnePage(common) : runBatch(run, common);
-  removeTempFolders();
-  return status;
+  std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  return run.batchPath.empty() ? runOnePage(common, *fileSystem)
+                               : runBatch(run, common, *fileSystem);
 }

@@ -1,6 +1,8 @@
-// The one place that asks the operating system about files: status, opening and reading, the
-// page's temporary files, replacement and removal, mapping. Paths come in velmora's own form
-// (backslash separators); each implementation maps them to what its OS expects, once, here.
+// The one place that asks the operating system about files: the FileSystem that the layers
+// above are given (status, reading, mapping, the page's temporary files, replacement, removal
+// and the file system's clock), with its real implementation for this OS. Paths come in
+// velmora's own form (backslash separators); the real file system maps them to what its OS
+// expects, once, here. Every call that can fail says why in its `err` out-parameter.
 #ifndef VELMORA_PLATFORM_FILE_SYSTEM_H_
 #define VELMORA_PLATFORM_FILE_SYSTEM_H_
 
@@ -32,74 +34,98 @@ struct FileStatus {
   FileIdentity identity;
 };
 
+/// What writing to a path replaces: the file that a plain write would write to, symbolic links
+/// followed to their last target (which need not exist), and whether it exists and what it is.
+/// A device, FIFO or socket is its own target, however it is reached.
+struct WriteTarget {
+  std::string path;
+  bool exists = false;
+  FileStatus status;  ///< when it exists
+};
+
+/// How reading a whole file ended.
+enum class ReadOutcome { Read, CannotOpen, CannotRead };
+
+/// A file open for writing: a temporary page, or a device written into as it stands. Writes
+/// go straight to the system (the caller buffers). Closed, if still open, when destroyed.
+class WriteHandle {
+ public:
+  virtual ~WriteHandle() = default;
+  /// Writes all `size` bytes; false (with the reason) when that failed.
+  virtual bool write(const char* data, size_t size, std::string* err) = 0;
+  /// Gives the file the permission bits `permissions`.
+  virtual bool setPermissions(uint32_t permissions, std::string* err) = 0;
+  /// Gives the file the modification time `nanos` (ns since the epoch).
+  virtual bool setModifiedTime(int64_t nanos, std::string* err) = 0;
+};
+
+/// A temporary file made beside a page: its name, the file system's time of its making, and
+/// the open file.
+struct TempFile {
+  std::string path;
+  int64_t madeNanos = 0;
+  std::unique_ptr<WriteHandle> handle;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// The status of `path`; false when it cannot be examined.
+  virtual bool stat(const std::string& path, FileStatus* status, std::string* err) = 0;
+
+  /// Reads the whole file at `path` into `buffer`, with a NUL after its `size` bytes. A
+  /// `regular` file of `expected` bytes (as its status gave) comes in one read; a pipe or a
+  /// device is read to its end. A folder cannot be opened.
+  virtual ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
+                                    std::unique_ptr<char[]>* buffer, size_t* size,
+                                    std::string* err) = 0;
+
+  /// Maps the regular file at `path`, which must be `size` bytes long, read-only and followed
+  /// by at least one NUL byte; null when it cannot (the caller reads it instead).
+  virtual const char* mapFile(const std::string& path, size_t size) = 0;
+
+  /// Releases a mapping made by mapFile for `size` bytes.
+  virtual void unmapFile(const char* data, size_t size) = 0;
+
+  /// What writing to `path` replaces.
+  virtual WriteTarget examineWriteTarget(const std::string& path) = 0;
+
+  /// Opens an existing device, FIFO or socket for writing, as a plain open would.
+  virtual std::unique_ptr<WriteHandle> openForWriting(const std::string& path,
+                                                      std::string* err) = 0;
+
+  /// Creates a new, empty file for writing in the folder of `path`; its name says which page it
+  /// belongs to and that velmora made it. Temporary files that killed runs left behind there
+  /// are removed. Leaves no file when it fails.
+  virtual bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) = 0;
+
+  /// Puts the written temporary file `temp` in place of `target` in one step and closes it; on
+  /// failure it is closed and still there.
+  virtual bool putInPlace(TempFile* temp, const std::string& target, std::string* err) = 0;
+
+  /// Closes and removes the temporary file `temp`.
+  virtual bool removeTempFile(TempFile* temp, std::string* err) = 0;
+
+  /// The file system's time now: never later than the time a file written now would get.
+  virtual int64_t now() = 0;
+
+  /// The shortest step of the file system's time, in nanoseconds.
+  virtual int64_t timeTick() const = 0;
+};
+
+/// The file system of this machine. Its temporary files are removed when a terminating signal
+/// ends the run; the folders of velmora's own that held them go when it is destroyed.
+std::unique_ptr<FileSystem> newRealFileSystem();
+
 /// The path as the OS takes it: on POSIX every backslash becomes a slash.
 std::string nativePath(const std::string& path);
 
 /// The path as the OS names it to its users: with slashes on POSIX, backslashes on Windows.
 std::string shownPath(const std::string& path);
 
-/// Fills `status` for `path`; returns false when the path cannot be examined.
-bool statFile(const std::string& path, FileStatus* status);
-
-/// The system's message for the last failed call of this layer on this thread.
-std::string lastErrorText();
-
-/// The system's message for the C library's error number `code` (errno).
-std::string errorNumberText(int code);
-
-/// Flushes and closes a file written through stdio; false when that failed (lastErrorText
-/// says why).
-bool closeWrittenFile(FILE* file);
-
-/// What writing to `path` replaces: `target` is the file that a plain write would write to,
-/// symbolic links followed to their last target (which need not exist), and `status` its status.
-/// A device, FIFO or socket is its own target, however it is reached. Returns false when the
-/// target does not exist.
-bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status);
-
-/// Opens `path` with a stdio `mode` ("rb", "rt"); returns null on failure (a folder fails).
-FILE* openFile(const std::string& path, const char* mode);
-
-/// How reading a whole file ended.
-enum class ReadOutcome { Read, CannotOpen, CannotRead };
-
-/// Reads the whole file at `path` into `buffer`, with a NUL after its `size` bytes. A `regular`
-/// file of `expected` bytes (as its status gave) comes in one read; a pipe or a device is read
-/// to its end. A folder cannot be opened. lastErrorText says why it failed.
-ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
-                               std::unique_ptr<char[]>* buffer, size_t* size);
-
-/// Opens an existing device, FIFO or socket for writing, as a plain open would; null on failure.
-FILE* openForWriting(const std::string& path);
-
-/// Creates a new, empty file for binary writing in the folder of `path`; its name says which
-/// page it belongs to and that velmora made it. Temporary files of the same page that runs
-/// killed outright left behind are removed. Stores the name in `tempPath` and the file system's
-/// time of its making in `madeNanos`; returns null (and leaves no file) when it cannot be made.
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos);
-
-/// Gives an open file the permission bits `permissions`; returns false on failure.
-bool setFilePermissions(FILE* file, uint32_t permissions);
-
-/// Gives an open file the modification time `nanos` (ns since the epoch); false on failure.
-bool setFileModifiedTime(FILE* file, int64_t nanos);
-
-/// Puts the written temporary file `source`, open as `file`, in place of `target` in one step,
-/// and closes it; returns false on failure (lastErrorText says why), `source` then still there.
-bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target);
-
-/// Removes the temporary file at `path`; returns false on failure.
-bool removeFile(const std::string& path);
-
-/// Removes the folders of velmora's own that held this process's temporary files, where there
-/// are such folders and they are empty.
-void removeTempFolders();
-
-/// Maps the regular file at `path`, which must be `size` bytes long, read-only and followed by
-/// at least one NUL byte; returns null when it cannot (the caller reads it instead).
-const char* mapFile(const std::string& path, size_t size);
-
-/// Releases a mapping made by mapFile for `size` bytes.
-void unmapFile(const char* data, size_t size);
+/// Opens `path` with a stdio `mode` ("rb", "rt"); null (with the reason) on failure, and for a
+/// folder.
+FILE* openFile(const std::string& path, const char* mode, std::string* err);
 
 #endif  // VELMORA_PLATFORM_FILE_SYSTEM_H_

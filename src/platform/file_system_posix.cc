@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -10,11 +11,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 #include "platform/pending_files.h"
 #include "platform/read_to_end.h"
+#include "platform/signals_posix.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -41,6 +44,19 @@ std::string folderOf(const std::string& native) {
 [[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
 [[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
 
+// The system's message for the error number `code`.
+std::string errorNumberText(int code) {
+  char buffer[256] = "";
+  return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+// Stores the message for `code` in `err` (when there is one); returns false, for the caller to
+// return.
+bool fail(int code, std::string* err) {
+  if (err) *err = errorNumberText(code);
+  return false;
+}
+
 // The longest name a file system here takes; a shorter one is tried where a name is refused.
 const size_t kNameLimit = 255;
 
@@ -64,6 +80,16 @@ bool lockTempFile(int fd) {
 // has no locks).
 bool lockIsHeld() { return errno == EAGAIN || errno == EACCES; }
 
+// The permission bits a temporary page has while velmora writes it: writable by its owner
+// only, which no page and hardly any file of a user has. They say that a run of velmora made
+// it; the page's own bits are given just before it is put in place.
+const mode_t kTempFileMode = 0200;
+
+// True when `st` is a temporary page that a run of velmora made and has not finished.
+bool isUnfinishedTempFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 07777) == kTempFileMode;
+}
+
 // True when the open file `fd` still has a name; stores its time in `madeNanos`.
 bool stillNamed(int fd, int64_t* madeNanos) {
   struct stat st;
@@ -74,69 +100,54 @@ bool stillNamed(int fd, int64_t* madeNanos) {
   return true;
 }
 
-// True when the open file `fd` is still the file that `name` names.
-bool isFileNamed(int fd, const std::string& name) {
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+// True when `a` and `b` are one file.
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the temporary page `name` when no run holds it: one that a run killed outright left
-// behind. False when a run holds it, or it cannot be told.
+// Removes the temporary page `name` when it is one that a run killed outright left behind: made
+// by velmora, unfinished and held by no run. Anything else of that name (a user's file, a FIFO,
+// a link) is left alone, and nothing here waits. True when the name is free now.
 bool removeIfAbandoned(const std::string& name) {
+  struct stat named;
+  if (lstat(name.c_str(), &named) != 0) return errno == ENOENT;
+  if (!isUnfinishedTempFile(named)) return false;
 #ifndef F_OFD_SETLK
   // A lock of the process's own would be granted to itself: its own files are in use.
   if (isPendingFile(PendingKind::TempFile, name.c_str())) return false;
 #endif
-  int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // gone meanwhile: the name is free again
-  bool removed = lockTempFile(fd) && isFileNamed(fd, name) && unlink(name.c_str()) == 0;
+  struct stat held, again;
+  bool removed = fstat(fd, &held) == 0 && sameFile(held, named) && isUnfinishedTempFile(held) &&
+                 lockTempFile(fd) && lstat(name.c_str(), &again) == 0 && sameFile(held, again) &&
+                 unlink(name.c_str()) == 0;
   close(fd);
   return removed;
 }
 
-}  // namespace
-
-std::string nativePath(const std::string& path) {
-  std::string native = path;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
+// Blocks the terminating signals on this thread and begins a change of the files their
+// handlers remove; `allowed` is false when the run is ending, and nothing may be changed then.
+class PendingChange {
+ public:
+  PendingChange() {
+    sigset_t held;
+    terminatingSignals(&held);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+    allowed_ = beginPendingChange();
   }
-  return native;
-}
-
-std::string shownPath(const std::string& path) { return nativePath(path); }
-
-bool statFile(const std::string& path, FileStatus* status) {
-  struct stat st;
-  if (path.empty()) {
-    errno = ENOENT;
-    return false;
+  ~PendingChange() {
+    if (allowed_) endPendingChange();
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
-  if (stat(nativePath(path).c_str(), &st) != 0) return false;
-  fillStatus(st, status);
-  return true;
-}
+  PendingChange(const PendingChange&) = delete;
+  PendingChange& operator=(const PendingChange&) = delete;
+  bool allowed() const { return allowed_; }
 
-std::string lastErrorText() { return errorNumberText(errno); }
-
-std::string errorNumberText(int code) {
-  char buffer[256] = "";
-  return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
-}
-
-bool closeWrittenFile(FILE* file) {
-  bool ok = fflush(file) == 0;
-  int reason = errno;
-  if (fclose(file) != 0 && ok) {
-    ok = false;
-    reason = errno;
-  }
-  errno = reason;
-  return ok;
-}
-
-namespace {
+ private:
+  sigset_t before_;
+  bool allowed_;
+};
 
 // The path that a chain of symbolic links starting at `path` ends at.
 std::string resolveLinks(const std::string& path) {
@@ -153,28 +164,349 @@ std::string resolveLinks(const std::string& path) {
   return current;
 }
 
-}  // namespace
+size_t mappedLength(size_t size) {
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size / page + 1) * page;  // always one byte more than the file: the NUL
+}
 
-bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status) {
-  std::string native = nativePath(path);
-  struct stat st;
-  *target = native;
-  if (lstat(native.c_str(), &st) != 0) return false;
-  if (!S_ISLNK(st.st_mode)) {
+// A file open for writing, by its descriptor. For a temporary page, its entry among the
+// pending files, and the permission bits it gets when it is put in place.
+class PosixWriteHandle : public WriteHandle {
+ public:
+  explicit PosixWriteHandle(int fd, PendingEntry entry = nullptr, uint32_t permissions = 0)
+      : entry(entry), permissions(permissions), fd_(fd) {}
+  ~PosixWriteHandle() override { closeFile(nullptr); }
+
+  bool write(const char* data, size_t size, std::string* err) override {
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail(errno, err);
+      if (n == 0) return fail(EIO, err);
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool setPermissions(uint32_t bits, std::string* err) override {
+    // A temporary page keeps the bits that say it is unfinished until it is put in place.
+    if (entry) {
+      permissions = bits;
+      return true;
+    }
+    return fchmod(fd_, static_cast<mode_t>(bits)) == 0 || fail(errno, err);
+  }
+
+  int fd() const { return fd_; }
+
+  bool setModifiedTime(int64_t nanos, std::string* err) override {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(nanos / 1000000000);
+    times[1].tv_nsec = static_cast<long>(nanos % 1000000000);
+    if (times[1].tv_nsec < 0) {
+      times[1].tv_nsec += 1000000000;
+      times[1].tv_sec -= 1;
+    }
+    return futimens(fd_, times) == 0 || fail(errno, err);
+  }
+
+  bool closeFile(std::string* err) {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    // A close that a signal interrupted has closed the file all the same.
+    return close(fd) == 0 || errno == EINTR || fail(errno, err);
+  }
+
+  PendingEntry entry;
+  uint32_t permissions;
+
+ private:
+  int fd_;
+};
+
+PosixWriteHandle* posixHandle(const TempFile& temp) {
+  return static_cast<PosixWriteHandle*>(temp.handle.get());
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  PosixFileSystem() {
+    // What a plainly created file gets: read once, while the run has a single thread.
+    mask_ = umask(0);
+    umask(mask_);
+    plainPermissions_ = static_cast<uint32_t>(0666 & ~mask_);
+  }
+
+  bool stat(const std::string& path, FileStatus* status, std::string* err) override {
+    struct stat st;
+    if (path.empty()) return fail(ENOENT, err);
+    if (::stat(nativePath(path).c_str(), &st) != 0) return fail(errno, err);
     fillStatus(st, status);
     return true;
   }
-  // A link: what it leads to decides. Through /dev/stdout, say, a pipe is reached by the
-  // kernel's own links, which only the path itself can be opened by.
-  bool exists = stat(native.c_str(), &st) == 0;
-  if (exists) fillStatus(st, status);
-  if (!exists || status->kind == FileKind::Regular) *target = resolveLinks(native);
-  return exists;
+
+  ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
+                            std::unique_ptr<char[]>* buffer, size_t* size,
+                            std::string* err) override {
+    int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      fail(errno, err);
+      return ReadOutcome::CannotOpen;
+    }
+    auto readSome = [fd](char* into, size_t count) -> long {
+      ssize_t n;
+      do {
+        n = read(fd, into, count);
+      } while (n < 0 && errno == EINTR);
+      return static_cast<long>(n);
+    };
+    bool read = readToEnd(readSome, regular, expected, buffer, size);
+    int reason = errno;
+    close(fd);
+    if (read) return ReadOutcome::Read;
+    fail(reason, err);
+    // A folder opens on POSIX, but cannot be read as a file.
+    return reason == EISDIR ? ReadOutcome::CannotOpen : ReadOutcome::CannotRead;
+  }
+
+  const char* mapFile(const std::string& path, size_t size) override {
+    // Zeroed memory one page longer than the file, with the file mapped over its start: the
+    // bytes after the file's end are zero, so the text ends with a NUL whatever its size.
+    size_t length = mappedLength(size);
+    void* area = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    bool mapped = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  static_cast<uint64_t>(st.st_size) == size &&
+                  mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
+    if (fd >= 0) close(fd);
+    const char* start = static_cast<const char*>(area);
+    if (mapped) {
+      PendingChange change;
+      std::lock_guard<std::mutex> hold(mappingsLock_);
+      mappings_[start] =
+          registerPendingFile(PendingKind::Mapping, nativePath(path).c_str(), start, length);
+    }
+    if (!mapped) {
+      munmap(area, length);
+      return nullptr;
+    }
+    return start;
+  }
+
+  void unmapFile(const char* data, size_t size) override {
+    {
+      PendingChange change;
+      std::lock_guard<std::mutex> hold(mappingsLock_);
+      auto found = mappings_.find(data);
+      if (found != mappings_.end()) {
+        forgetPendingFile(found->second);
+        mappings_.erase(found);
+      }
+    }
+    munmap(const_cast<char*>(data), mappedLength(size));
+  }
+
+  WriteTarget examineWriteTarget(const std::string& path) override {
+    WriteTarget target;
+    std::string native = nativePath(path);
+    struct stat st;
+    target.path = native;
+    if (lstat(native.c_str(), &st) != 0) return target;
+    if (!S_ISLNK(st.st_mode)) {
+      fillStatus(st, &target.status);
+      target.exists = true;
+      return target;
+    }
+    // A link: what it leads to decides. Through /dev/stdout, say, a pipe is reached by the
+    // kernel's own links, which only the path itself can be opened by.
+    target.exists = ::stat(native.c_str(), &st) == 0;
+    if (target.exists) fillStatus(st, &target.status);
+    if (!target.exists || target.status.kind == FileKind::Regular) {
+      target.path = resolveLinks(native);
+    }
+    return target;
+  }
+
+  std::unique_ptr<WriteHandle> openForWriting(const std::string& path, std::string* err) override {
+    int fd = open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      fail(errno, err);
+      return nullptr;
+    }
+    return std::unique_ptr<WriteHandle>(new PosixWriteHandle(fd));
+  }
+
+  bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {
+    std::string native = nativePath(path);
+    std::string folder = folderOf(native);
+    std::string base = native.substr(folder.size());
+    size_t limit = kNameLimit;
+    int cleared = 0;  // abandoned files removed at this slot
+    for (int slot = 0, attempt = 0; slot < kSlots && attempt < 1000; ++attempt) {
+      std::string candidate = folder + slotTempName(base, slot, limit);
+      int fd = -1;
+      PendingEntry entry = nullptr;
+      {
+        // Made and registered in one step, so that an interrupt never leaves it behind.
+        PendingChange change;
+        if (!change.allowed()) return fail(EINTR, err);
+        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
+        if (fd >= 0) entry = registerPendingFile(PendingKind::TempFile, candidate.c_str());
+      }
+      if (fd >= 0) {
+        std::unique_ptr<PosixWriteHandle> handle(
+            new PosixWriteHandle(fd, entry, plainPermissions_));
+        TempFile made;
+        made.path = candidate;
+        made.handle = std::move(handle);
+        // A umask that takes the owner's write bit would leave no mark: the file gets it.
+        if ((mask_ & kTempFileMode) != 0) fchmod(fd, kTempFileMode);
+        // Between its making and its lock, another run may take the new file for one left
+        // behind and remove it: then it has no name any more, and the slot is tried again.
+        bool locked = lockTempFile(fd) || !lockIsHeld();
+        if (!locked || !stillNamed(fd, &made.madeNanos)) {
+          dropTempFile(&made, false);
+          continue;
+        }
+        removeAbandonedAfter(folder, base, slot, limit);
+        *temp = std::move(made);
+        return true;
+      }
+      if (errno == EEXIST) {
+        // Another run writes the same page now, or a killed run left its file behind.
+        if (cleared < 3 && removeIfAbandoned(candidate)) {
+          ++cleared;
+        } else {
+          ++slot;
+          cleared = 0;
+        }
+      } else if (errno == ENAMETOOLONG && limit > 32) {
+        limit /= 2;  // the file system counts names its own way: try a shorter one
+      } else {
+        return fail(errno, err);
+      }
+    }
+    return fail(EEXIST, err);
+  }
+
+  bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
+    PosixWriteHandle* handle = posixHandle(*temp);
+    // The page's own permission bits replace the ones that said it was unfinished.
+    fchmod(handle->fd(), static_cast<mode_t>(handle->permissions));
+    bool renamed = false;
+    int reason = EINTR;
+    {
+      // Renamed while still open, and so still locked: a run that sees it can never take it
+      // for one left behind. Forgotten in the same step: a signal now must not remove the
+      // name, which another run may take at once.
+      PendingChange change;
+      if (change.allowed()) {
+        renamed = rename(temp->path.c_str(), nativePath(target).c_str()) == 0;
+        reason = errno;
+        if (renamed) {
+          forgetPendingFile(handle->entry);
+          handle->entry = nullptr;
+        }
+      }
+    }
+    if (!renamed) {
+      // Still the unfinished file it was, for the caller to remove.
+      fchmod(handle->fd(), kTempFileMode);
+      return fail(reason, err);
+    }
+    std::string closeError;
+    bool closed = handle->closeFile(&closeError);
+    temp->handle.reset();
+    if (!closed && err) *err = closeError;
+    return closed;
+  }
+
+  bool removeTempFile(TempFile* temp, std::string* err) override {
+    return dropTempFile(temp, true) || fail(errno, err);
+  }
+
+  int64_t now() override {
+    // The file system dates a file by the coarse clock, which may lag the precise one.
+    struct timespec time;
+#ifdef CLOCK_REALTIME_COARSE
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &time) != 0) clock_gettime(CLOCK_REALTIME, &time);
+#else
+    clock_gettime(CLOCK_REALTIME, &time);
+#endif
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + static_cast<int64_t>(time.tv_nsec);
+  }
+
+  int64_t timeTick() const override { return 1; }
+
+ private:
+  // The slots beside a page: how many runs may write one page at once.
+  static const int kSlots = 100;
+
+  // Removes and forgets the temporary file `temp` (its name, with `byName`, else only when it
+  // is still the file made), and closes it. False when it could not be removed.
+  bool dropTempFile(TempFile* temp, bool byName) {
+    PosixWriteHandle* handle = posixHandle(*temp);
+    if (!handle) return !byName || unlink(temp->path.c_str()) == 0;
+    bool removed = true;
+    {
+      PendingChange change;
+      struct stat held, named;
+      bool ours = byName || (fstat(handle->fd(), &held) == 0 &&
+                             lstat(temp->path.c_str(), &named) == 0 && sameFile(held, named));
+      if (handle->entry && ours) removed = unlink(temp->path.c_str()) == 0;
+      forgetPendingFile(handle->entry);
+      handle->entry = nullptr;
+    }
+    int reason = errno;
+    temp->handle.reset();
+    errno = reason;
+    return removed;
+  }
+
+  // Removes what killed runs left in the slots after `slot`, up to the first free one: a run
+  // that took a slot past the first and was killed leaves a file there that no later run
+  // would otherwise meet.
+  void removeAbandonedAfter(const std::string& folder, const std::string& base, int slot,
+                            size_t limit) {
+    for (int later = slot + 1; later < kSlots; ++later) {
+      std::string name = folder + slotTempName(base, later, limit);
+      struct stat st;
+      if (lstat(name.c_str(), &st) != 0) return;
+      removeIfAbandoned(name);
+    }
+  }
+
+  mode_t mask_ = 022;
+  uint32_t plainPermissions_ = 0644;
+  std::mutex mappingsLock_;
+  std::unordered_map<const char*, PendingEntry> mappings_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> newRealFileSystem() {
+  return std::unique_ptr<FileSystem>(new PosixFileSystem);
 }
 
-FILE* openFile(const std::string& path, const char* mode) {
+std::string nativePath(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
+
+std::string shownPath(const std::string& path) { return nativePath(path); }
+
+FILE* openFile(const std::string& path, const char* mode, std::string* err) {
   if (path.empty()) {
-    errno = ENOENT;
+    fail(ENOENT, err);
     return nullptr;
   }
   // POSIX streams make no difference between text and binary mode.
@@ -183,160 +515,16 @@ FILE* openFile(const std::string& path, const char* mode) {
     if (*m != 't') posixMode += *m;
   }
   FILE* file = fopen(nativePath(path).c_str(), posixMode.c_str());
-  if (file) {
-    // A folder opens fine on POSIX but cannot be read or written as a file.
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-      fclose(file);
-      errno = EISDIR;
-      return nullptr;
-    }
-  }
-  return file;
-}
-
-ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
-                               std::unique_ptr<char[]>* buffer, size_t* size) {
-  int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ReadOutcome::CannotOpen;
-  auto readSome = [fd](char* into, size_t count) -> long {
-    ssize_t n;
-    do {
-      n = read(fd, into, count);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<long>(n);
-  };
-  bool read = readToEnd(readSome, regular, expected, buffer, size);
-  int reason = errno;
-  close(fd);
-  if (read) return ReadOutcome::Read;
-  errno = reason;
-  // A folder opens on POSIX, but cannot be read as a file.
-  return reason == EISDIR ? ReadOutcome::CannotOpen : ReadOutcome::CannotRead;
-}
-
-FILE* openForWriting(const std::string& path) {
-  int fd = open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "wb");
-  if (!file) close(fd);
-  return file;
-}
-
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos) {
-  std::string native = nativePath(path);
-  std::string folder = folderOf(native);
-  std::string base = native.substr(folder.size());
-  size_t limit = kNameLimit;
-  int cleared = 0;  // abandoned files removed at this slot
-  for (int slot = 0, attempt = 0; slot < 100 && attempt < 1000; ++attempt) {
-    std::string candidate = folder + slotTempName(base, slot, limit);
-    // 0666 less the umask: the page gets the permissions a plainly created file would get.
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      // Between its making and its lock, another run may take the new file for one left behind
-      // and remove it: then it has no name any more, and the slot is tried again.
-      bool locked = lockTempFile(fd) || !lockIsHeld();
-      if (!locked || !stillNamed(fd, madeNanos)) {
-        close(fd);
-        continue;
-      }
-      FILE* file = fdopen(fd, "wb");
-      if (!file) {
-        close(fd);
-        unlink(candidate.c_str());
-        return nullptr;
-      }
-      *tempPath = candidate;
-      registerPendingFile(PendingKind::TempFile, candidate.c_str());
-      return file;
-    }
-    if (errno == EEXIST) {
-      // Another run writes the same page now, or a killed run left its file behind.
-      if (cleared < 3 && removeIfAbandoned(candidate)) {
-        ++cleared;
-      } else {
-        ++slot;
-        cleared = 0;
-      }
-    } else if (errno == ENAMETOOLONG && limit > 32) {
-      limit /= 2;  // the file system counts names its own way: try a shorter one
-    } else {
-      return nullptr;
-    }
-  }
-  errno = EEXIST;
-  return nullptr;
-}
-
-bool setFilePermissions(FILE* file, uint32_t permissions) {
-  return fchmod(fileno(file), static_cast<mode_t>(permissions)) == 0;
-}
-
-bool setFileModifiedTime(FILE* file, int64_t nanos) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(nanos / 1000000000);
-  times[1].tv_nsec = static_cast<long>(nanos % 1000000000);
-  if (times[1].tv_nsec < 0) {
-    times[1].tv_nsec += 1000000000;
-    times[1].tv_sec -= 1;
-  }
-  return fflush(file) == 0 && futimens(fileno(file), times) == 0;
-}
-
-bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target) {
-  // Renamed while still open, and so still locked: a run that sees it can never take it for
-  // one left behind.
-  bool renamed = rename(nativePath(source).c_str(), nativePath(target).c_str()) == 0;
-  int reason = errno;
-  if (renamed) forgetPendingFile(PendingKind::TempFile, nativePath(source).c_str());
-  bool closed = fclose(file) == 0;
-  if (!renamed) errno = reason;
-  return renamed && closed;
-}
-
-bool removeFile(const std::string& path) {
-  forgetPendingFile(PendingKind::TempFile, nativePath(path).c_str());
-  return unlink(nativePath(path).c_str()) == 0;
-}
-
-void removeTempFolders() {
-  // Temporary files lie beside their pages: there is no folder of velmora's own to remove.
-}
-
-namespace {
-
-size_t mappedLength(size_t size) {
-  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return (size / page + 1) * page;  // always one byte more than the file: the NUL
-}
-
-}  // namespace
-
-const char* mapFile(const std::string& path, size_t size) {
-  // Zeroed memory one page longer than the file, with the file mapped over its start: the
-  // bytes after the file's end are zero, so the text ends with a NUL whatever its size.
-  size_t length = mappedLength(size);
-  void* area = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return nullptr;
-  int fd = open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  bool mapped = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<uint64_t>(st.st_size) == size &&
-                mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
-  if (fd >= 0) close(fd);
-  if (!mapped) {
-    munmap(area, length);
+  if (!file) {
+    fail(errno, err);
     return nullptr;
   }
-  registerPendingFile(PendingKind::Mapping, nativePath(path).c_str(),
-                      static_cast<const char*>(area), length);
-  return static_cast<const char*>(area);
-}
-
-void unmapFile(const char* data, size_t size) {
-  forgetPendingMapping(data);
-  munmap(const_cast<char*>(data), mappedLength(size));
+  // A folder opens fine on POSIX but cannot be read or written as a file.
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    fclose(file);
+    fail(EISDIR, err);
+    return nullptr;
+  }
+  return file;
 }

@@ -26,8 +26,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -54,12 +54,14 @@ std::string::size_type folderLength(const std::string& path) {
 
 namespace {
 
-// The message of the last failure of this layer on this thread.
-thread_local std::string lastError;
-
-// Records GetLastError()'s message; returns false, for the caller to return.
-bool failWithSystemError() {
+// Stores GetLastError()'s message in `err` (when there is one); returns false, for the caller
+// to return.
+bool failWithSystemError(std::string* err) {
   DWORD code = GetLastError();
+  if (!err) {
+    return false;
+  }
+  std::string& lastError = *err;
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -76,15 +78,19 @@ bool failWithSystemError() {
   return false;
 }
 
-// Records the C runtime's message for errno; returns false.
-bool failWithErrno() {
-  lastError = strerror(errno);
+// Stores the C runtime's message for `code` (an errno value); returns false.
+bool failWithErrno(int code, std::string* err) {
+  if (err) {
+    *err = strerror(code);
+  }
   return false;
 }
 
-// Records that `path` is no usable name (empty, or not UTF-8); returns false.
-bool failWithBadPath() {
-  lastError = "No such file or directory";
+// Stores that `path` is no usable name (empty, or not UTF-8); returns false.
+bool failWithBadPath(std::string* err) {
+  if (err) {
+    *err = "No such file or directory";
+  }
   return false;
 }
 
@@ -108,7 +114,9 @@ void fillStatus(const BY_HANDLE_FILE_INFORMATION& info, DWORD type, FileStatus* 
 const char kTempFolderName[] = ".velmora-tmp";
 
 std::mutex sweptLock;
-std::set<std::string> sweptFolders;  // temporary folders already cleared by this process
+// The temporary folders already cleared by this process, with their entries among the pending
+// files.
+std::map<std::string, PendingEntry> sweptFolders;
 
 bool processIsGone(long pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -125,11 +133,12 @@ bool processIsGone(long pid) {
 void sweepTempFolder(const std::string& folder) {
   {
     std::lock_guard<std::mutex> hold(sweptLock);
-    if (!sweptFolders.insert(folder).second) {
+    if (sweptFolders.count(folder) != 0 || !beginPendingChange()) {
       return;
     }
+    sweptFolders[folder] = registerPendingFile(PendingKind::TempFolder, folder.c_str());
+    endPendingChange();
   }
-  registerPendingFile(PendingKind::TempFolder, folder.c_str());
   std::wstring pattern;
   if (!widePath(folder + "\\*", &pattern)) {
     return;
@@ -158,8 +167,74 @@ size_t wideLength(const std::string& name) {
   return utf8ToWide(name, &wide) ? wide.size() : name.size();
 }
 
-FILE* createIn(const std::string& folder, const std::string& leader, const std::string& base,
-               std::string* tempPath) {
+// A file open for writing, by its C runtime descriptor; for a temporary page, with its entry
+// among the pending files, which it keeps after it is closed until the file is gone.
+class WindowsWriteHandle : public WriteHandle {
+ public:
+  explicit WindowsWriteHandle(int fd, PendingEntry entry = nullptr) : entry(entry), fd_(fd) {}
+  ~WindowsWriteHandle() override { closeFile(nullptr); }
+
+  bool write(const char* data, size_t size, std::string* err) override {
+    while (size > 0) {
+      // At most a gigabyte a call, which _write takes.
+      unsigned ask = static_cast<unsigned>(size < (size_t{1} << 30) ? size : size_t{1} << 30);
+      int n = _write(fd_, data, ask);
+      if (n < 0) {
+        return failWithErrno(errno, err);
+      }
+      if (n == 0) {
+        return failWithErrno(ENOSPC, err);
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool setPermissions(uint32_t, std::string*) override {
+    // A new file takes its permissions from its folder, as the page it replaces did.
+    return true;
+  }
+
+  bool setModifiedTime(int64_t nanos, std::string* err) override {
+    int64_t ticks = nanos / 100 + kFileTimeUnixOffset;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xffffffffu);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+    return SetFileTime(handle(), nullptr, nullptr, &time) != 0 || failWithSystemError(err);
+  }
+
+  HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(fd_)); }
+
+  bool closeFile(std::string* err) {
+    if (fd_ < 0) {
+      return true;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    return _close(fd) == 0 || failWithErrno(errno, err);
+  }
+
+  PendingEntry entry;
+
+ private:
+  int fd_;
+};
+
+// The status of an open file.
+bool statOpenFile(HANDLE handle, FileStatus* status) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  fillStatus(info, GetFileType(handle), status);
+  return true;
+}
+
+// Makes a new temporary file in `folder`, named with `leader`, the page's name `base` and this
+// process's id; stores its error number in `code` when it fails.
+bool createIn(const std::string& folder, const std::string& leader, const std::string& base,
+              TempFile* temp, int* code, std::string* err) {
   const size_t kNameLimit = 255;
   long pid = static_cast<long>(GetCurrentProcessId());
   unsigned long seed = tempNameSeed(static_cast<unsigned long>(pid));
@@ -179,102 +254,38 @@ FILE* createIn(const std::string& folder, const std::string& leader, const std::
     std::string candidate = folder + name;
     std::wstring wide;
     if (!widePath(candidate, &wide)) {
-      return nullptr;
+      *code = ENOENT;
+      return failWithBadPath(err);
     }
-    // Created exclusively, so an existing file of that name is never taken over.
+    // Made and registered in one step, so that an interrupt never leaves it behind; created
+    // exclusively, so an existing file of that name is never taken over.
+    if (!beginPendingChange()) {
+      *code = EINTR;
+      return failWithErrno(EINTR, err);
+    }
     int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
+    *code = errno;
+    PendingEntry entry =
+        fd >= 0 ? registerPendingFile(PendingKind::TempFile, candidate.c_str()) : nullptr;
+    endPendingChange();
     if (fd < 0) {
-      if (errno == EEXIST) {
+      if (*code == EEXIST) {
         continue;
       }
-      if (errno != EACCES && name.size() > leader.size() + 32) {
+      if (*code != EACCES && name.size() > leader.size() + 32) {
         limit = (name.size() - leader.size()) / 2;
         continue;
       }
-      failWithErrno();
-      return nullptr;
+      return failWithErrno(*code, err);
     }
-    FILE* file = _fdopen(fd, "wb");
-    if (!file) {
-      failWithErrno();
-      _close(fd);
-      DeleteFileW(wide.c_str());
-      return nullptr;
-    }
-    *tempPath = candidate;
-    registerPendingFile(PendingKind::TempFile, candidate.c_str());
-    return file;
+    temp->path = candidate;
+    temp->handle.reset(new WindowsWriteHandle(fd, entry));
+    return true;
   }
-  lastError = "File exists";
-  return nullptr;
+  *code = EEXIST;
+  return failWithErrno(EEXIST, err);
 }
-
-HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
-
-}  // namespace
-
-std::string nativePath(const std::string& path) { return path; }
-
-std::string shownPath(const std::string& path) {
-  std::string shown = path;
-  for (char& c : shown) {
-    if (c == '/') {
-      c = '\\';
-    }
-  }
-  return shown;
-}
-
-bool statFile(const std::string& path, FileStatus* status) {
-  std::wstring wide;
-  if (!widePath(path, &wide)) {
-    return failWithBadPath();
-  }
-  // No access rights are needed to read a file's status and identity; backup semantics let
-  // folders open too. One call gives the 64-bit size, the time in the 100-nanosecond steps the
-  // file system keeps, the kind and the identity.
-  HANDLE handle =
-      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return failWithSystemError();
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(handle, &info) != 0;
-  DWORD type = GetFileType(handle);
-  if (!known) {
-    failWithSystemError();
-  }
-  CloseHandle(handle);
-  if (!known) {
-    // A device such as NUL has no file information, yet it can be written.
-    memset(&info, 0, sizeof info);
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (type == FILE_TYPE_DISK || attributes == INVALID_FILE_ATTRIBUTES) {
-      return false;
-    }
-  }
-  fillStatus(info, type, status);
-  return true;
-}
-
-std::string lastErrorText() { return lastError; }
-
-std::string errorNumberText(int code) { return strerror(code); }
-
-bool closeWrittenFile(FILE* file) {
-  bool ok = fflush(file) == 0;
-  if (!ok) {
-    failWithErrno();
-  }
-  if (fclose(file) != 0 && ok) {
-    ok = failWithErrno();
-  }
-  return ok;
-}
-
-namespace {
 
 // The file that the link `path` leads to, as Windows resolves it; `path` for no link.
 std::string resolveLinks(const std::string& path) {
@@ -307,92 +318,15 @@ std::string resolveLinks(const std::string& path) {
   return target.empty() ? path : wideToUtf8(target.c_str());
 }
 
-}  // namespace
-
-bool examineWriteTarget(const std::string& path, std::string* target, FileStatus* status) {
-  bool exists = statFile(path, status);
-  *target = exists && status->kind != FileKind::Regular ? path : resolveLinks(path);
-  return exists;
-}
-
-FILE* openFile(const std::string& path, const char* mode) {
-  std::wstring wide, wideMode;
-  if (!widePath(path, &wide) || !utf8ToWide(mode, &wideMode)) {
-    failWithBadPath();
-    return nullptr;
-  }
-  FILE* file = _wfopen(wide.c_str(), wideMode.c_str());
-  if (!file) {
-    failWithErrno();
-    return nullptr;
-  }
-  // A folder is never a file to read or write, whatever the C runtime lets through.
-  struct _stat64 st;
-  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
-    fclose(file);
-    lastError = "Is a directory";
-    return nullptr;
-  }
-  return file;
-}
-
-ReadOutcome readWholeFileBytes(const std::string& path, bool regular, size_t expected,
-                               std::unique_ptr<char[]>* buffer, size_t* size) {
-  std::wstring wide;
-  if (!widePath(path, &wide)) {
-    failWithBadPath();
-    return ReadOutcome::CannotOpen;
-  }
-  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) {
-    failWithErrno();
-    return ReadOutcome::CannotOpen;
-  }
-  auto readSome = [fd](char* into, size_t count) -> long {
-    return _read(fd, into, static_cast<unsigned>(count));
-  };
-  bool read = readToEnd(readSome, regular, expected, buffer, size);
-  if (!read) {
-    failWithErrno();
-  }
-  _close(fd);
-  return read ? ReadOutcome::Read : ReadOutcome::CannotRead;
-}
-
-FILE* openForWriting(const std::string& path) {
-  std::wstring wide;
-  if (!widePath(path, &wide)) {
-    failWithBadPath();
-    return nullptr;
-  }
-  FILE* file = _wfopen(wide.c_str(), L"wb");
-  if (!file) {
-    failWithErrno();
-  }
-  return file;
-}
-
-namespace {
-
-// The status of an open file.
-bool statOpenFile(FILE* file, FileStatus* status) {
-  BY_HANDLE_FILE_INFORMATION info;
-  HANDLE handle = handleOf(file);
-  if (!GetFileInformationByHandle(handle, &info)) {
-    return failWithSystemError();
-  }
-  fillStatus(info, GetFileType(handle), status);
-  return true;
-}
-
 // Makes the temporary file in velmora's own hidden folder beside the page, or beside the page
 // itself where that folder cannot be used.
-FILE* createTempFile(const std::string& path, std::string* tempPath) {
+bool createTempFile(const std::string& path, TempFile* temp, std::string* err) {
   std::string::size_type split = folderLength(path);
   std::string folder = path.substr(0, split);
   std::string base = path.substr(split);
   std::string hidden = folder + kTempFolderName;
   std::wstring wideHidden;
+  int code = 0;
   if (widePath(hidden, &wideHidden)) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       if (!CreateDirectoryW(wideHidden.c_str(), nullptr) &&
@@ -401,120 +335,276 @@ FILE* createTempFile(const std::string& path, std::string* tempPath) {
       }
       SetFileAttributesW(wideHidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
       sweepTempFolder(hidden);
-      if (FILE* file = createIn(hidden + "\\", "", base, tempPath)) {
-        return file;
+      if (createIn(hidden + "\\", "", base, temp, &code, err)) {
+        return true;
       }
       // Another run may have removed the empty folder in between: make it again.
-      if (errno != ENOENT) {
+      if (code != ENOENT) {
         break;
       }
     }
   }
   // A folder velmora cannot use: the temporary file goes beside the page.
-  return createIn(folder, ".", base, tempPath);
+  return createIn(folder, ".", base, temp, &code, err);
 }
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  ~WindowsFileSystem() override {
+    std::lock_guard<std::mutex> hold(sweptLock);
+    for (const auto& folder : sweptFolders) {
+      if (!beginPendingChange()) {
+        break;
+      }
+      std::wstring wide;
+      // Fails, as it should, while other runs still use the folder.
+      if (widePath(folder.first, &wide)) {
+        RemoveDirectoryW(wide.c_str());
+      }
+      forgetPendingFile(folder.second);
+      endPendingChange();
+    }
+    sweptFolders.clear();
+  }
+
+  bool stat(const std::string& path, FileStatus* status, std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) {
+      return failWithBadPath(err);
+    }
+    // No access rights are needed to read a file's status and identity; backup semantics let
+    // folders open too. One call gives the 64-bit size, the time in the 100-nanosecond steps
+    // the file system keeps, the kind and the identity.
+    HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return failWithSystemError(err);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    std::string reason;
+    if (!known) {
+      failWithSystemError(&reason);
+    }
+    DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (!known) {
+      // A device such as NUL has no file information, yet it can be written.
+      memset(&info, 0, sizeof info);
+      DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (type == FILE_TYPE_DISK || attributes == INVALID_FILE_ATTRIBUTES) {
+        if (err) {
+          *err = reason;
+        }
+        return false;
+      }
+    }
+    fillStatus(info, type, status);
+    return true;
+  }
+
+  ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
+                            std::unique_ptr<char[]>* buffer, size_t* size,
+                            std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) {
+      failWithBadPath(err);
+      return ReadOutcome::CannotOpen;
+    }
+    int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+      failWithErrno(errno, err);
+      return ReadOutcome::CannotOpen;
+    }
+    auto readSome = [fd](char* into, size_t count) -> long {
+      return _read(fd, into, static_cast<unsigned>(count));
+    };
+    bool read = readToEnd(readSome, regular, expected, buffer, size);
+    if (!read) {
+      failWithErrno(errno, err);
+    }
+    _close(fd);
+    return read ? ReadOutcome::Read : ReadOutcome::CannotRead;
+  }
+
+  const char* mapFile(const std::string& path, size_t size) override {
+    // The bytes between the file's end and the end of its last page read as zero: that is the
+    // NUL. A file that ends exactly on a page boundary has no such byte and is read instead.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    std::wstring wide;
+    if (size == 0 || size % system.dwPageSize == 0 || !widePath(path, &wide)) {
+      return nullptr;
+    }
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return nullptr;
+    }
+    LARGE_INTEGER actual;
+    bool fits = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &actual) &&
+                static_cast<uint64_t>(actual.QuadPart) == size;
+    HANDLE mapping =
+        fits ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
+    CloseHandle(file);
+    if (!mapping) {
+      return nullptr;
+    }
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    return static_cast<const char*>(view);
+  }
+
+  void unmapFile(const char* data, size_t /*size*/) override { UnmapViewOfFile(data); }
+
+  WriteTarget examineWriteTarget(const std::string& path) override {
+    WriteTarget target;
+    target.exists = stat(path, &target.status, nullptr);
+    target.path =
+        target.exists && target.status.kind != FileKind::Regular ? path : resolveLinks(path);
+    return target;
+  }
+
+  std::unique_ptr<WriteHandle> openForWriting(const std::string& path, std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) {
+      failWithBadPath(err);
+      return nullptr;
+    }
+    int fd = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+      failWithErrno(errno, err);
+      return nullptr;
+    }
+    return std::unique_ptr<WriteHandle>(new WindowsWriteHandle(fd));
+  }
+
+  bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {
+    if (!createTempFile(path, temp, err)) {
+      return false;
+    }
+    FileStatus made;
+    HANDLE handle = static_cast<WindowsWriteHandle*>(temp->handle.get())->handle();
+    temp->madeNanos = statOpenFile(handle, &made) ? made.modifiedNanos : 0;
+    return true;
+  }
+
+  bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
+    // Windows moves no file that is open without delete sharing, as the C runtime opens them:
+    // it is closed first.
+    WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp->handle.get());
+    if (!handle->closeFile(err)) {
+      return false;
+    }
+    // Windows refuses to replace a file while any handle to it is open, and other programs (or
+    // another velmora reading the page's identity) may hold one for a moment: such a refusal
+    // is tried again for a while. A folder or a read-only file in the way is refused at once.
+    std::wstring wideSource, wideTarget;
+    if (!widePath(temp->path, &wideSource) || !widePath(target, &wideTarget)) {
+      return failWithBadPath(err);
+    }
+    DWORD pause = 1;
+    for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
+      // Moved and forgotten in one step: an interrupt now must not remove the name, which
+      // another run may take at once.
+      if (!beginPendingChange()) {
+        return failWithErrno(EINTR, err);
+      }
+      bool moved =
+          MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+      DWORD error = GetLastError();
+      if (moved) {
+        forgetPendingFile(handle->entry);
+        handle->entry = nullptr;
+      }
+      endPendingChange();
+      if (moved) {
+        temp->handle.reset();
+        return true;
+      }
+      SetLastError(error);
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+        return failWithSystemError(err);
+      }
+      DWORD attributes = GetFileAttributesW(wideTarget.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES ||
+          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ||
+          waited >= kReplaceRetryMillis) {
+        SetLastError(error);
+        return failWithSystemError(err);
+      }
+      Sleep(pause);
+    }
+  }
+
+  bool removeTempFile(TempFile* temp, std::string* err) override {
+    WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp->handle.get());
+    PendingEntry entry = nullptr;
+    if (handle) {
+      handle->closeFile(nullptr);
+      entry = handle->entry;
+    }
+    bool removed = false;
+    if (beginPendingChange()) {
+      std::wstring wide;
+      removed = widePath(temp->path, &wide) &&
+                (DeleteFileW(wide.c_str()) != 0 || failWithSystemError(err));
+      forgetPendingFile(entry);
+      endPendingChange();
+    }
+    temp->handle.reset();
+    return removed;
+  }
+
+  int64_t now() override {
+    // The system time in the steps that it advances by, which is what files are dated by.
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    return unixNanos(time);
+  }
+
+  int64_t timeTick() const override { return 100; }
+};
 
 }  // namespace
 
-FILE* createTempFileBeside(const std::string& path, std::string* tempPath, int64_t* madeNanos) {
-  FILE* file = createTempFile(path, tempPath);
-  FileStatus made;
-  *madeNanos = file && statOpenFile(file, &made) ? made.modifiedNanos : 0;
+std::unique_ptr<FileSystem> newRealFileSystem() {
+  return std::unique_ptr<FileSystem>(new WindowsFileSystem);
+}
+
+std::string nativePath(const std::string& path) { return path; }
+
+std::string shownPath(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  return shown;
+}
+
+FILE* openFile(const std::string& path, const char* mode, std::string* err) {
+  std::wstring wide, wideMode;
+  if (!widePath(path, &wide) || !utf8ToWide(mode, &wideMode)) {
+    failWithBadPath(err);
+    return nullptr;
+  }
+  FILE* file = _wfopen(wide.c_str(), wideMode.c_str());
+  if (!file) {
+    failWithErrno(errno, err);
+    return nullptr;
+  }
+  // A folder is never a file to read or write, whatever the C runtime lets through.
+  struct _stat64 st;
+  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+    fclose(file);
+    if (err) {
+      *err = "Is a directory";
+    }
+    return nullptr;
+  }
   return file;
 }
-
-bool setFilePermissions(FILE*, uint32_t) {
-  // A new file takes its permissions from its folder, as the page it replaces did.
-  return true;
-}
-
-bool setFileModifiedTime(FILE* file, int64_t nanos) {
-  int64_t ticks = nanos / 100 + kFileTimeUnixOffset;
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xffffffffu);
-  time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
-  return fflush(file) == 0 && SetFileTime(handleOf(file), nullptr, nullptr, &time) != 0;
-}
-
-bool putTempFileInPlace(FILE* file, const std::string& source, const std::string& target) {
-  // Windows moves no file that is open without delete sharing, as the C runtime opens them:
-  // it is closed first.
-  if (fclose(file) != 0) {
-    return failWithErrno();
-  }
-  // Windows refuses to replace a file while any handle to it is open, and other programs (or
-  // another velmora reading the page's identity) may hold one for a moment: such a refusal is
-  // tried again for a while. A folder or a read-only file in the way is refused at once.
-  std::wstring wideSource, wideTarget;
-  if (!widePath(source, &wideSource) || !widePath(target, &wideTarget)) {
-    return failWithBadPath();
-  }
-  DWORD pause = 1;
-  for (DWORD waited = 0;; waited += pause, pause = pause < 64 ? pause * 2 : pause) {
-    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      forgetPendingFile(PendingKind::TempFile, source.c_str());
-      return true;
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-      return failWithSystemError();
-    }
-    DWORD attributes = GetFileAttributesW(wideTarget.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ||
-        waited >= kReplaceRetryMillis) {
-      SetLastError(error);
-      return failWithSystemError();
-    }
-    Sleep(pause);
-  }
-}
-
-bool removeFile(const std::string& path) {
-  forgetPendingFile(PendingKind::TempFile, path.c_str());
-  std::wstring wide;
-  return widePath(path, &wide) && DeleteFileW(wide.c_str()) != 0;
-}
-
-void removeTempFolders() {
-  std::lock_guard<std::mutex> hold(sweptLock);
-  for (const std::string& folder : sweptFolders) {
-    std::wstring wide;
-    // Fails, as it should, while other runs still use the folder.
-    if (widePath(folder, &wide)) {
-      RemoveDirectoryW(wide.c_str());
-    }
-    forgetPendingFile(PendingKind::TempFolder, folder.c_str());
-  }
-  sweptFolders.clear();
-}
-
-const char* mapFile(const std::string& path, size_t size) {
-  // The bytes between the file's end and the end of its last page read as zero: that is the
-  // NUL. A file that ends exactly on a page boundary has no such byte and is read instead.
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  std::wstring wide;
-  if (size == 0 || size % system.dwPageSize == 0 || !widePath(path, &wide)) {
-    return nullptr;
-  }
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return nullptr;
-  }
-  LARGE_INTEGER actual;
-  bool fits = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &actual) &&
-              static_cast<uint64_t>(actual.QuadPart) == size;
-  HANDLE mapping = fits ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
-  CloseHandle(file);
-  if (!mapping) {
-    return nullptr;
-  }
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  CloseHandle(mapping);
-  return static_cast<const char*>(view);
-}
-
-void unmapFile(const char* data, size_t /*size*/) { UnmapViewOfFile(data); }

@@ -2,10 +2,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <string>
-#include <utility>
 
 namespace pending_files_detail {
 
@@ -15,8 +12,9 @@ struct PathBuffer {
   char text[1];
 };
 
-// A node is never freed: a handler may be reading it. A free node is taken again by the next
-// registration, so the list is as long as the most files ever pending at once.
+// A node is never freed: a handler may be reading it. A free node is kept on the free list and
+// taken again by the next registration, so the list is as long as the most files ever pending
+// at once.
 struct Node {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
   PendingKind kind = PendingKind::TempFile;
@@ -25,11 +23,17 @@ struct Node {
   size_t capacity = 0;
   const char* start = nullptr;
   size_t length = 0;
-  Node* next = nullptr;
+  Node* next = nullptr;      ///< the next node of the whole list, which only grows
+  Node* nextFree = nullptr;  ///< the next node of the free list
 };
 
 std::atomic<Node*> head{nullptr};
 const int kFree = 0, kFilling = 1, kLive = 2;
+
+// Changes under way, and whether a handler has stopped them. Both are looked at in one total
+// order: either a change that begins sees the stop, or the handler sees the change.
+std::atomic<int> underway{0};
+std::atomic<bool> stopped{false};
 
 Node* first() { return head.load(std::memory_order_acquire); }
 Node* next(const Node* node) { return node->next; }
@@ -37,6 +41,8 @@ bool live(const Node* node, PendingKind kind) {
   return node->state.load(std::memory_order_acquire) == kLive && node->kind == kind;
 }
 PendingFile view(const Node* node) { return PendingFile{node->path, node->start, node->length}; }
+void stopChanges() { stopped.store(true); }
+bool changesUnderway() { return underway.load() != 0; }
 
 }  // namespace pending_files_detail
 
@@ -45,34 +51,38 @@ using pending_files_detail::PathBuffer;
 
 namespace {
 
-// Threads add and remove entries under this lock, and find them through `byKey`; only a signal
-// handler walks the list without it.
+// Threads add and remove entries under this lock; only a signal handler walks the list
+// without it.
 std::mutex changing;
-std::map<std::pair<int, std::string>, Node*> byKey;
-std::map<const char*, Node*> byMapping;
+Node* freeNodes = nullptr;
 
 // A free node, or a new one at the head of the list. Called with `changing` held.
 Node* claimNode() {
-  for (Node* node = pending_files_detail::first(); node; node = node->next) {
-    if (node->state.load(std::memory_order_relaxed) == pending_files_detail::kFree) {
-      node->state.store(pending_files_detail::kFilling, std::memory_order_relaxed);
-      return node;
-    }
+  Node* node = freeNodes;
+  if (node) {
+    freeNodes = node->nextFree;
+  } else {
+    node = new Node;
+    node->next = pending_files_detail::head.load(std::memory_order_relaxed);
+    pending_files_detail::head.store(node, std::memory_order_release);
   }
-  Node* node = new Node;
-  node->state.store(pending_files_detail::kFilling, std::memory_order_relaxed);
-  node->next = pending_files_detail::head.load(std::memory_order_relaxed);
-  pending_files_detail::head.store(node, std::memory_order_release);
+  node->state.store(pending_files_detail::kFilling, std::memory_order_release);
   return node;
-}
-
-void release(Node* node) {
-  node->state.store(pending_files_detail::kFree, std::memory_order_release);
 }
 
 }  // namespace
 
-void registerPendingFile(PendingKind kind, const char* path, const char* start, size_t length) {
+bool beginPendingChange() {
+  pending_files_detail::underway.fetch_add(1);
+  if (!pending_files_detail::stopped.load()) return true;
+  pending_files_detail::underway.fetch_sub(1);
+  return false;
+}
+
+void endPendingChange() { pending_files_detail::underway.fetch_sub(1); }
+
+PendingEntry registerPendingFile(PendingKind kind, const char* path, const char* start,
+                                 size_t length) {
   std::lock_guard<std::mutex> hold(changing);
   Node* node = claimNode();
   size_t size = strlen(path) + 1;
@@ -90,30 +100,21 @@ void registerPendingFile(PendingKind kind, const char* path, const char* start, 
   node->start = start;
   node->length = length;
   node->state.store(pending_files_detail::kLive, std::memory_order_release);
-  if (kind == PendingKind::Mapping) {
-    byMapping[start] = node;
-  } else {
-    byKey[{static_cast<int>(kind), path}] = node;
-  }
+  return node;
 }
 
-void forgetPendingFile(PendingKind kind, const char* path) {
+void forgetPendingFile(PendingEntry entry) {
+  if (!entry) return;
   std::lock_guard<std::mutex> hold(changing);
-  auto found = byKey.find({static_cast<int>(kind), path});
-  if (found == byKey.end()) return;
-  release(found->second);
-  byKey.erase(found);
+  entry->state.store(pending_files_detail::kFree, std::memory_order_release);
+  entry->nextFree = freeNodes;
+  freeNodes = entry;
 }
 
 bool isPendingFile(PendingKind kind, const char* path) {
   std::lock_guard<std::mutex> hold(changing);
-  return byKey.count({static_cast<int>(kind), path}) != 0;
-}
-
-void forgetPendingMapping(const char* start) {
-  std::lock_guard<std::mutex> hold(changing);
-  auto found = byMapping.find(start);
-  if (found == byMapping.end()) return;
-  release(found->second);
-  byMapping.erase(found);
+  for (Node* node = pending_files_detail::first(); node; node = node->next) {
+    if (pending_files_detail::live(node, kind) && strcmp(node->path, path) == 0) return true;
+  }
+  return false;
 }

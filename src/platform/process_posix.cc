@@ -3,10 +3,14 @@
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/pending_files.h"
 #include "platform/process.h"
+#include "platform/signals_posix.h"
 
 namespace {
 
@@ -20,16 +24,34 @@ void writeToStandardError(const char* text) {
   }
 }
 
-// The cleanup of an interrupted run, with only async-signal-safe calls.
+void pauseAMillisecond() {
+  struct timespec pause = {0, 1000000};
+  nanosleep(&pause, nullptr);
+}
+
+// 0 before any cleanup, 1 while one runs, 2 once it is done.
+std::atomic<int> cleanup{0};
+
+// The cleanup of an interrupted run, once, with only async-signal-safe calls. Changes under
+// way are let finish first (for at most two seconds), and no new one begins: a file made but
+// not yet registered, or placed but not yet forgotten, is then neither left nor wrongly
+// removed. A second signal, on another thread, waits for the first one's cleanup.
 void removePendingFiles() {
+  int idle = 0;
+  if (!cleanup.compare_exchange_strong(idle, 1)) {
+    for (int look = 0; look < 4000 && cleanup.load() != 2; ++look) pauseAMillisecond();
+    return;
+  }
+  stopPendingChanges(pauseAMillisecond, 2000);
   forEachPendingFile(PendingKind::TempFile, [](const PendingFile& f) { unlink(f.path); });
   forEachPendingFile(PendingKind::TempFolder, [](const PendingFile& f) { rmdir(f.path); });
+  cleanup.store(2);
 }
 
 void onTerminatingSignal(int signal) {
   removePendingFiles();
-  // The handler was reset to the default action and the signal is not blocked: this ends the
-  // process as the signal would have.
+  // The handler was reset to the default action; the signal, held back while the handler ran,
+  // ends the process as it would have once the handler returns.
   raise(signal);
 }
 
@@ -59,9 +81,11 @@ void prepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
   struct sigaction action;
   memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
   action.sa_handler = onTerminatingSignal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  // Every terminating signal is held back while the handler runs, so that a second one cannot
+  // end the process in the middle of its cleanup.
+  terminatingSignals(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal the caller ignores (nohup, a background job) stays ignored.

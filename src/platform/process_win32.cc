@@ -188,6 +188,8 @@ namespace {
 // Ctrl+C, Ctrl+Break or a closed console window: the temporary files go before the process ends
 // (returning FALSE lets the default handler end it).
 BOOL WINAPI onConsoleControl(DWORD) {
+  // Changes under way are let finish first (for at most two seconds), and no new one begins.
+  stopPendingChanges([] { Sleep(1); }, 2000);
   forEachPendingFile(PendingKind::TempFile, [](const PendingFile& f) {
     std::wstring wide;
     if (widePath(f.path, &wide)) {

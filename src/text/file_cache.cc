@@ -12,16 +12,17 @@ namespace {
 // copy nor a fresh heap page per 4 KB. Smaller files are cheaper to read.
 const int64_t kMapFromSize = 1 << 20;
 
-ReadResult readFile(const std::string& path, const FileStatus& status) {
+ReadResult readFile(FileSystem& fileSystem, const std::string& path, const FileStatus& status) {
   if (status.kind == FileKind::Regular && status.size >= kMapFromSize) {
     // A file that cannot be mapped (or has changed its size) is read below as any other.
-    if (const char* mapped = mapFile(path, static_cast<size_t>(status.size))) {
+    if (const char* mapped = fileSystem.mapFile(path, static_cast<size_t>(status.size))) {
       auto data = std::make_shared<FileData>();
       data->text = mapped;
       data->size = static_cast<size_t>(status.size);
       data->path = path;
       data->modifiedNanos = status.modifiedNanos;
       data->mapped = true;
+      data->mappedBy = &fileSystem;
       ReadResult result;
       result.text = std::move(data);
       return result;
@@ -31,11 +32,12 @@ ReadResult readFile(const std::string& path, const FileStatus& status) {
   auto data = std::make_shared<FileData>();
   bool regular = status.kind == FileKind::Regular;
   size_t got = 0;
-  ReadOutcome outcome = readWholeFileBytes(
-      path, regular, regular ? static_cast<size_t>(status.size) : 0, &data->heap, &got);
+  std::string reason;
+  ReadOutcome outcome = fileSystem.readWholeFile(
+      path, regular, regular ? static_cast<size_t>(status.size) : 0, &data->heap, &got, &reason);
   if (outcome == ReadOutcome::CannotOpen) {
     result.failure = ReadResult::kOpen;
-    result.reason = lastErrorText();
+    result.reason = reason;
     return result;
   }
   if (outcome == ReadOutcome::CannotRead || (regular && got < static_cast<size_t>(status.size))) {
@@ -69,7 +71,7 @@ struct FileCache::TextEntry {
 };
 
 FileData::~FileData() {
-  if (mapped) unmapFile(text, size);
+  if (mapped) mappedBy->unmapFile(text, size);
 }
 
 namespace {
@@ -96,8 +98,7 @@ StatResult cachedStatus(FileCache& cache, const std::string& path) {
   if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
-    entry->result.ok = statFile(path, &entry->result.status);
-    if (!entry->result.ok) entry->result.reason = lastErrorText();
+    entry->result.ok = cache.fileSystem.stat(path, &entry->result.status, &entry->result.reason);
     entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
@@ -108,7 +109,7 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
-    entry->result = readFile(path, status);
+    entry->result = readFile(cache.fileSystem, path, status);
     entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
@@ -153,6 +154,6 @@ void clearFileCache(FileCache& cache) {
 bool mappedTextChanged(const FileData& text) {
   if (!text.mapped) return false;
   FileStatus now;
-  return !statFile(text.path, &now) || static_cast<size_t>(now.size) != text.size ||
-         now.modifiedNanos != text.modifiedNanos;
+  return !text.mappedBy->stat(text.path, &now, nullptr) ||
+         static_cast<size_t>(now.size) != text.size || now.modifiedNanos != text.modifiedNanos;
 }

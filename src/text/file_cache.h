@@ -29,6 +29,7 @@ struct FileData {
   bool mapped = false;
   bool regular = true;  ///< false for a pipe or a device, which can be read only once
   std::unique_ptr<char[]> heap;
+  FileSystem* mappedBy = nullptr;  ///< the file system that mapped it, which unmaps it
 };
 
 using FileText = std::shared_ptr<const FileData>;
@@ -58,6 +59,8 @@ struct FileIdentityHash {
 /// The tables are guarded by `lock`; an entry is filled under a lock of its own, which is never
 /// held while `lock` is taken.
 struct FileCache {
+  explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
+  FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;
   std::shared_mutex lock;

@@ -9,13 +9,25 @@
 #include "driver/output_file.h"
 #include "text/page_error.h"
 
-void openNullOutput(Page& page) {
-  page.output.sink.file = fopen("/dev/null", "wb");
-  if (!page.output.sink.file) abort();
-}
+namespace {
+
+// Takes the page's bytes and keeps none of them.
+class DiscardingHandle : public WriteHandle {
+ public:
+  bool write(const char*, size_t, std::string*) override { return true; }
+  bool setPermissions(uint32_t, std::string*) override { return true; }
+  bool setModifiedTime(int64_t, std::string*) override { return true; }
+};
+
+DiscardingHandle discarding;
+std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+
+}  // namespace
+
+void openNullOutput(Page& page) { attachOutput(page.output.sink, &discarding); }
 
 void runOneInput(const std::function<void(Page& page)>& body) {
-  SharedInputs shared;
+  SharedInputs shared(*fileSystem);
   Page page;
   page.shared = &shared;
   page.files.cache = &shared.files;
@@ -25,7 +37,7 @@ void runOneInput(const std::function<void(Page& page)>& body) {
   } catch (const PageError&) {
     // The page ended with its error message, as it should for a bad input.
   }
-  if (page.output.sink.file) fclose(page.output.sink.file);
+  page.output.sink.handle = nullptr;
 }
 
 namespace {

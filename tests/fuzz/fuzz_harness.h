@@ -12,7 +12,7 @@
 
 #include "driver/page.h"
 
-/// Opens the page's output on /dev/null, so that the renderers have a page to write to.
+/// Gives the page an output that keeps nothing, so that the renderers have a page to write to.
 void openNullOutput(Page& page);
 
 /// Runs `body` on a new page context; an error that ends the page returns here.

@@ -1,54 +1,42 @@
 #include "template/page_sources.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/memory_file_system.h"
+
 namespace {
 
-// A folder of the test's own, made afresh for each test and removed after it.
+// The walk over the files of a folder "site" in a file system held in memory.
 class PageSourcesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "page-sources-XXXXXX";
-    ASSERT_TRUE(mkdtemp(&pattern[0]));
-    folder_ = pattern;
-    files_.cache = &cache_;
-  }
-  void TearDown() override {
-    for (const std::string& path : written_) remove(path.c_str());
-    rmdir(folder_.c_str());
-  }
+  PageSourcesTest() : cache_(fs_) { files_.cache = &cache_; }
 
   // Writes `text` to `name` in the folder; returns its path.
   std::string file(const std::string& name, const std::string& text) {
-    std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    written_.push_back(path);
-    return path;
+    fs_.addFile(path(name), text);
+    return path(name);
   }
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  static std::string path(const std::string& name) { return "site/" + name; }
   // The path of an included file, made from its name as the walk makes it.
-  std::string included(const std::string& name) const { return folder_ + "\\" + name; }
+  static std::string included(const std::string& name) { return "site\\" + name; }
 
   // Starts the walk for the template `name` with the content files `contents`.
   void start(const std::string& name, const ContentFileMap& contents = {},
              const std::string& menu = "", const std::string& menuTemplate = "") {
     SourceRequest request;
     request.inputPath = path(name);
-    request.inputDir = folder_;
+    request.inputDir = "site";
     request.contentFiles = contents;
     request.menuPath = menu;
     request.menuTemplatePath = menuTemplate;
     startPageSources(request, &sources_);
   }
 
-  // The names of the files listed, in order, after the folder.
+  // The names of the files listed, in order, without their folder.
   std::vector<std::string> listed() const {
     std::vector<std::string> names;
     for (const SourceFile& source : sources_.files) {
@@ -57,8 +45,7 @@ class PageSourcesTest : public testing::Test {
     return names;
   }
 
-  std::string folder_;
-  std::vector<std::string> written_;
+  MemoryFileSystem fs_;
   FileCache cache_;
   FileReader files_;
   PageSources sources_;
@@ -74,9 +61,7 @@ TEST_F(PageSourcesTest, ListsEveryFileOnceInTheOrderTheCheckComparesThem) {
   file("menu.txt", "Home//page.html");
   // "Main" sorts before the template, "main" and "side" after it; main.html is named twice.
   start("page.tpl",
-        {{"Main", path("main.html")},
-         {"main", folder_ + "/./main.html"},
-         {"side", path("side.html")}},
+        {{"Main", path("main.html")}, {"main", path("main.html")}, {"side", path("side.html")}},
         path("menu.txt"), path("menu.txt"));
   completeSources(files_, sources_);
   ASSERT_FALSE(sources_.failed) << sources_.failure.message;
@@ -106,11 +91,14 @@ TEST_F(PageSourcesTest, ReadsNothingPastTheFileItListedLast) {
   size_t first = nextSource(files_, sources_);
   ASSERT_NE(first, kNoFile);
   EXPECT_EQ(sources_.files[first].role, SourceRole::Template);
-  EXPECT_FALSE(sources_.files[first].text);  // listed by its name, not read yet
+  EXPECT_EQ(fs_.reads(path("page.tpl")), 0);  // listed by its name, not read yet
   size_t a = nextSource(files_, sources_);
   ASSERT_NE(a, kNoFile);
-  EXPECT_TRUE(sources_.files[first].text);
-  EXPECT_FALSE(sources_.files[a].text);  // its includes are looked for only when asked for more
+  EXPECT_EQ(fs_.reads(path("page.tpl")), 1);
+  // Its includes are looked for only when more is asked for: a check that stops at it reads
+  // nothing more.
+  EXPECT_EQ(fs_.reads(path("a.inc")), 0);
+  EXPECT_EQ(fs_.stats(path("deep.inc")), 0);
   EXPECT_EQ(listed(), (std::vector<std::string>{"page.tpl", "a.inc"}));
   EXPECT_EQ(sources_.files[nextSource(files_, sources_)].path, included("deep.inc"));
   EXPECT_EQ(sources_.files[nextSource(files_, sources_)].path, included("b.inc"));
@@ -140,6 +128,9 @@ TEST_F(PageSourcesTest, FailsAfterTheFilesListedBeforeTheFault) {
   for (const Case& c : cases) {
     file("page.tpl", "<p>@[If:x]@[Include:part.inc]@[End]</p>");
     file("part.inc", c.part);
+    // A cache of the case's own, which has not read the files of the case before.
+    FileCache cache(fs_);
+    files_.cache = &cache;
     start("page.tpl");
     completeSources(files_, sources_);
     EXPECT_EQ(listed(), c.listed) << c.name;
@@ -153,7 +144,7 @@ TEST_F(PageSourcesTest, FailsAfterTheFilesListedBeforeTheFault) {
                 std::string::npos)
           << c.name << ": " << sources_.failure.where;
     }
-    clearFileCache(cache_);
+    sources_ = PageSources();
   }
 }
 
@@ -174,9 +165,10 @@ TEST_F(PageSourcesTest, GivesRenderingTheTextTheWalkRead) {
   file("part.inc", "part");
   start("page.tpl");
   completeSources(files_, sources_);
-  // Changed on disk and forgotten by the cache: the page still sees what the walk read.
+  // Changed and forgotten by the cache: the page still sees what the walk read.
   file("part.inc", "changed");
   clearFileCache(cache_);
+  EXPECT_EQ(fs_.reads(path("part.inc")), 1);
   PageError error;
   FileText text = sourceText(files_, sources_, included("part.inc"), &error);
   ASSERT_TRUE(text);

@@ -18,7 +18,8 @@ std::string writeFixture(const std::string& name, const std::string& bytes) {
 }
 
 // Reads through a cache of the test's own.
-FileCache cache;
+std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+FileCache cache(*fileSystem);
 FileReader reader() {
   FileReader files;
   files.cache = &cache;

@@ -7,19 +7,29 @@
 
 namespace {
 
+// Keeps what is written to it.
+class TextHandle : public WriteHandle {
+ public:
+  bool write(const char* data, size_t size, std::string*) override {
+    text.append(data, size);
+    return true;
+  }
+  bool setPermissions(uint32_t, std::string*) override { return true; }
+  bool setModifiedTime(int64_t, std::string*) override { return true; }
+  std::string text;
+};
+
 // Runs renderMenuEntry on its own, as a caller outside renderMenu would, and returns the line.
 std::string writeEntry(const Menu& menu, size_t index, MenuEntryRole role) {
   std::string page = "page.html";
   MenuOptions options{&menu, page, false, false};
-  OutputSink sink{tmpfile()};
+  TextHandle handle;
+  OutputSink sink;
+  attachOutput(sink, &handle);
   Messages messages;
   renderMenuEntry(options, index, role, sink, messages);
-  std::string line(static_cast<size_t>(ftell(sink.file)), '\0');
-  rewind(sink.file);
-  size_t got = fread(&line[0], 1, line.size(), sink.file);
-  line.resize(got);
-  fclose(sink.file);
-  return line;
+  flushOutput(sink);
+  return handle.text;
 }
 
 MenuEntry entry(const char* title, const char* link, int32_t level) {
