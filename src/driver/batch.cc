@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,9 @@ bool readBatchFile(const std::string& path, std::string* text, std::string* reas
 // wrong: its page fails with that error when it is made.
 struct LinePlan {
   std::vector<std::string> writes;  ///< the output, then the dependency file
+  bool writesOutput = false;
   bool writesDepFile = false;
+  OutputTarget output;              ///< what the output replaces, examined before any page is made
   std::vector<std::string> inputs;  ///< the template, the content files and the menu files
   std::vector<FileIdentity> kept;   ///< the inputs that exist, each once
 };
@@ -75,7 +78,10 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
   } catch (const PageError&) {
     return plan;
   }
-  if (!settings.outputPath.empty()) plan.writes.push_back(nativePath(settings.outputPath));
+  if (!settings.outputPath.empty()) {
+    plan.writes.push_back(nativePath(settings.outputPath));
+    plan.writesOutput = true;
+  }
   if (!settings.depFilePath.empty()) {
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
@@ -172,7 +178,7 @@ void releaseTexts(Batch& batch, const LinePlan& plan) {
 }
 
 // The message for a line whose output or dependency file is a file that a line reads.
-std::string writtenFileMessage(const LinePlan& plan, size_t write) {
+const char* writtenFileMessage(const LinePlan& plan, size_t write) {
   return plan.writesDepFile && write + 1 == plan.writes.size() ? kDepFileIsInput : kOutputIsInput;
 }
 
@@ -181,52 +187,82 @@ std::string writtenFileMessage(const LinePlan& plan, size_t write) {
 void refuseWrittenInputs(Batch& batch) {
   FileReader files;
   files.cache = &batch.shared.files;
-  // The inputs of every line: by the key of their folder and name, and by identity.
-  std::map<std::string, size_t> inputKeys;
+  // The inputs of every line, by the key of their folder and name and by identity: each path
+  // is looked at once, however many lines name it.
+  std::unordered_map<std::string, size_t> inputKeys;
   std::map<FileIdentity, size_t> inputIdentities;
+  std::unordered_map<std::string, bool> seen;
+  inputKeys.reserve(batch.plans.size() * 2);
+  seen.reserve(batch.plans.size() * 2);
+  batch.written.byKey.reserve(batch.plans.size() * 2);
+  batch.written.files.reserve(batch.plans.size() * 2);
   for (size_t i = 0; i < batch.plans.size(); ++i) {
     for (const std::string& path : batch.plans[i].inputs) {
+      if (!seen.emplace(path, true).second) continue;
       inputKeys.emplace(fileKey(files, path), i);
       FileStatus status;
       if (cachedFileStatus(files, path, &status)) inputIdentities.emplace(status.identity, i);
     }
   }
+  WrittenFileTable& table = batch.written;
   for (size_t i = 0; i < batch.plans.size(); ++i) {
-    const LinePlan& plan = batch.plans[i];
-    for (size_t w = 0; w < plan.writes.size() && batch.refusals[i].empty(); ++w) {
+    LinePlan& plan = batch.plans[i];
+    size_t first = table.files.size();
+    for (size_t w = 0; w < plan.writes.size(); ++w) {
       const std::string& path = plan.writes[w];
+      WrittenFile written;
+      written.line = batch.lines[i].number;
+      // Not through the cache: the pages are written while the batch goes on. What the output
+      // replaces is examined here once, for its page as well: no other line writes it.
       FileStatus status;
-      bool exists = batch.shared.fileSystem.stat(path, &status, nullptr);
-      auto byKey = inputKeys.find(fileKey(files, path));
+      bool exists;
+      if (w == 0 && plan.writesOutput) {
+        plan.output = examineOutput(batch.shared.fileSystem, path);
+        exists = plan.output.exists;
+        status = plan.output.status;
+      } else {
+        exists = batch.shared.fileSystem.stat(path, &status, nullptr);
+      }
+      if (exists) written.identity = status.identity;
+      std::string key = fileKey(files, path);
+      auto byKey = inputKeys.find(key);
       auto byIdentity = exists ? inputIdentities.find(status.identity) : inputIdentities.end();
       size_t reader = byKey != inputKeys.end()              ? byKey->second
                       : byIdentity != inputIdentities.end() ? byIdentity->second
                                                             : batch.plans.size();
       // A line's own inputs are checked as a page alone checks them.
-      if (reader == batch.plans.size() || reader == i) continue;
-      batch.refusals[i] = writtenFileMessage(plan, w) + "\n" +
-                          hintLine("line " + std::to_string(batch.lines[reader].number) +
-                                   " of the batch reads " + displayPath(path));
-    }
-  }
-  for (size_t i = 0; i < batch.plans.size(); ++i) {
-    if (!batch.refusals[i].empty()) continue;
-    const LinePlan& plan = batch.plans[i];
-    for (size_t w = 0; w < plan.writes.size(); ++w) {
-      WrittenFile written;
-      written.message = writtenFileMessage(plan, w);
-      written.why = hintLine("line " + std::to_string(batch.lines[i].number) +
-                             " of the batch writes " + displayPath(plan.writes[w]));
-      written.line = batch.lines[i].number;
-      FileStatus status;
-      if (batch.shared.fileSystem.stat(plan.writes[w], &status, nullptr)) {
-        written.identity = status.identity;
-        batch.written.byIdentity.emplace(status.identity, written);
+      if (reader != batch.plans.size() && reader != i && batch.refusals[i].empty()) {
+        batch.refusals[i] = std::string(writtenFileMessage(plan, w)) + "\n" +
+                            hintLine("line " + std::to_string(batch.lines[reader].number) +
+                                     " of the batch reads " + displayPath(path));
       }
-      batch.written.byKey.emplace(fileKey(files, plan.writes[w]), written);
+      written.message = writtenFileMessage(plan, w);
+      written.path = path;
+      size_t index = table.files.size();
+      table.files.push_back(std::move(written));
+      if (exists) table.byIdentity.emplace(status.identity, index);
+      table.byKey.emplace(key, index);
+      FileStatus folder;
+      std::string native = nativePath(path);
+      std::string::size_type slash = native.rfind('/');
+      if (cachedFileStatus(files, slash == std::string::npos ? "." : native.substr(0, slash + 1),
+                           &folder)) {
+        table.folders.insert(folder.identity);
+      }
+    }
+    // A refused line writes nothing, so its files may be read.
+    if (!batch.refusals[i].empty()) {
+      for (size_t k = first; k < table.files.size(); ++k) {
+        auto byIdentity = table.byIdentity.find(table.files[k].identity);
+        if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
+          table.byIdentity.erase(byIdentity);
+        }
+        auto byKey = table.byKey.find(fileKey(files, plan.writes[k - first]));
+        if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
+      }
     }
   }
-  batch.shared.written = &batch.written;
+  batch.shared.written = &table;
 }
 
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
@@ -250,6 +286,8 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     writeError(page.messages, error);
     outcome = PageOutcome::Failed;
   } else {
+    page.outputTarget = batch.plans[i].output;
+    page.outputExamined = batch.plans[i].writesOutput;
     outcome = makeLinePage(page, line.args);
   }
   releaseTexts(batch, batch.plans[i]);

@@ -1,5 +1,7 @@
 #include "driver/generate_output.h"
 
+#include <utility>
+
 #include "driver/dep_file.h"
 #include "driver/output_file.h"
 #include "driver/up_to_date.h"
@@ -15,7 +17,7 @@ void startSources(Page& page) {
   request.menuPath = settings.menuPath;
   request.menuTemplatePath = settings.menuTemplatePath;
   if (page.outputTarget.exists) request.output = &page.outputTarget.status.identity;
-  startPageSources(request, &page.sources);
+  startPageSources(std::move(request), &page.sources);
 }
 
 RenderInput renderInputOf(const Page& page) {

@@ -20,12 +20,12 @@ namespace {
 void guardWrittenFiles(Page& page) {
   if (page.outputTarget.exists) {
     page.files.written.push_back(
-        WrittenFile{page.outputTarget.status.identity, kOutputIsInput, ""});
+        WrittenFile{page.outputTarget.status.identity, kOutputIsInput, 0, ""});
   }
   FileStatus status;
   if (!page.settings.depFilePath.empty() &&
       page.shared->fileSystem.stat(page.settings.depFilePath, &status, nullptr)) {
-    page.files.written.push_back(WrittenFile{status.identity, kDepFileIsInput, ""});
+    page.files.written.push_back(WrittenFile{status.identity, kDepFileIsInput, 0, ""});
   }
 }
 
@@ -73,7 +73,7 @@ PageOutcome makePage(Page& page) {
   page.files.cache = &page.shared->files;
   page.files.others = page.shared->written;
   try {
-    if (!page.settings.outputPath.empty()) {
+    if (!page.settings.outputPath.empty() && !page.outputExamined) {
       page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
     validateSettings(page.settings, page.messages, page.files, page.outputTarget);

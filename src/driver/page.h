@@ -43,8 +43,9 @@ struct Page {
   PageSources sources;
   MetaTagTable metaTags;
   std::shared_ptr<const Menu> menu;
-  OutputTarget outputTarget;  ///< what the page replaces, examined when the page starts
-  OutputFile output;          ///< the page while it is written
+  OutputTarget outputTarget;    ///< what the page replaces, examined when the page starts
+  bool outputExamined = false;  ///< examined already (by the batch, before any page was made)
+  OutputFile output;            ///< the page while it is written
   RenderState render;
   SharedInputs* shared = nullptr;
 };

@@ -2,6 +2,8 @@
 // of includes costs heap only, and can stop after any file and go on later.
 #include "template/page_sources.h"
 
+#include <utility>
+
 #include "template/tags.h"
 #include "text/location.h"
 #include "text/strings.h"
@@ -118,7 +120,7 @@ bool followInclude(FileReader& files, PageSources& s, const PageSources::Met& me
     return descendInto(files, s, met.file, met.path, met.tag);
   }
   if (const WrittenFile* written = writtenFileAt(files, met.path, nullptr)) {
-    fail(s, PageError::fault(written->message).because(written->why));
+    fail(s, writtenFileError(*written));
     return false;
   }
   return true;
@@ -175,44 +177,50 @@ size_t scanOn(FileReader& files, PageSources& s) {
 
 }  // namespace
 
-void startPageSources(const SourceRequest& request, PageSources* sources) {
+void startPageSources(SourceRequest request, PageSources* sources) {
   PageSources& s = *sources;
   s = PageSources();
-  s.inputPath = request.inputPath;
-  s.inputDir = request.inputDir;
+  s.inputPath = std::move(request.inputPath);
+  s.inputDir = std::move(request.inputDir);
+  s.menuPath = std::move(request.menuPath);
+  s.menuTemplatePath = std::move(request.menuTemplatePath);
   if (request.output) {
     s.hasOutput = true;
     s.output = *request.output;
   }
+  s.contents.reserve(request.contentFiles.size() + 1);
   bool templatePlaced = false;
-  for (const auto& entry : request.contentFiles) {
+  for (auto& entry : request.contentFiles) {
     if (!templatePlaced && entry.first >= kTemplateSortKey) {
-      s.contents.push_back(NamedContent{"", request.inputPath, true});
+      s.contents.push_back(NamedContent{"", s.inputPath, true});
       templatePlaced = true;
     }
-    s.contents.push_back(NamedContent{entry.first, entry.second, false});
+    s.contents.push_back(NamedContent{entry.first, std::move(entry.second), false});
   }
-  if (!templatePlaced) s.contents.push_back(NamedContent{"", request.inputPath, true});
-  if (!request.menuPath.empty()) {
-    s.named.emplace_back(SourceRole::MenuFile, request.menuPath);
-    s.named.emplace_back(SourceRole::MenuTemplate, request.menuTemplatePath);
-  }
-  for (const NamedContent& content : s.contents) {
-    s.named.emplace_back(content.isTemplate ? SourceRole::Template : SourceRole::Content,
-                         content.path);
-  }
+  if (!templatePlaced) s.contents.push_back(NamedContent{"", s.inputPath, true});
 }
 
 size_t nextSource(FileReader& files, PageSources& s) {
-  while (!s.complete && s.nextNamed < s.named.size()) {
-    const auto& named = s.named[s.nextNamed++];
+  size_t menuFiles = s.menuPath.empty() ? 0 : 2;
+  while (!s.complete && s.nextNamed < menuFiles + s.contents.size()) {
+    size_t named = s.nextNamed++;
+    SourceRole role;
+    const std::string* path;
+    if (named < menuFiles) {
+      role = named == 0 ? SourceRole::MenuFile : SourceRole::MenuTemplate;
+      path = named == 0 ? &s.menuPath : &s.menuTemplatePath;
+    } else {
+      const NamedContent& content = s.contents[named - menuFiles];
+      role = content.isTemplate ? SourceRole::Template : SourceRole::Content;
+      path = &content.path;
+    }
     bool isNew;
-    size_t file = listFile(files, s, named.first, named.second, kNoFile, nullptr, &isNew);
+    size_t file = listFile(files, s, role, *path, kNoFile, nullptr, &isNew);
     // The template's includes are scanned first, then those of each content file.
-    if (file != kNoFile && named.first == SourceRole::Template) {
+    if (file != kNoFile && role == SourceRole::Template) {
       s.roots.insert(s.roots.begin(), file);
       s.templateIsRoot = true;
-    } else if (file != kNoFile && named.first == SourceRole::Content) {
+    } else if (file != kNoFile && role == SourceRole::Content) {
       s.roots.push_back(file);
     }
     if (isNew) return file;

@@ -70,8 +70,9 @@ struct PageSources {
     const char* nextTag;   ///< the next include tag in its text; null when it has no more
     const char* openedAt;  ///< the tag in the file above that led to it
   };
-  std::vector<std::pair<SourceRole, std::string>> named;
-  size_t nextNamed = 0;
+  std::string menuPath;  ///< empty for none
+  std::string menuTemplatePath;
+  size_t nextNamed = 0;       ///< the menu files (when there is a menu), then `contents`
   std::vector<size_t> roots;  ///< the template first, then the content files
   bool templateIsRoot = false;
   size_t nextRoot = 0;
@@ -95,8 +96,8 @@ struct PageSources {
   std::unordered_map<std::string, size_t> byPath;
 };
 
-/// Begins the walk over the sources that `request` names; nothing is examined yet.
-void startPageSources(const SourceRequest& request, PageSources* sources);
+/// Begins the walk over the sources that `request` names (taken over); nothing is examined yet.
+void startPageSources(SourceRequest request, PageSources* sources);
 
 /// Lists the next file: returns its index, or kNoFile when the walk is over (see `failed`).
 size_t nextSource(FileReader& files, PageSources& sources);

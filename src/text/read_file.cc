@@ -17,11 +17,16 @@ StatResult statusOf(FileReader& files, const std::string& path) {
   return result;
 }
 
-PageError refusal(const WrittenFile& written) {
-  return PageError::fault(written.message).because(written.why);
-}
-
 }  // namespace
+
+PageError writtenFileError(const WrittenFile& written) {
+  PageError error = PageError::fault(written.message);
+  if (written.line != 0) {
+    error.because(hintLine("line " + std::to_string(written.line) + " of the batch writes " +
+                           shownPath(written.path)));
+  }
+  return error;
+}
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
@@ -36,36 +41,64 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
   return result.ok;
 }
 
-std::string fileKey(FileReader& files, const std::string& path) {
-  std::string native = nativePath(convertedPath(path));
+namespace {
+
+// The native path's folder (with its last slash) and name.
+void splitPath(const std::string& native, std::string* folder, std::string* name) {
   std::string::size_type slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  StatResult stat = statusOf(files, folder);
-  if (!stat.ok) return "path:" + native;
-  return std::to_string(stat.status.identity.device) + ":" +
-         std::to_string(stat.status.identity.index) + "/" + name;
+  *folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  *name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
-const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
-                                 const FileStatus* status) {
+std::string keyOf(const StatResult& folder, const std::string& native, const std::string& name) {
+  if (!folder.ok) return "path:" + native;
+  return std::to_string(folder.status.identity.device) + ":" +
+         std::to_string(folder.status.identity.index) + "/" + name;
+}
+
+}  // namespace
+
+std::string fileKey(FileReader& files, const std::string& path) {
+  std::string native = nativePath(convertedPath(path));
+  std::string folder, name;
+  splitPath(native, &folder, &name);
+  return keyOf(statusOf(files, folder), native, name);
+}
+
+namespace {
+
+// writtenFileAt for the native path `native`.
+const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& native,
+                                       const FileStatus* status) {
   if (status) {
     for (const WrittenFile& written : files.written) {
       if (written.identity == status->identity) return &written;
     }
   }
-  if (!files.others) return nullptr;
+  const WrittenFileTable* table = files.others;
+  if (!table) return nullptr;
   // The page's own files are its own business, above.
+  auto own = [&](size_t i) { return table->files[i].line == files.line; };
   if (status) {
-    auto found = files.others->byIdentity.find(status->identity);
-    if (found != files.others->byIdentity.end() && found->second.line != files.line) {
-      return &found->second;
+    auto found = table->byIdentity.find(status->identity);
+    if (found != table->byIdentity.end() && !own(found->second)) {
+      return &table->files[found->second];
     }
   }
-  if (files.others->byKey.empty()) return nullptr;
-  auto found = files.others->byKey.find(fileKey(files, path));
-  if (found == files.others->byKey.end() || found->second.line == files.line) return nullptr;
-  return &found->second;
+  std::string folder, name;
+  splitPath(native, &folder, &name);
+  StatResult folderStatus = statusOf(files, folder);
+  if (folderStatus.ok && !table->folders.count(folderStatus.status.identity)) return nullptr;
+  auto found = table->byKey.find(keyOf(folderStatus, native, name));
+  if (found == table->byKey.end() || own(found->second)) return nullptr;
+  return &table->files[found->second];
+}
+
+}  // namespace
+
+const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
+                                 const FileStatus* status) {
+  return writtenFileAtNative(files, nativePath(convertedPath(path)), status);
 }
 
 FileText readWholeFile(FileReader& files, const std::string& path, PageError* error) {
@@ -74,8 +107,9 @@ FileText readWholeFile(FileReader& files, const std::string& path, PageError* er
   StatResult stat = statusOf(files, native);
   std::string shown = displayPath(converted);
   // Another page's file is refused whether it has been written yet or not.
-  if (const WrittenFile* written = writtenFileAt(files, path, stat.ok ? &stat.status : nullptr)) {
-    *error = refusal(*written);
+  if (const WrittenFile* written =
+          writtenFileAtNative(files, native, stat.ok ? &stat.status : nullptr)) {
+    *error = writtenFileError(*written);
     return nullptr;
   }
   if (!stat.ok || converted.empty()) {
@@ -101,8 +135,9 @@ TextLines readLines(FileReader& files, const std::string& path) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = statusOf(files, native);
-  if (const WrittenFile* written = writtenFileAt(files, path, stat.ok ? &stat.status : nullptr)) {
-    throw refusal(*written);
+  if (const WrittenFile* written =
+          writtenFileAtNative(files, native, stat.ok ? &stat.status : nullptr)) {
+    throw writtenFileError(*written);
   }
   ReadResult read;
   if (stat.ok && !converted.empty()) read = cachedText(*files.cache, native, stat.status);

@@ -6,6 +6,7 @@
 #define VELMORA_TEXT_READ_FILE_H_
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,17 +17,22 @@
 /// A file that is written, which no page may therefore read, and the error for a read of it.
 struct WrittenFile {
   FileIdentity identity;
-  std::string message;
-  std::string why;  ///< lines that say why, e.g. which line of a batch writes it
-  size_t line = 0;  ///< the batch line that writes it; 0 for the page's own
+  const char* message = "";
+  size_t line = 0;   ///< the batch line that writes it; 0 for the page's own
+  std::string path;  ///< for a batch line's file: as the line names it
 };
+
+/// The error for a read of `written`.
+PageError writtenFileError(const WrittenFile& written);
 
 /// The files that the pages of a batch write, for the pages that would read them: by identity
 /// (files that exist), and by the key of their folder and name (fileKey), which also names the
 /// files that do not exist yet. Read only once it is made.
 struct WrittenFileTable {
-  std::map<FileIdentity, WrittenFile> byIdentity;
-  std::map<std::string, WrittenFile> byKey;
+  std::vector<WrittenFile> files;
+  std::map<FileIdentity, size_t> byIdentity;
+  std::unordered_map<std::string, size_t> byKey;
+  std::set<FileIdentity> folders;  ///< the folders that hold them, which most reads miss
 };
 
 /// The statuses one thread of a batch has looked up already: the same few files (a template,
