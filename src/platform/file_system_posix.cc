@@ -448,18 +448,16 @@ class PosixFileSystem : public FileSystem {
   // The slots beside a page: how many runs may write one page at once.
   static const int kSlots = 100;
 
-  // Removes and forgets the temporary file `temp` (its name, with `byName`, else only when it
-  // is still the file made), and closes it. False when it could not be removed.
-  bool dropTempFile(TempFile* temp, bool byName) {
+  // Forgets the temporary file `temp` and closes it; with `remove`, removes it first. False
+  // when it could not be removed. A file that another run took for one left behind is only
+  // let go: that run removes it, and the name may be another file's by now.
+  bool dropTempFile(TempFile* temp, bool remove) {
     PosixWriteHandle* handle = posixHandle(*temp);
-    if (!handle) return !byName || unlink(temp->path.c_str()) == 0;
+    if (!handle) return !remove || unlink(temp->path.c_str()) == 0;
     bool removed = true;
     {
       PendingChange change;
-      struct stat held, named;
-      bool ours = byName || (fstat(handle->fd(), &held) == 0 &&
-                             lstat(temp->path.c_str(), &named) == 0 && sameFile(held, named));
-      if (handle->entry && ours) removed = unlink(temp->path.c_str()) == 0;
+      if (remove && handle->entry) removed = unlink(temp->path.c_str()) == 0;
       forgetPendingFile(handle->entry);
       handle->entry = nullptr;
     }

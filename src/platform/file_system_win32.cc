@@ -25,6 +25,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// (after windows.h, which it needs)
+#include <winioctl.h>
 
 #include <map>
 #include <mutex>
@@ -287,17 +289,9 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
   return failWithErrno(EEXIST, err);
 }
 
-// The file that the link `path` leads to, as Windows resolves it; `path` for no link.
-std::string resolveLinks(const std::string& path) {
-  std::wstring wide;
-  if (!widePath(path, &wide)) {
-    return path;
-  }
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return path;
-  }
-  // A link: the file it leads to, as Windows resolves it.
+// The file that an existing link `path` finally leads to, as Windows resolves it; `path` when
+// it cannot be told.
+std::string finalPathOf(const std::string& path, const std::wstring& wide) {
   HANDLE handle =
       CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -316,6 +310,91 @@ std::string resolveLinks(const std::string& path) {
   }
   CloseHandle(handle);
   return target.empty() ? path : wideToUtf8(target.c_str());
+}
+
+// The part of a symbolic link's or a junction's reparse data that names its target (the
+// layout the system defines for both; a junction has no flags).
+struct LinkReparseData {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset;
+  USHORT substituteLength;
+  USHORT printOffset;
+  USHORT printLength;
+};
+const ULONG kSymbolicLinkTag = 0xA000000CUL;
+const ULONG kJunctionTag = 0xA0000003UL;
+const ULONG kRelativeLinkFlag = 1;
+
+// What the link `wide` itself names, whether or not that exists: a relative target, or an
+// absolute one. False for a reparse point that is no link, or one that cannot be read.
+bool readLinkTarget(const std::wstring& wide, std::string* target, bool* relative) {
+  HANDLE handle = CreateFileW(
+      wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD kSize = 16 * 1024;  // the largest reparse data there is
+  std::vector<unsigned char> data(kSize);
+  DWORD got = 0;
+  bool read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), kSize, &got,
+                              nullptr) != 0;
+  CloseHandle(handle);
+  LinkReparseData head;
+  if (!read || got < sizeof head) {
+    return false;
+  }
+  memcpy(&head, data.data(), sizeof head);
+  size_t names = sizeof head;  // where the names begin: after the flags, for a link
+  ULONG flags = 0;
+  if (head.tag == kSymbolicLinkTag) {
+    if (got < names + sizeof flags) {
+      return false;
+    }
+    memcpy(&flags, data.data() + names, sizeof flags);
+    names += sizeof flags;
+  } else if (head.tag != kJunctionTag) {
+    return false;
+  }
+  size_t start = names + head.substituteOffset;
+  if (start + head.substituteLength > got || head.substituteLength == 0) {
+    return false;
+  }
+  std::wstring name(head.substituteLength / sizeof(wchar_t), L'\0');
+  memcpy(&name[0], data.data() + start, head.substituteLength);
+  // An absolute target is in the system's own namespace: "\??\C:\...".
+  if (name.compare(0, 4, L"\\??\\") == 0) {
+    name.erase(0, 4);
+  }
+  *relative = head.tag == kSymbolicLinkTag && (flags & kRelativeLinkFlag) != 0;
+  *target = wideToUtf8(name.c_str());
+  return true;
+}
+
+// The file that writing `path` writes to: a chain of links followed to its last target, which
+// need not exist. A relative target counts from the folder of the link that names it.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::wstring wide;
+    if (!widePath(current, &wide)) {
+      return current;
+    }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return current;
+    }
+    std::string target;
+    bool relative = false;
+    if (!readLinkTarget(wide, &target, &relative)) {
+      // Another kind of reparse point: where Windows itself resolves it.
+      return finalPathOf(current, wide);
+    }
+    current = relative ? current.substr(0, folderLength(current)) + target : target;
+  }
+  return current;
 }
 
 // Makes the temporary file in velmora's own hidden folder beside the page, or beside the page

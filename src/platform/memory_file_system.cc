@@ -27,7 +27,8 @@ class MemoryFileSystem::Handle : public WriteHandle {
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     std::string& bytes = found->second.bytes;
-    if (fs_->writeLimit < bytes.size() + size) {
+    bool limited = fs_->limitedName.empty() || path_.find(fs_->limitedName) != std::string::npos;
+    if (limited && fs_->writeLimit < bytes.size() + size) {
       bytes.append(data, fs_->writeLimit > bytes.size() ? fs_->writeLimit - bytes.size() : 0);
       return fail("No space left on device", err);
     }

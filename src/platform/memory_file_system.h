@@ -41,10 +41,12 @@ class MemoryFileSystem : public FileSystem {
   int stats(const std::string& path) const;
   int reads(const std::string& path) const;
 
-  /// Faults to come: a write fails once `writeLimit` bytes are in the file (ENOSPC's message);
-  /// putting a file in place, or making a temporary file, fails with `putFailure` or
-  /// `createFailure` when they are not empty.
+  /// Faults to come: a write fails once `writeLimit` bytes are in the file (ENOSPC's message),
+  /// in every file or only in those whose path holds `limitedName`; putting a file in place, or
+  /// making a temporary file, fails with `putFailure` or `createFailure` when they are not
+  /// empty.
   size_t writeLimit = SIZE_MAX;
+  std::string limitedName;
   std::string putFailure;
   std::string createFailure;
 

@@ -85,7 +85,7 @@ void prepareProcess() {
   // Every terminating signal is held back while the handler runs, so that a second one cannot
   // end the process in the middle of its cleanup.
   terminatingSignals(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal the caller ignores (nohup, a background job) stays ignored.

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunOptions run;
     scanCommandLine(arguments, &run, &page.settings);
     OutputTarget output;
-    if (!page.settings.outputPath.empty())
+    if (!page.settings.outputPath.empty()) {
       output = examineOutput(page.shared->fileSystem, page.settings.outputPath);
+    }
     validateSettings(page.settings, page.messages, page.files, output);
   });
   return 0;

@@ -8,42 +8,101 @@
 
 namespace {
 
-// Reads `path` through `cache`, as the readers do.
-FileText textOf(FileCache& cache, const std::string& path) {
-  StatResult stat = cachedStatus(cache, path);
-  EXPECT_TRUE(stat.ok) << path;
-  return cachedText(cache, path, stat.status).text;
+struct FileCacheTest : testing::Test {
+  MemoryFileSystem fs;
+  FileCache cache{fs};
+
+  std::string textOf(const std::string& path) {
+    StatResult stat = cachedStatus(cache, path);
+    EXPECT_TRUE(stat.ok) << path;
+    ReadResult read = cachedText(cache, path, stat.status);
+    EXPECT_EQ(read.failure, ReadResult::kNone) << path;
+    return read.text ? std::string(read.text->text, read.text->size) : std::string();
+  }
+};
+
+}  // namespace
+
+TEST_F(FileCacheTest, ExaminesAndReadsEachFileOnce) {
+  fs.addFile("a.html", "<body>a</body>");
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(textOf("a.html"), "<body>a</body>");
+  EXPECT_EQ(fs.stats("a.html"), 1);
+  EXPECT_EQ(fs.reads("a.html"), 1);
+  // Once cleared, the file is examined and read afresh, and a change is seen.
+  fs.tick();
+  fs.addFile("a.html", "<body>b</body>");
+  clearFileCache(cache);
+  EXPECT_EQ(textOf("a.html"), "<body>b</body>");
+  EXPECT_EQ(fs.stats("a.html"), 2);
+  EXPECT_EQ(fs.reads("a.html"), 2);
 }
 
-TEST(FileCache, ReadsAFileOnceUntilItsTextIsLetGo) {
-  MemoryFileSystem fs;
+TEST_F(FileCacheTest, KeepsFailuresWithTheirReasons) {
+  for (int round = 0; round < 2; ++round) {
+    StatResult stat = cachedStatus(cache, "missing.html");
+    EXPECT_FALSE(stat.ok);
+    EXPECT_EQ(stat.reason, "No such file or directory");
+    // Made meanwhile: the run keeps the answer it gave first.
+    fs.addFile("missing.html", "now there");
+  }
+  EXPECT_EQ(fs.stats("missing.html"), 1);
+
+  fs.addFolder("folder");
+  StatResult stat = cachedStatus(cache, "folder");
+  ASSERT_TRUE(stat.ok);
+  for (int round = 0; round < 2; ++round) {
+    ReadResult read = cachedText(cache, "folder", stat.status);
+    EXPECT_EQ(read.failure, ReadResult::kOpen);
+    EXPECT_EQ(read.reason, "Is a directory");
+  }
+  EXPECT_EQ(fs.reads("folder"), 1);
+}
+
+TEST_F(FileCacheTest, ReadsAPipeOnceEvenWhenTheCacheIsCleared) {
+  fs.addFile("pipe", "<body>once</body>", FileKind::Other);
+  EXPECT_EQ(textOf("pipe"), "<body>once</body>");
+  clearFileCache(cache);
+  EXPECT_EQ(textOf("pipe"), "<body>once</body>");
+  EXPECT_EQ(fs.reads("pipe"), 1);
+  EXPECT_EQ(fs.stats("pipe"), 1);
+}
+
+TEST_F(FileCacheTest, MapsLargeFilesAndNoticesWhenOneChanges) {
+  std::string large(size_t{1} << 20, 'x');
+  fs.addFile("large.html", large);
+  fs.addFile("small.html", "small");
+  EXPECT_EQ(textOf("large.html"), large);
+  EXPECT_EQ(textOf("small.html"), "small");
+  FileText mapped = cachedText(cache, "large.html", cachedStatus(cache, "large.html").status).text;
+  FileText copied = cachedText(cache, "small.html", cachedStatus(cache, "small.html").status).text;
+  EXPECT_TRUE(mapped->mapped);
+  EXPECT_FALSE(mappedTextChanged(*mapped));
+  fs.tick();
+  fs.addFile("large.html", large);  // the same size, a newer time
+  fs.addFile("small.html", "small");
+  EXPECT_TRUE(mappedTextChanged(*mapped));
+  // A text that was copied is what it was, whatever its file does.
+  EXPECT_FALSE(mappedTextChanged(*copied));
+}
+
+TEST_F(FileCacheTest, ReadsAFileOnceUntilItsTextIsLetGo) {
   fs.addFile("page.tpl", "old");
-  FileCache cache(fs);
-  FileText first = textOf(cache, "page.tpl");
-  EXPECT_EQ(textOf(cache, "page.tpl"), first);
+  FileText first = cachedText(cache, "page.tpl", cachedStatus(cache, "page.tpl").status).text;
+  EXPECT_EQ(textOf("page.tpl"), "old");
   EXPECT_EQ(fs.reads("page.tpl"), 1);
   forgetFileText(cache, cachedStatus(cache, "page.tpl").status.identity);
   fs.addFile("page.tpl", "new");
   // Read again; whoever holds the text it had keeps it.
-  EXPECT_STREQ(textOf(cache, "page.tpl")->text, "new");
+  EXPECT_EQ(textOf("page.tpl"), "new");
   EXPECT_STREQ(first->text, "old");
   EXPECT_EQ(fs.reads("page.tpl"), 2);
 }
 
-TEST(FileCache, KeepsAPipesTextForTheWholeRun) {
-  MemoryFileSystem fs;
+TEST_F(FileCacheTest, KeepsAPipesTextWhenItIsLetGo) {
   fs.addFile("body.fifo", "<body>once</body>", FileKind::Other);
-  fs.addFile("page.tpl", "x");
-  FileCache cache(fs);
-  EXPECT_STREQ(textOf(cache, "body.fifo")->text, "<body>once</body>");
-  textOf(cache, "page.tpl");
-  // Neither letting the text go nor reading afresh reads the pipe again: it has nothing more.
+  EXPECT_EQ(textOf("body.fifo"), "<body>once</body>");
+  // A pipe has nothing more to give: its text stays for the whole run.
   forgetFileText(cache, cachedStatus(cache, "body.fifo").status.identity);
-  clearFileCache(cache);
-  EXPECT_STREQ(textOf(cache, "body.fifo")->text, "<body>once</body>");
+  EXPECT_EQ(textOf("body.fifo"), "<body>once</body>");
   EXPECT_EQ(fs.reads("body.fifo"), 1);
-  textOf(cache, "page.tpl");
-  EXPECT_EQ(fs.reads("page.tpl"), 2);
 }
-
-}  // namespace

@@ -1,0 +1,165 @@
+// The real file system of this machine, in a folder of the test's own.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/pending_files.h"
+
+namespace {
+
+struct RealFileSystemTest : testing::Test {
+  std::unique_ptr<FileSystem> fs = newRealFileSystem();
+  std::string folder;
+
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "velmora-fs-XXXXXX";
+    ASSERT_TRUE(mkdtemp(&pattern[0])) << pattern;
+    folder = pattern;
+    // A run that waits on a file ends the test instead of hanging it.
+    alarm(20);
+  }
+
+  void TearDown() override {
+    alarm(0);
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+
+  std::string at(const std::string& name) const { return folder + "/" + name; }
+
+  void writeFile(const std::string& name, const std::string& bytes, mode_t mode) {
+    std::ofstream(at(name), std::ios::binary) << bytes;
+    ASSERT_EQ(chmod(at(name).c_str(), mode), 0);
+  }
+
+  // The names in `sub` (the test's folder itself when empty), in order.
+  std::vector<std::string> names(const std::string& sub = "") const {
+    std::vector<std::string> found;
+    DIR* dir = opendir(sub.empty() ? folder.c_str() : at(sub).c_str());
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") found.push_back(name);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  mode_t modeOf(const std::string& name) const {
+    struct stat st;
+    return lstat(at(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  }
+
+  TempFile create(const std::string& page) {
+    TempFile temp;
+    std::string err;
+    EXPECT_TRUE(fs->createTempFileBeside(at(page), &temp, &err)) << err;
+    return temp;
+  }
+
+  void place(TempFile* temp, const std::string& page) {
+    std::string err;
+    EXPECT_TRUE(fs->putInPlace(temp, at(page), &err)) << err;
+  }
+};
+
+}  // namespace
+
+TEST_F(RealFileSystemTest, LeavesAFifoOrAUsersFileUnderATemporaryNameAloneWithoutWaiting) {
+  ASSERT_EQ(mkfifo(at(".fifo.html~velmora.tmp").c_str(), 0644), 0);
+  writeFile(".user.html~velmora.tmp", "the user's", 0644);
+  for (const char* page : {"fifo.html", "user.html"}) {
+    TempFile temp = create(page);
+    EXPECT_EQ(temp.path, at("." + std::string(page) + "~velmora-1.tmp"));
+    place(&temp, page);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{".fifo.html~velmora.tmp", ".user.html~velmora.tmp",
+                                               "fifo.html", "user.html"}));
+  std::ifstream user(at(".user.html~velmora.tmp"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "the user's");
+}
+
+TEST_F(RealFileSystemTest, RemovesWhatKilledRunsLeftInAnySlotButNotWhatARunHolds) {
+  // Killed runs leave unfinished files, held by no one; a file this run writes stays held.
+  TempFile held = create("page.html");
+  ASSERT_EQ(held.path, at(".page.html~velmora.tmp"));
+  for (const char* left : {".page.html~velmora-2.tmp", ".page.html~velmora-3.tmp",
+                           ".other.html~velmora.tmp", ".other.html~velmora-1.tmp"}) {
+    writeFile(left, "partial page", 0200);
+  }
+  TempFile second = create("page.html");
+  EXPECT_EQ(second.path, at(".page.html~velmora-1.tmp"));
+  TempFile other = create("other.html");
+  EXPECT_EQ(other.path, at(".other.html~velmora.tmp"));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{".other.html~velmora.tmp", ".page.html~velmora-1.tmp",
+                                      ".page.html~velmora.tmp"}));
+  std::string err;
+  for (TempFile* temp : {&held, &second, &other}) EXPECT_TRUE(fs->removeTempFile(temp, &err));
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(RealFileSystemTest, ATemporaryFileIsPendingFromItsMakingUntilPlacedOrRemoved) {
+  for (bool placed : {true, false}) {
+    TempFile temp = create("page.html");
+    std::string path = temp.path;
+    EXPECT_TRUE(isPendingFile(PendingKind::TempFile, path.c_str()));
+    EXPECT_EQ(modeOf(".page.html~velmora.tmp"), 0200u);  // unfinished, and says so
+    std::string err;
+    if (placed) {
+      place(&temp, "page.html");
+    } else {
+      EXPECT_TRUE(fs->removeTempFile(&temp, &err)) << err;
+    }
+    EXPECT_FALSE(isPendingFile(PendingKind::TempFile, path.c_str()));
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"page.html"});
+}
+
+TEST_F(RealFileSystemTest, APlacedPageHasThePermissionsItWasGiven) {
+  mode_t mask = umask(022);
+  for (uint32_t bits : {0640u, 0604u}) {
+    TempFile temp = create("given.html");
+    std::string err;
+    ASSERT_TRUE(temp.handle->setPermissions(bits, &err)) << err;
+    EXPECT_EQ(modeOf(".given.html~velmora.tmp"), 0200u);
+    place(&temp, "given.html");
+    EXPECT_EQ(modeOf("given.html"), bits);
+  }
+  TempFile plain = create("plain.html");
+  place(&plain, "plain.html");
+  EXPECT_EQ(modeOf("plain.html"), 0644u);  // what a plainly created file gets
+  umask(mask);
+}
+
+TEST_F(RealFileSystemTest, FollowsARelativeLinkFromTheLinksOwnFolder) {
+  ASSERT_EQ(mkdir(at("out").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../real/p.html", at("out/p.html").c_str()), 0);
+  WriteTarget target = fs->examineWriteTarget(at("out/p.html"));
+  EXPECT_FALSE(target.exists);
+  TempFile temp;
+  std::string err;
+  ASSERT_TRUE(fs->createTempFileBeside(target.path, &temp, &err)) << err;
+  ASSERT_TRUE(fs->putInPlace(&temp, target.path, &err)) << err;
+  EXPECT_EQ(names("real"), std::vector<std::string>{"p.html"});
+  struct stat st;
+  ASSERT_EQ(lstat(at("out/p.html").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(fs->examineWriteTarget(at("out/p.html")).exists);
+}
+
+#endif  // _WIN32
