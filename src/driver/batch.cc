@@ -242,13 +242,8 @@ void refuseWrittenInputs(Batch& batch) {
       table.files.push_back(std::move(written));
       if (exists) table.byIdentity.emplace(status.identity, index);
       table.byKey.emplace(key, index);
-      FileStatus folder;
-      std::string native = nativePath(path);
-      std::string::size_type slash = native.rfind('/');
-      if (cachedFileStatus(files, slash == std::string::npos ? "." : native.substr(0, slash + 1),
-                           &folder)) {
-        table.folders.insert(folder.identity);
-      }
+      FileIdentity folder;
+      if (folderOfFile(files, path, &folder)) table.folders.insert(folder);
     }
     // A refused line writes nothing, so its files may be read.
     if (!batch.refusals[i].empty()) {

@@ -45,7 +45,7 @@ namespace {
 
 // The native path's folder (with its last slash) and name.
 void splitPath(const std::string& native, std::string* folder, std::string* name) {
-  std::string::size_type slash = native.rfind('/');
+  std::string::size_type slash = native.find_last_of("/\\");
   *folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
   *name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
@@ -95,6 +95,14 @@ const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& nat
 }
 
 }  // namespace
+
+bool folderOfFile(FileReader& files, const std::string& path, FileIdentity* folder) {
+  std::string folderPath, name;
+  splitPath(nativePath(convertedPath(path)), &folderPath, &name);
+  StatResult stat = statusOf(files, folderPath);
+  if (stat.ok) *folder = stat.status.identity;
+  return stat.ok;
+}
 
 const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
                                  const FileStatus* status) {

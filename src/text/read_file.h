@@ -63,6 +63,9 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
 /// exist is its own key.
 std::string fileKey(FileReader& files, const std::string& path);
 
+/// The identity of the folder that holds `path`; false when it cannot be examined.
+bool folderOfFile(FileReader& files, const std::string& path, FileIdentity* folder);
+
 /// The written file that `path` (with `status`, when it exists) names, or null.
 const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
                                  const FileStatus* status);
