@@ -90,7 +90,7 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
   for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
   if (!settings.menuPath.empty()) {
     plan.inputs.push_back(settings.menuPath);
-    plan.inputs.push_back(settings.menuTemplatePath);
+    if (!settings.menuTemplatePath.empty()) plan.inputs.push_back(settings.menuTemplatePath);
   }
   return plan;
 }
