@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The thread-sanitizer build: velmora built with ThreadSanitizer into "$VELMORA_BUILD_DIR-tsan",
-# then the unit tests and the batch cases, whose pages are made side by side in threads, run
-# against it. A report fails the run by its exit status and by the report file it leaves in
+# then the unit tests, the batch cases, whose pages are made side by side in threads, and the
+# large-file cases, whose one-page runs map their files, run against it (the sanitizer also
+# reports locks taken in opposite orders, which one thread alone shows). A report fails the run by its exit status and by the report file it leaves in
 # the log folder (which catches reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,6 +19,7 @@ mkdir -p "$logs"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=88:log_path=$logs/tsan"
 status=0
 "$build_dir/tests/velmora_unit_tests" --gtest_brief=1 || status=1
-python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt || status=1
+python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt \
+  tests/cases/large_files.txt || status=1
 show_sanitizer_reports "$logs" || status=1
 exit $status

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,7 @@
 #include "platform/standard_input.h"
 #include "platform/threads.h"
 #include "platform/written_file.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 namespace {
 
@@ -38,13 +40,16 @@ bool readBatchFile(FileSystem& fileSystem, const std::string& path, std::string*
 }
 
 // What a line's arguments say before its page is made: the files it writes (output and
-// dependency file), for finding two lines that would write the same file, and the files it
-// names to read (the template and the content files), which the batch keeps read only while a
-// page that names them is still to be made. Empty for a line whose arguments are wrong: its
-// page fails with that error when it is made.
+// dependency file), for finding two lines that would write the same file, and the files its
+// command line names to read, which no line may write. Empty for a line whose arguments are
+// wrong: its page fails with that error when it is made.
 struct LinePlan {
-  std::vector<std::string> writes;
-  std::vector<std::string> reads;
+  std::vector<std::string> writes;  ///< the output, then the dependency file
+  bool writesOutput = false;
+  bool writesDepFile = false;
+  OutputTarget output;              ///< what the output replaces, examined before any page is made
+  std::vector<std::string> inputs;  ///< the template, the content files and the menu files
+  std::vector<FileIdentity> kept;   ///< the inputs that exist, each once
 };
 
 LinePlan planLine(const Settings& common, const BatchLine& line) {
@@ -52,13 +57,24 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
   Settings settings = common;
   if (!line.error.empty()) return plan;
   try {
-    scanCommandLine(line.args, 0, &settings);
+    scanBatchLine(line.args, &settings);
   } catch (const PageError&) {
     return plan;
   }
-  if (!settings.outputPath.empty()) plan.writes.push_back(nativePath(settings.outputPath));
-  if (!settings.depFilePath.empty()) plan.writes.push_back(nativePath(settings.depFilePath));
-  for (const auto& entry : settings.contentFiles) plan.reads.push_back(entry.second);
+  if (!settings.outputPath.empty()) {
+    plan.writes.push_back(nativePath(settings.outputPath));
+    plan.writesOutput = true;
+  }
+  if (!settings.depFilePath.empty()) {
+    plan.writes.push_back(nativePath(settings.depFilePath));
+    plan.writesDepFile = true;
+  }
+  if (!settings.inputPath.empty()) plan.inputs.push_back(settings.inputPath);
+  for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
+  if (!settings.menuPath.empty()) {
+    plan.inputs.push_back(settings.menuPath);
+    if (!settings.menuTemplatePath.empty()) plan.inputs.push_back(settings.menuTemplatePath);
+  }
   return plan;
 }
 
@@ -95,6 +111,7 @@ struct Batch {
   std::vector<LinePlan> plans;
   std::vector<std::string> refusals;
   SharedInputs shared;
+  WrittenFileTable written;     ///< the files the lines that are not refused write
   std::atomic<size_t> next{0};  ///< the next line to make a page for
 
   // The files named to be read, by identity, with the number of pages still to be made that
@@ -119,22 +136,26 @@ bool identityOf(Batch& batch, const std::string& path, FileIdentity* identity) {
   return stat.ok;
 }
 
+// Counts, for each file that a line's command line names, the pages that name it; its text is
+// let go once no page still to be made names it. (A file that an include tag names stays, as
+// any page may include it.)
 void countUses(Batch& batch) {
-  for (const LinePlan& plan : batch.plans) {
-    for (const std::string& path : plan.reads) {
+  for (LinePlan& plan : batch.plans) {
+    std::set<FileIdentity> named;
+    for (const std::string& path : plan.inputs) {
       FileIdentity identity;
-      if (identityOf(batch, path, &identity)) ++batch.uses[identity];
+      if (identityOf(batch, path, &identity) && named.insert(identity).second) {
+        plan.kept.push_back(identity);
+        ++batch.uses[identity];
+      }
     }
   }
 }
 
-// A page is done: the files that no page still to be made names are let go. (A file that an
-// include tag names stays, as any page may include it.)
-void releaseReads(Batch& batch, const LinePlan& plan) {
+// A page is done: the texts that no page still to be made names are let go.
+void releaseTexts(Batch& batch, const LinePlan& plan) {
   std::lock_guard<std::mutex> hold(batch.usesLock);
-  for (const std::string& path : plan.reads) {
-    FileIdentity identity;
-    if (!identityOf(batch, path, &identity)) continue;
+  for (const FileIdentity& identity : plan.kept) {
     auto found = batch.uses.find(identity);
     if (found != batch.uses.end() && --found->second == 0) {
       forgetFileText(batch.shared.files, identity);
@@ -143,28 +164,116 @@ void releaseReads(Batch& batch, const LinePlan& plan) {
   }
 }
 
+// The message for a line whose output or dependency file is a file that a line reads.
+const char* writtenFileMessage(const LinePlan& plan, size_t write) {
+  return plan.writesDepFile && write + 1 == plan.writes.size() ? kDepFileIsInput : kOutputIsInput;
+}
+
+// Refuses each line that writes a file that a line's command line names to read, before
+// anything is written; and lists the files that the other lines write, which no page may read.
+void refuseWrittenInputs(Batch& batch) {
+  FileReader files;
+  files.cache = &batch.shared.files;
+  // The inputs of every line, by the key of their folder and name and by identity: each path
+  // is looked at once, however many lines name it.
+  std::unordered_map<std::string, size_t> inputKeys;
+  std::map<FileIdentity, size_t> inputIdentities;
+  std::unordered_map<std::string, bool> seen;
+  inputKeys.reserve(batch.plans.size() * 2);
+  seen.reserve(batch.plans.size() * 2);
+  batch.written.byKey.reserve(batch.plans.size() * 2);
+  batch.written.files.reserve(batch.plans.size() * 2);
+  for (size_t i = 0; i < batch.plans.size(); ++i) {
+    for (const std::string& path : batch.plans[i].inputs) {
+      if (!seen.emplace(path, true).second) continue;
+      inputKeys.emplace(fileKey(files, path), i);
+      FileStatus status;
+      if (cachedFileStatus(files, path, &status)) inputIdentities.emplace(status.identity, i);
+    }
+  }
+  WrittenFileTable& table = batch.written;
+  for (size_t i = 0; i < batch.plans.size(); ++i) {
+    LinePlan& plan = batch.plans[i];
+    size_t first = table.files.size();
+    for (size_t w = 0; w < plan.writes.size(); ++w) {
+      const std::string& path = plan.writes[w];
+      WrittenFile written;
+      written.line = batch.lines[i].number;
+      // Not through the cache: the pages are written while the batch goes on. What the output
+      // replaces is examined here once, for its page as well: no other line writes it.
+      FileStatus status;
+      bool exists;
+      if (w == 0 && plan.writesOutput) {
+        plan.output = examineOutput(batch.shared.fileSystem, path);
+        exists = plan.output.exists;
+        status = plan.output.status;
+      } else {
+        exists = batch.shared.fileSystem.stat(path, &status, nullptr);
+      }
+      if (exists) written.identity = status.identity;
+      std::string key = fileKey(files, path);
+      auto byKey = inputKeys.find(key);
+      auto byIdentity = exists ? inputIdentities.find(status.identity) : inputIdentities.end();
+      size_t reader = byKey != inputKeys.end()              ? byKey->second
+                      : byIdentity != inputIdentities.end() ? byIdentity->second
+                                                            : batch.plans.size();
+      // A line's own inputs are checked as a page alone checks them.
+      if (reader != batch.plans.size() && reader != i && batch.refusals[i].empty()) {
+        batch.refusals[i] = std::string(writtenFileMessage(plan, w)) + "\n" +
+                            hintLine("line " + std::to_string(batch.lines[reader].number) +
+                                     " of the batch reads " + displayPath(path));
+      }
+      written.message = writtenFileMessage(plan, w);
+      written.path = path;
+      size_t index = table.files.size();
+      table.files.push_back(std::move(written));
+      if (exists) table.byIdentity.emplace(status.identity, index);
+      table.byKey.emplace(key, index);
+      FileIdentity folder;
+      if (folderOfFile(files, path, &folder)) table.folders.insert(folder);
+    }
+    // A refused line writes nothing, so its files may be read.
+    if (!batch.refusals[i].empty()) {
+      for (size_t k = first; k < table.files.size(); ++k) {
+        auto byIdentity = table.byIdentity.find(table.files[k].identity);
+        if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
+          table.byIdentity.erase(byIdentity);
+        }
+        auto byKey = table.byKey.find(fileKey(files, plan.writes[k - first]));
+        if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
+      }
+    }
+  }
+  batch.shared.written = &table;
+}
+
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   const BatchLine& line = batch.lines[i];
   Page page;
   page.shared = &batch.shared;
   page.files.memo = memo;
   page.messages.direct = false;
+  page.files.line = line.number;
   page.settings = batch.common;
-  page.settings.batchPath.clear();
-  page.settings.jobs = 0;
   PageOutcome outcome;
   if (!line.error.empty()) {
-    writeError(page.messages, PageError{"can not read batch line: " + line.error, "", "", false});
+    writeError(page.messages, PageError::fault("can not read batch line: " + line.error));
     outcome = PageOutcome::Failed;
   } else if (!batch.refusals[i].empty()) {
-    scanCommandLine(line.args, 0, &page.settings);  // for the output's name, known to scan
+    scanBatchLine(line.args, &page.settings);  // for the output's name, known to scan
     if (page.settings.verbose) writeBanner(page.messages, bannerText());
-    writeError(page.messages, PageError{batch.refusals[i], "", "", false});
+    const std::string& refusal = batch.refusals[i];
+    std::string::size_type lineEnd = refusal.find('\n');
+    PageError error = PageError::fault(refusal.substr(0, lineEnd));
+    if (lineEnd != std::string::npos) error.because(refusal.substr(lineEnd + 1));
+    writeError(page.messages, error);
     outcome = PageOutcome::Failed;
   } else {
-    outcome = makePage(page, line.args, 0);
+    page.outputTarget = batch.plans[i].output;
+    page.outputExamined = batch.plans[i].writesOutput;
+    outcome = makeLinePage(page, line.args);
   }
-  releaseReads(batch, batch.plans[i]);
+  releaseTexts(batch, batch.plans[i]);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -209,27 +318,31 @@ size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
 
 }  // namespace
 
-int runBatch(const Settings& common, FileSystem& fileSystem) {
-  Batch batch{common, common.batchPath == "-" ? "standard input" : displayPath(common.batchPath),
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
               fileSystem};
   std::string text, reason;
-  if (!readBatchFile(fileSystem, common.batchPath, &text, &reason)) {
-    PageError error{"can not read batch file " + batch.name + ": " + reason, "", "", true};
+  if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
     Messages messages;
-    reportUsageError(messages, error);
+    reportUsageError(messages,
+                     PageError::usage("can not read batch file " + batch.name + ": " + reason));
     return 1;
   }
   batch.lines = parseBatchText(text);
   batch.shared.batch = true;
   for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
+  // Taken before any page reads a file: a page may be made from a text read at that moment, so
+  // it is dated no later.
+  batch.shared.readsBeganNanos = fileSystem.now();
   batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
+  refuseWrittenInputs(batch);
   countUses(batch);
   batch.results.resize(batch.lines.size());
   BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
   batch.terminal = report.terminal;
 
   size_t threads = batch.lines.size() <= 1 ? 1
-                   : common.jobs > 0       ? static_cast<size_t>(common.jobs)
+                   : run.jobs > 0          ? static_cast<size_t>(run.jobs)
                                            : processorCount();
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
   WorkerThreads workers;

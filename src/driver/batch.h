@@ -6,9 +6,8 @@
 #include "driver/settings.h"
 #include "platform/file_system.h"
 
-/// Makes every page of the batch file `common.batchPath` with `common`'s other options as the
-/// options common to every line, in `fileSystem`; returns the exit status (0 when no page
-/// failed).
-int runBatch(const Settings& common, FileSystem& fileSystem);
+/// Makes every page of the batch file `run.batchPath` with `common` as the options common to
+/// every line, in `fileSystem`; returns the exit status (0 when no page failed).
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem);
 
 #endif  // VELMORA_DRIVER_BATCH_H_

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 #include "text/read_file.h"
 #include "text/strings.h"
 
@@ -50,53 +50,61 @@ const std::string kHelp =
 
 const std::string kVersion = "velmora 1.0\n";
 
-void setInput(Settings* s, const std::string& value) {
-  s->inputPath = value;
-  s->inputDir = directoryOf(s->inputPath);
-  s->contentFiles[kTemplateFileLabel] = s->inputPath;
+// What an option sets: a page option or an option of the run.
+struct Target {
+  RunOptions* run;
+  Settings* page;
+};
+
+void setInput(Target t, const std::string& value) {
+  t.page->inputPath = value;
+  t.page->inputDir = directoryOf(value);
 }
 
-void addContentFile(Settings* s, const std::string& value) {
+void addContentFile(Target t, const std::string& value) {
   std::string::size_type equals = value.find('=');
-  if (equals == std::string::npos) usageError("'-c' needs LABEL=FILE");
-  s->contentFiles[value.substr(0, equals)] = value.substr(equals + 1);
+  if (equals == std::string::npos) throw PageError::usage("'-c' needs LABEL=FILE");
+  t.page->contentFiles[value.substr(0, equals)] = value.substr(equals + 1);
 }
 
-void setJobs(Settings* s, const std::string& value) {
+void setJobs(Target t, const std::string& value) {
   int jobs = 0;
   for (char c : value) {
-    if (c < '0' || c > '9' || jobs > 100000) usageError("'-j' needs a number of pages");
+    if (c < '0' || c > '9' || jobs > 100000) throw PageError::usage("'-j' needs a number of pages");
     jobs = jobs * 10 + (c - '0');
   }
-  if (jobs < 1) usageError("'-j' needs a number of pages");
-  s->jobs = jobs;
+  if (jobs < 1) throw PageError::usage("'-j' needs a number of pages");
+  t.run->jobs = jobs;
 }
 
 struct Option {
   const char* name;
-  void (*applyValue)(Settings* s, const std::string& value);  // null for a flag
-  bool Settings::*flag;
+  void (*applyValue)(Target t, const std::string& value);  // null for a flag
+  bool Settings::*flag;                                    // a page's flag
+  bool RunOptions::*runFlag;                               // or the run's
   bool flagValue;
 };
 
 const Option kOptions[] = {
-    {"-i", setInput, nullptr, false},
-    {"-o", [](Settings* s, const std::string& v) { s->outputPath = v; }, nullptr, false},
-    {"-m", [](Settings* s, const std::string& v) { s->menuPath = v; }, nullptr, false},
-    {"-mt", [](Settings* s, const std::string& v) { s->menuTemplatePath = v; }, nullptr, false},
-    {"-s", [](Settings* s, const std::string& v) { s->sitePrefix = v; }, nullptr, false},
-    {"-c", addContentFile, nullptr, false},
-    {"-d", [](Settings* s, const std::string& v) { s->depFilePath = v; }, nullptr, false},
-    {"-b", [](Settings* s, const std::string& v) { s->batchPath = v; }, nullptr, false},
-    {"-j", setJobs, nullptr, false},
-    {"-v", nullptr, &Settings::verbose, true},
-    {"-wl", nullptr, &Settings::warnEmptyMenuLink, false},
-    {"-wf", nullptr, &Settings::warnMenuWithoutFile, false},
-    {"-wt", nullptr, &Settings::warnUndefinedMetaTag, false},
-    {"-wm", nullptr, &Settings::warnMenuBlanks, false},
-    {"-h", nullptr, &Settings::help, true},
-    {"--help", nullptr, &Settings::help, true},
-    {"--version", nullptr, &Settings::version, true},
+    {"-i", setInput, nullptr, nullptr, false},
+    {"-o", [](Target t, const std::string& v) { t.page->outputPath = v; }, nullptr, nullptr, false},
+    {"-m", [](Target t, const std::string& v) { t.page->menuPath = v; }, nullptr, nullptr, false},
+    {"-mt", [](Target t, const std::string& v) { t.page->menuTemplatePath = v; }, nullptr, nullptr,
+     false},
+    {"-s", [](Target t, const std::string& v) { t.page->sitePrefix = v; }, nullptr, nullptr, false},
+    {"-c", addContentFile, nullptr, nullptr, false},
+    {"-d", [](Target t, const std::string& v) { t.page->depFilePath = v; }, nullptr, nullptr,
+     false},
+    {"-b", [](Target t, const std::string& v) { t.run->batchPath = v; }, nullptr, nullptr, false},
+    {"-j", setJobs, nullptr, nullptr, false},
+    {"-v", nullptr, &Settings::verbose, nullptr, true},
+    {"-wl", nullptr, &Settings::warnEmptyMenuLink, nullptr, false},
+    {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
+    {"-wt", nullptr, &Settings::warnUndefinedMetaTag, nullptr, false},
+    {"-wm", nullptr, &Settings::warnMenuBlanks, nullptr, false},
+    {"-h", nullptr, nullptr, &RunOptions::help, true},
+    {"--help", nullptr, nullptr, &RunOptions::help, true},
+    {"--version", nullptr, nullptr, &RunOptions::version, true},
 };
 
 const Option* findOption(const std::string& argument) {
@@ -127,40 +135,69 @@ bool overwritesAFileOfThePage(const Settings& settings, FileReader& files,
 
 }  // namespace
 
-void scanCommandLine(const std::vector<std::string>& args, size_t first, Settings* settings) {
+namespace {
+
+void scanArguments(const std::vector<std::string>& args, size_t first, Target target) {
   for (size_t i = first; i < args.size(); ++i) {
     const Option* option = findOption(args[i]);
-    if (!option) usageError("unknown option '%s'", args[i].c_str());
+    if (!option) throw PageError::usage("unknown option '" + args[i] + "'");
     if (option->flag) {
-      settings->*option->flag = option->flagValue;
-      continue;
+      target.page->*option->flag = option->flagValue;
+    } else if (option->runFlag) {
+      target.run->*option->runFlag = option->flagValue;
+    } else {
+      if (i + 1 >= args.size()) {
+        throw PageError::usage(std::string("option '") + option->name + "' needs a value");
+      }
+      option->applyValue(target, args[++i]);
     }
-    if (i + 1 >= args.size()) usageError("option '%s' needs a value", option->name);
-    option->applyValue(settings, args[++i]);
+  }
+}
+
+}  // namespace
+
+void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Settings* settings) {
+  scanArguments(args, 1, Target{run, settings});
+  if (run->batchPath.empty() && run->jobs != 0) {
+    throw PageError::usage("'-j' needs a batch file (-b)");
+  }
+}
+
+void scanBatchLine(const std::vector<std::string>& args, Settings* settings) {
+  RunOptions line;
+  scanArguments(args, 0, Target{&line, settings});
+  if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
+  if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
+  if (line.help || line.version) {
+    throw PageError::usage("'--help' and '--version' can not be used in a batch file");
   }
 }
 
 void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
                       const OutputTarget& output) {
   if (settings.verbose) writeBanner(messages, kBanner);
-  if (settings.inputPath.empty()) usageError("no input file (-i)");
-  if (settings.outputPath.empty()) usageError("no output file (-o)");
+  if (settings.inputPath.empty()) throw PageError::usage("no input file (-i)");
+  if (settings.outputPath.empty()) throw PageError::usage("no output file (-o)");
   if (overwritesAFileOfThePage(settings, files, settings.outputPath, output, false)) {
-    fatalError("input and output file must be different!");
+    throw PageError::fault(kOutputIsInput);
   }
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
-    fatalErrorWhy(
-        hintLine("give the menu template file with -mt FILE"),
+    throw PageError::fault(
         "If a menu file is specified on the command line, the menu template file MUST also be "
-        "specified!");
+        "specified!")
+        .because(hintLine("give the menu template file with -mt FILE"));
   }
   if (!settings.depFilePath.empty() &&
       overwritesAFileOfThePage(settings, files, settings.depFilePath,
                                examineOutput(files.cache->fileSystem, settings.depFilePath),
                                true)) {
-    fatalError("dependency file and input or output file must be different!");
+    throw PageError::fault(kDepFileIsInput);
   }
 }
+
+const char kOutputIsInput[] = "input and output file must be different!";
+
+const char kDepFileIsInput[] = "dependency file and input or output file must be different!";
 
 const std::string& bannerText() { return kBanner; }
 

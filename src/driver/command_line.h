@@ -11,15 +11,24 @@
 #include "text/messages.h"
 #include "text/read_file.h"
 
-/// Reads `args` from position `first` on into `settings`, over what it holds already; a later
-/// value replaces an earlier one. Usage error on a bad argument.
-void scanCommandLine(const std::vector<std::string>& args, size_t first, Settings* settings);
+/// Reads the run's command line `args` (argument 0 is the program) into the run's options and
+/// the page options `settings`, in one pass; a later value replaces an earlier one. Throws a
+/// usage error on a bad argument, whatever else the line holds.
+void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Settings* settings);
+
+/// Reads the arguments of a batch line into `settings`, over the common options it holds
+/// already. Throws a usage error on a bad argument, or on an option of the run as a whole.
+void scanBatchLine(const std::vector<std::string>& args, Settings* settings);
 
 /// Checks the scanned settings of a page in their fixed order (the banner first, with -v);
-/// usage error or fatalError when they are wrong. `files` examines the page's inputs, `output`
-/// is what the page replaces.
+/// throws when they are wrong. `files` examines the page's inputs, `output` is what the page
+/// replaces.
 void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
                       const OutputTarget& output);
+
+/// The error for an output, and for a dependency file, that is a file the page is made from.
+extern const char kOutputIsInput[];
+extern const char kDepFileIsInput[];
 
 /// The banner, with its line feed.
 const std::string& bannerText();

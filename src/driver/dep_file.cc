@@ -4,7 +4,7 @@
 
 #include "driver/output_file.h"
 #include "platform/file_system.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 #include "text/strings.h"
 
 namespace {
@@ -28,25 +28,22 @@ std::string escapeForMake(const std::string& path) {
 
 namespace {
 
-// The dependency file's text for the page's `inputs`; fatal when a name holds a line feed,
-// which make's syntax cannot hold.
-std::string depFileText(const Settings& settings, const std::vector<std::string>& inputs) {
+// The dependency file's text for the page and its `sources`; throws when a name holds a line
+// feed, which make's syntax cannot hold.
+std::string depFileText(const Settings& settings, const PageSources& sources) {
   std::vector<std::string> names;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
     if (native.find('\n') != std::string::npos) {
-      fatalError("%s %s: the file name '%s' holds a line feed, which make can not read",
-                 kCannotWrite, displayPath(settings.depFilePath).c_str(),
-                 replaceAll(native, "\n", "\\n").c_str());
+      throw PageError::fault(std::string(kCannotWrite) + " " + displayPath(settings.depFilePath) +
+                             ": the file name '" + replaceAll(native, "\n", "\\n") +
+                             "' holds a line feed, which make can not read");
     }
     if (seen.insert(native).second) names.push_back(native);
   };
   add(settings.outputPath);
-  for (const std::string& input : inputs) add(input);
-  // The walk meets the template as a content file, unless "-c __template_file__=..." put
-  // another path in its place; the page is rendered from it all the same.
-  add(settings.inputPath);
+  for (const SourceFile& file : sources.files) add(file.path);
   std::string text = escapeForMake(names[0]) + ":";
   for (size_t i = 1; i < names.size(); ++i) text += " \\\n  " + escapeForMake(names[i]);
   text += "\n";
@@ -56,9 +53,9 @@ std::string depFileText(const Settings& settings, const std::vector<std::string>
 
 }  // namespace
 
-void prepareDepFile(Page& page, const std::vector<std::string>& inputs, OutputFile& output) {
+void prepareDepFile(Page& page, OutputFile& output) {
   const std::string& path = page.settings.depFilePath;
-  std::string text = depFileText(page.settings, inputs);
+  std::string text = depFileText(page.settings, page.sources);
   output.open(page.shared->fileSystem, examineOutput(page.shared->fileSystem, path), path);
   output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);
@@ -67,8 +64,8 @@ void prepareDepFile(Page& page, const std::vector<std::string>& inputs, OutputFi
 
 void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
 
-void writeDepFile(Page& page, const std::vector<std::string>& inputs) {
+void writeDepFile(Page& page) {
   OutputFile output;
-  prepareDepFile(page, inputs, output);
+  prepareDepFile(page, output);
   commitDepFile(output);
 }

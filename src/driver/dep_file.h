@@ -11,15 +11,16 @@
 /// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
 std::string escapeForMake(const std::string& path);
 
-/// Writes the page's dependency file for its `inputs` into `output`, written out but not yet in
-/// place (commitDepFile puts it there); fatal "can not write dependency file".
-void prepareDepFile(Page& page, const std::vector<std::string>& inputs, OutputFile& output);
+/// Writes the page's dependency file for the page's sources, walked whole, into `output`,
+/// written out but not yet in place (commitDepFile puts it there); throws "can not write
+/// dependency file".
+void prepareDepFile(Page& page, OutputFile& output);
 
-/// Puts a dependency file that prepareDepFile wrote in place; fatal "can not write dependency
+/// Puts a dependency file that prepareDepFile wrote in place; throws "can not write dependency
 /// file".
 void commitDepFile(OutputFile& output);
 
-/// Writes the page's dependency file for its `inputs` in one step.
-void writeDepFile(Page& page, const std::vector<std::string>& inputs);
+/// Writes the page's dependency file in one step.
+void writeDepFile(Page& page);
 
 #endif  // VELMORA_DRIVER_DEP_FILE_H_

@@ -1,22 +1,30 @@
 #include "driver/generate_output.h"
 
-#include <vector>
+#include <utility>
 
 #include "driver/dep_file.h"
 #include "driver/output_file.h"
-#include "driver/page_inputs.h"
 #include "driver/up_to_date.h"
 #include "template/render_template.h"
-#include "text/fatal_error.h"
 #include "text/location.h"
+
+void startSources(Page& page) {
+  const Settings& settings = page.settings;
+  SourceRequest request;
+  request.inputPath = settings.inputPath;
+  request.inputDir = settings.inputDir;
+  request.contentFiles = settings.contentFiles;
+  request.menuPath = settings.menuPath;
+  request.menuTemplatePath = settings.menuTemplatePath;
+  if (page.outputTarget.exists) request.output = &page.outputTarget.status.identity;
+  startPageSources(std::move(request), &page.sources);
+}
 
 RenderInput renderInputOf(const Page& page) {
   const Settings& settings = page.settings;
-  return RenderInput{settings.inputPath,
-                     settings.inputDir,
+  return RenderInput{page.sources,
                      settings.outputPath,
                      settings.sitePrefix,
-                     settings.contentFiles,
                      page.metaTags,
                      settings.warnUndefinedMetaTag,
                      MenuOptions{page.menu.get(), settings.outputPath, settings.warnEmptyMenuLink,
@@ -28,51 +36,53 @@ namespace {
 const char kCannotCreate[] = "can not create output file";
 const char kCannotWrite[] = "can not write output file";
 
-// An included file that is missing, and where its tag stands.
-struct MissingInclude {
-  std::string path;
-  std::string where;
-};
-
-// What the walk after generating found: every input, and the included files that are missing
-// (rendering passed over their tags, but the up-to-date check will count them as newer).
-struct InputList {
-  std::vector<std::string> paths;
-  std::vector<MissingInclude> missing;
-};
-
-InputList listInputs(Page& page, bool wantPaths) {
-  InputList list;
-  walkPageInputs(page, [&](const PageInput& input) {
-    if (wantPaths) list.paths.push_back(input.path);
-    FileStatus status;
-    if (input.isInclude && !cachedFileStatus(page.files, input.path, &status)) {
-      Place tag{displayPath(input.from->path), input.from->text, input.tag};
-      list.missing.push_back(MissingInclude{displayPath(input.path), atLines(tag, false)});
-    }
-    return false;
-  });
-  return list;
-}
-
-void warnAboutMissingIncludes(Page& page, const InputList& list) {
-  for (const MissingInclude& include : list.missing) {
+// Included files that are missing: rendering passed over their tags, but the up-to-date check
+// will count them as newer.
+void warnAboutMissingIncludes(Page& page) {
+  const PageSources& sources = page.sources;
+  for (const SourceFile& file : sources.files) {
+    if (file.role != SourceRole::Include || file.exists) continue;
     writeWarning(page.messages,
-                 "included file " + include.path +
+                 "included file " + displayPath(file.path) +
                      " does not exist: the page will be made again on every run until it "
                      "exists or its Include tag is removed",
-                 include.where);
+                 sourceWhere(sources, file.namedIn, file.tag, false));
+  }
+}
+
+// Throws when a mapped file that the page was made from has changed while it was in use.
+void requireUnchangedTexts(const Page& page) {
+  const FileData* changed = nullptr;
+  if (const SourceFile* source = changedMappedSource(page.sources)) {
+    changed = source->text.get();
+  } else if (page.menu && page.menu->menuFile && mappedTextChanged(*page.menu->menuFile)) {
+    changed = page.menu->menuFile.get();
+  }
+  if (changed) {
+    throw PageError::fault("Read error, file: " + displayPath(changed->path) +
+                           " (it changed while it was read)");
   }
 }
 
 void makeThePage(Page& page) {
   const Settings& settings = page.settings;
+  SharedInputs& shared = *page.shared;
   writeProgress(page.messages, "generating file " + displayPath(settings.outputPath) + " ... ",
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
-  page.output.open(page.shared->fileSystem, page.outputTarget, settings.outputPath);
-  collectMetaTags(page.files, settings.contentFiles, &page.metaTags);
+  page.output.open(shared.fileSystem, page.outputTarget, settings.outputPath);
+  if (!shared.batch) {
+    // A one-page run reads its files afresh for the page: what the check read may have changed
+    // since.
+    clearFileCache(shared.files);
+    startSources(page);
+  } else {
+    // A batch reads each file once: the page may be made from a text read when the batch
+    // began.
+    page.output.readsBeganAt(shared.readsBeganNanos);
+  }
+  collectMetaTags(page.files, page.sources, &page.metaTags);
   if (!settings.menuPath.empty()) {
     page.menu = sharedMenu(page);
     if (settings.warnMenuBlanks) {
@@ -81,33 +91,33 @@ void makeThePage(Page& page) {
       }
     }
   }
-  FileText text = readWholeFile(page.files, settings.inputPath);
+  PageError error;
+  FileText text = sourceText(page.files, page.sources, settings.inputPath, &error);
+  if (!text) throw error;
   page.output.requireOpen(kCannotCreate);
   renderTemplate(renderInputOf(page), page.render, page.files, page.output.sink, page.messages,
                  text);
-  std::string changed;
-  if (!mappedFilesUnchanged(*page.files.cache, &changed)) {
-    fatalError("Read error, file: %s (it changed while it was read)", displayPath(changed).c_str());
-  }
-  InputList inputs = listInputs(page, !settings.depFilePath.empty());
+  // The walk goes on over what rendering passed over, so that a page whose template cannot be
+  // walked whole is refused at once, not only once the page exists.
+  completeSources(page.files, page.sources);
+  requireUnchangedTexts(page);
+  if (page.sources.failed) throw page.sources.failure;
   // The page and its dependency file are both written out before either is put in place: a
   // page whose dependency file cannot be written keeps its older page.
   OutputFile depFile;
-  if (!settings.depFilePath.empty()) prepareDepFile(page, inputs.paths, depFile);
+  if (!settings.depFilePath.empty()) prepareDepFile(page, depFile);
   page.output.finish(kCannotWrite, true);
   if (depFile.isOpen()) commitDepFile(depFile);
   page.output.commit(kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
-  warnAboutMissingIncludes(page, inputs);
+  warnAboutMissingIncludes(page);
 }
 
 }  // namespace
 
 PageOutcome generateOutput(Page& page) {
+  startSources(page);
   if (!isUpToDate(page)) {
-    // A one-page run reads its files afresh for the page: what the check read may have changed
-    // since. A batch assumes its files do not change while it runs.
-    if (!page.shared->batch) clearFileCache(page.shared->files);
     makeThePage(page);
     return PageOutcome::Made;
   }
@@ -115,6 +125,6 @@ PageOutcome generateOutput(Page& page) {
     writeMessage(page.messages, Stream::Out,
                  "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
   }
-  if (!page.settings.depFilePath.empty()) writeDepFile(page, listInputs(page, true).paths);
+  if (!page.settings.depFilePath.empty()) writeDepFile(page);
   return PageOutcome::UpToDate;
 }

@@ -5,11 +5,14 @@
 #include "driver/page.h"
 #include "template/render_template.h"
 
-/// What rendering the page reads, taken from its settings and tables.
+/// Begins the walk over the page's sources, as its settings name them.
+void startSources(Page& page);
+
+/// What rendering the page reads, taken from its settings, sources and tables.
 RenderInput renderInputOf(const Page& page);
 
 /// Generates the page unless it is up to date, then writes the dependency file when asked for;
-/// returns whether the page was made. Errors end the page through fatalError.
+/// returns whether the page was made. Throws the error that ends the page.
 PageOutcome generateOutput(Page& page);
 
 #endif  // VELMORA_DRIVER_GENERATE_OUTPUT_H_

@@ -1,6 +1,6 @@
 #include "driver/output_file.h"
 
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 #include "text/read_file.h"
 
 OutputTarget examineOutput(FileSystem& fileSystem, const std::string& path) {
@@ -31,10 +31,17 @@ void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const 
   if (handle) attachOutput(sink, handle);
 }
 
+namespace {
+
+PageError outputError(const char* message, const std::string& path, const std::string& reason) {
+  return PageError::fault(std::string(message) + " " + displayPath(path))
+      .because(reasonLine(reason));
+}
+
+}  // namespace
+
 void OutputFile::requireOpen(const char* message) const {
-  if (!sink.handle) {
-    fatalErrorWhy(reasonLine(failure_), "%s %s", message, displayPath(path_).c_str());
-  }
+  if (!sink.handle) throw outputError(message, path_, failure_);
 }
 
 void OutputFile::finish(const char* message, bool backdate) {
@@ -42,7 +49,9 @@ void OutputFile::finish(const char* message, bool backdate) {
   bool ok = flushOutput(sink);
   if (!ok) reason = sink.error;
   if (ok && backdate && temp_.handle && temp_.madeNanos != 0) {
-    temp_.handle->setModifiedTime(temp_.madeNanos - fileSystem_->timeTick(), nullptr);
+    int64_t time = temp_.madeNanos;
+    if (readsBeganNanos_ != 0 && readsBeganNanos_ < time) time = readsBeganNanos_;
+    temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), nullptr);
   }
   if (ok && direct_) {
     direct_.reset();  // closed: all was written straight to it
@@ -50,7 +59,7 @@ void OutputFile::finish(const char* message, bool backdate) {
   }
   if (!ok) {
     discard();
-    fatalErrorWhy(reasonLine(reason), "%s %s", message, displayPath(path_).c_str());
+    throw outputError(message, path_, reason);
   }
   finished_ = true;
 }
@@ -62,7 +71,7 @@ void OutputFile::commit(const char* message) {
   std::string reason;
   if (!fileSystem_->putInPlace(&temp_, target_, &reason)) {
     discard();
-    fatalErrorWhy(reasonLine(reason), "%s %s", message, displayPath(path_).c_str());
+    throw outputError(message, path_, reason);
   }
   temp_ = TempFile();
 }

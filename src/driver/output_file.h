@@ -39,6 +39,10 @@ class OutputFile {
   /// Fatal "<message> <path>" when that failed; the file is then left uncommitted.
   void finish(const char* message, bool backdate);
 
+  /// The file system's time at which the file's inputs may have been read already (in a batch,
+  /// which reads a file once for all its pages): a backdated file is dated before it too.
+  void readsBeganAt(int64_t nanos) { readsBeganNanos_ = nanos; }
+
   /// Puts a finished file in place; fatal "<message> <path>" when that failed.
   void commit(const char* message);
 
@@ -61,6 +65,7 @@ class OutputFile {
   std::unique_ptr<WriteHandle> direct_;  ///< a device, FIFO or socket written as it stands
   std::string failure_;                  ///< why it could not be opened
   bool finished_ = false;
+  int64_t readsBeganNanos_ = 0;  ///< 0 when the inputs are read after the file was made
 };
 
 #endif  // VELMORA_DRIVER_OUTPUT_FILE_H_

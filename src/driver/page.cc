@@ -5,7 +5,7 @@
 #include "driver/command_line.h"
 #include "driver/generate_output.h"
 #include "platform/file_system.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 struct SharedInputs::LoadedMenu {
   std::mutex lock;
@@ -20,13 +20,21 @@ namespace {
 void guardWrittenFiles(Page& page) {
   if (page.outputTarget.exists) {
     page.files.written.push_back(
-        WrittenFile{page.outputTarget.status.identity, "input and output file must be different!"});
+        WrittenFile{page.outputTarget.status.identity, kOutputIsInput, 0, ""});
   }
   FileStatus status;
   if (!page.settings.depFilePath.empty() &&
       page.shared->fileSystem.stat(page.settings.depFilePath, &status, nullptr)) {
-    page.files.written.push_back(WrittenFile{
-        status.identity, "dependency file and input or output file must be different!"});
+    page.files.written.push_back(WrittenFile{status.identity, kDepFileIsInput, 0, ""});
+  }
+}
+
+// Reports the error that ended the page; its output, uncommitted, removes itself.
+void reportError(Page& page, const PageError& error) {
+  if (error.isUsage()) {
+    reportUsageError(page.messages, error);
+  } else {
+    writeError(page.messages, error);
   }
 }
 
@@ -61,34 +69,30 @@ std::shared_ptr<const Menu> sharedMenu(Page& page) {
   return entry->menu;
 }
 
-PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t first) {
+PageOutcome makePage(Page& page) {
   page.files.cache = &page.shared->files;
+  page.files.others = page.shared->written;
   try {
-    scanCommandLine(args, first, &page.settings);
-    if (page.shared->batch && !page.settings.batchPath.empty()) {
-      usageError("'-b' can not be used in a batch file");
-    }
-    if (page.shared->batch && page.settings.jobs != 0) {
-      usageError("'-j' can not be used in a batch file");
-    }
-    if (page.shared->batch && (page.settings.help || page.settings.version)) {
-      usageError("'--help' and '--version' can not be used in a batch file");
-    }
-    if (!page.settings.outputPath.empty()) {
+    if (!page.settings.outputPath.empty() && !page.outputExamined) {
       page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
     validateSettings(page.settings, page.messages, page.files, page.outputTarget);
     guardWrittenFiles(page);
     return generateOutput(page);
-  } catch (PageError& error) {
-    if (error.usage) {
-      reportUsageError(page.messages, error);
-    } else {
-      if (error.where.empty()) error.where = renderWhere(page.render, true);
-      writeError(page.messages, error);
-    }
+  } catch (const PageError& error) {
+    reportError(page, error);
   } catch (const std::bad_alloc&) {
-    writeError(page.messages, PageError{"out of memory", "", "", false});
+    reportError(page, PageError::fault("out of memory"));
   }
   return PageOutcome::Failed;
+}
+
+PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args) {
+  try {
+    scanBatchLine(args, &page.settings);
+  } catch (const PageError& error) {
+    reportError(page, error);
+    return PageOutcome::Failed;
+  }
+  return makePage(page);
 }

@@ -3,6 +3,7 @@
 #ifndef VELMORA_DRIVER_PAGE_H_
 #define VELMORA_DRIVER_PAGE_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "driver/settings.h"
 #include "menu/menu.h"
 #include "template/meta_tags.h"
+#include "template/page_sources.h"
 #include "template/render_template.h"
 #include "text/file_cache.h"
 #include "text/messages.h"
@@ -27,17 +29,23 @@ struct SharedInputs {
   struct LoadedMenu;
   std::mutex menuLock;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<LoadedMenu>> menus;
-  bool batch = false;  ///< files are assumed not to change while the run goes on
+  bool batch = false;  ///< files are read once for the whole run
+  /// In a batch: the file system's time before the batch read anything, which no page may be
+  /// dated after, as its texts may have been read at that moment; 0 for none.
+  int64_t readsBeganNanos = 0;
+  const WrittenFileTable* written = nullptr;  ///< in a batch: the files its pages write
 };
 
 struct Page {
   Settings settings;
   Messages messages;
   FileReader files;
+  PageSources sources;
   MetaTagTable metaTags;
   std::shared_ptr<const Menu> menu;
-  OutputTarget outputTarget;  ///< what the page replaces, examined when the page starts
-  OutputFile output;          ///< the page while it is written
+  OutputTarget outputTarget;    ///< what the page replaces, examined when the page starts
+  bool outputExamined = false;  ///< examined already (by the batch, before any page was made)
+  OutputFile output;            ///< the page while it is written
   RenderState render;
   SharedInputs* shared = nullptr;
 };
@@ -45,9 +53,12 @@ struct Page {
 /// How a page ended.
 enum class PageOutcome { Made, UpToDate, Failed };
 
-/// Makes the page whose command line is `args` from position `first` on, scanned over the
-/// settings the page holds already; every message goes to page.messages.
-PageOutcome makePage(Page& page, const std::vector<std::string>& args, size_t first);
+/// Makes the page of the settings the page holds; every message goes to page.messages.
+PageOutcome makePage(Page& page);
+
+/// Makes the page of a batch line: its arguments `args` are scanned over the settings the page
+/// holds (the common options) first.
+PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args);
 
 /// Reports a mistake on the command line: what was wrong, and the usage text.
 void reportUsageError(Messages& messages, const PageError& error);

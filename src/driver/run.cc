@@ -6,38 +6,37 @@
 #include "driver/command_line.h"
 #include "driver/page.h"
 #include "platform/file_system.h"
-#include "text/fatal_error.h"
 
 namespace {
 
 // One page, made from the command line alone.
-int runOnePage(const std::vector<std::string>& args, FileSystem& fileSystem) {
+int runOnePage(const Settings& settings, FileSystem& fileSystem) {
   SharedInputs shared(fileSystem);
   Page page;
   page.shared = &shared;
-  return makePage(page, args, 1) == PageOutcome::Failed ? 1 : 0;
+  page.settings = settings;
+  return makePage(page) == PageOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args) {
-  // The options common to every page of a batch are checked before any page is made.
+  // The command line is scanned once, whole: a mistake anywhere in it is reported, whatever
+  // else it asks for; only a line without one shows the help or the version.
+  RunOptions run;
   Settings common;
   try {
-    scanCommandLine(args, 1, &common);
-    if (common.batchPath.empty() && common.jobs != 0) usageError("'-j' needs a batch file (-b)");
+    scanCommandLine(args, &run, &common);
   } catch (const PageError& error) {
-    // A one-page run scans its command line again as the page's own, and reports it there.
-    if (!common.batchPath.empty() || common.jobs != 0) {
-      Messages messages;
-      reportUsageError(messages, error);
-      return 1;
-    }
+    Messages messages;
+    reportUsageError(messages, error);
+    return 1;
   }
-  if (common.help || common.version) {
-    fputs((common.help ? helpText() : versionText()).c_str(), stdout);
+  if (run.help || run.version) {
+    fputs((run.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
-  return common.batchPath.empty() ? runOnePage(args, *fileSystem) : runBatch(common, *fileSystem);
+  return run.batchPath.empty() ? runOnePage(common, *fileSystem)
+                               : runBatch(run, common, *fileSystem);
 }

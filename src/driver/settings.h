@@ -1,5 +1,5 @@
 // The settings of one page, filled by the command-line scan (and, in a batch, by the page's
-// line on top of the common options) and only read afterwards.
+// line on top of the common options) and only read afterwards; and the options of the run.
 #ifndef VELMORA_DRIVER_SETTINGS_H_
 #define VELMORA_DRIVER_SETTINGS_H_
 
@@ -21,10 +21,14 @@ struct Settings {
   std::string sitePrefix;
   ContentFileMap contentFiles;
   std::string depFilePath;  ///< where to write the page's dependency file; empty for none
-  std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
-  int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
-  bool help = false;        ///< "-h", "--help": show the help
-  bool version = false;     ///< "--version": show the version
+};
+
+/// What the command line asks of the run as a whole, apart from its pages.
+struct RunOptions {
+  std::string batchPath;  ///< "-b": the batch file of a whole site; empty for one page
+  int jobs = 0;           ///< "-j": pages made at once in a batch; 0 when not given
+  bool help = false;      ///< "-h", "--help": show the help
+  bool version = false;   ///< "--version": show the version
 };
 
 #endif  // VELMORA_DRIVER_SETTINGS_H_

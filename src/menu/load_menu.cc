@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "menu/menu.h"
-#include "text/fatal_error.h"
 #include "text/location.h"
+#include "text/page_error.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ Place linePlace(const TextLines& file, const std::string& name, size_t i, size_t
 // Ends the page with `message` about line `i`.
 [[noreturn]] void lineError(const TextLines& file, const std::string& name, size_t i,
                             const std::string& message) {
-  throw PageError{message, atLines(linePlace(file, name, i, 0), true), "", false};
+  throw PageError::fault(message).at(atLines(linePlace(file, name, i, 0), true));
 }
 
 // Blanks that an author meant as indentation, or that stick to the title or the link, make a

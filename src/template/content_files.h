@@ -1,4 +1,4 @@
-// The content files of a page: content label to file path, with the input template among them.
+// The content files of a page: content label to file path, as the command line gives them.
 #ifndef VELMORA_TEMPLATE_CONTENT_FILES_H_
 #define VELMORA_TEMPLATE_CONTENT_FILES_H_
 
@@ -7,8 +7,5 @@
 
 /// Content label to content-file path; keys in unsigned byte order.
 using ContentFileMap = std::map<std::string, std::string>;
-
-/// The reserved content label under which the input template takes part in every walk.
-extern const char kTemplateFileLabel[];
 
 #endif  // VELMORA_TEMPLATE_CONTENT_FILES_H_

@@ -1,6 +1,5 @@
 #include "template/includes.h"
 
-#include "text/fatal_error.h"
 #include "text/strings.h"
 
 std::string includePath(const std::string& inputPath, const std::string& inputDir,
@@ -9,19 +8,23 @@ std::string includePath(const std::string& inputPath, const std::string& inputDi
   return inputDir + "\\" + name;
 }
 
-void enterFile(FileReader& files, IncludeChain* chain, const std::string& path) {
+bool enterFile(FileReader& files, IncludeChain* chain, const std::string& path) {
   FileStatus status;
   // An unknown file (a missing one) can close no cycle; reading it reports the file.
   bool known = cachedFileStatus(files, path, &status);
-  if (known && !chain->identities.insert(status.identity).second) {
-    fatalError("recursive inclusion of file %s in input HTML template", displayPath(path).c_str());
-  }
+  if (known && !chain->identities.insert(status.identity).second) return false;
   chain->open.push_back(status.identity);
   chain->known.push_back(known);
+  return true;
 }
 
 void leaveFile(IncludeChain* chain) {
   if (chain->known.back()) chain->identities.erase(chain->open.back());
   chain->open.pop_back();
   chain->known.pop_back();
+}
+
+PageError recursionError(const std::string& path) {
+  return PageError::fault("recursive inclusion of file " + displayPath(path) +
+                          " in input HTML template");
 }

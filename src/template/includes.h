@@ -1,5 +1,5 @@
-// Where included files are found, and the guard against a file that includes itself. Both the
-// renderer and the scans of a page's inputs resolve include names and follow include chains
+// Where included files are found, and the guard against a file that includes itself. The
+// renderer and the walk over a page's sources resolve include names and follow include chains
 // this way.
 #ifndef VELMORA_TEMPLATE_INCLUDES_H_
 #define VELMORA_TEMPLATE_INCLUDES_H_
@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "text/read_file.h"
+
+/// The text that begins an include tag.
+inline constexpr char kIncludeTag[] = "@[Include:";
 
 /// The path of an included file: the template's folder `inputDir`, a backslash and the name,
 /// or the bare name when the template path `inputPath` has no folder part.
@@ -22,11 +25,14 @@ struct IncludeChain {
   std::set<FileIdentity> identities;  ///< the existing files in `open`, for quick lookup
 };
 
-/// Records that `path` is now open on `chain`; fatal "recursive inclusion of file %s ..." when
-/// it already is. A path that names no existing file is recorded as nothing.
-void enterFile(FileReader& files, IncludeChain* chain, const std::string& path);
+/// Records that `path` is now open on `chain`; false, recording nothing, when it already is (a
+/// cycle). A path that names no existing file is recorded as nothing.
+bool enterFile(FileReader& files, IncludeChain* chain, const std::string& path);
 
 /// Forgets the innermost file entered on `chain`.
 void leaveFile(IncludeChain* chain);
+
+/// The error for a cycle that `path` closes.
+PageError recursionError(const std::string& path);
 
 #endif  // VELMORA_TEMPLATE_INCLUDES_H_

@@ -1,8 +1,8 @@
 #include "template/meta_tags.h"
 
 #include "template/tags.h"
-#include "text/fatal_error.h"
 #include "text/location.h"
+#include "text/page_error.h"
 #include "text/strings.h"
 
 namespace {
@@ -13,21 +13,27 @@ Place placeOf(const FileText& file, const char* at) {
   return Place{displayPath(file->path), file->text, at};
 }
 
-void collectFromFile(FileReader& files, const std::string& label, const std::string& path,
+PageError badDefinition(const FileText& file, const std::string& path, const char* at) {
+  return PageError::fault("Bad meta-tag definition in file " + displayPath(path))
+      .at(atLines(placeOf(file, at), true));
+}
+
+void collectFromFile(FileReader& files, const PageSources& sources, const NamedContent& content,
                      MetaTagTable* table) {
+  const std::string& path = content.path;
   // A file the command line names is read here first: its message says which option named it.
-  FileText file = readWholeFile(
-      files, path,
-      hintLine(label == kTemplateFileLabel ? "it is the input template (-i)"
-                                           : "it is the content file of -c " + label + "=" + path));
+  PageError error;
+  FileText file = sourceText(files, sources, path, &error);
+  if (!file) {
+    throw error.because(hintLine(content.isTemplate ? "it is the input template (-i)"
+                                                    : "it is the content file of -c " +
+                                                          content.label + "=" + path));
+  }
   const char* p = findTag(file->text, kDefTag);
   while (p) {
     const char* name = p + sizeof kDefTag - 1;
     const char* nameEnd = findAny(name, nullptr, ":]");
-    if (*nameEnd == '\0') {
-      throw PageError{"Bad meta-tag definition in file " + displayPath(path),
-                      atLines(placeOf(file, p), true), "", false};
-    }
+    if (*nameEnd == '\0') throw badDefinition(file, path, p);
     const char* end = nameEnd;
     std::string key(name, nameEnd);
     if (*nameEnd == ']') {
@@ -40,22 +46,18 @@ void collectFromFile(FileReader& files, const std::string& label, const std::str
     } else {
       const char* value = nameEnd + 1;
       end = findAny(value, nullptr, "]");
-      if (*end == '\0') {
-        throw PageError{"Bad meta-tag definition in file " + displayPath(path),
-                        atLines(placeOf(file, p), true), "", false};
-      }
+      if (*end == '\0') throw badDefinition(file, path, p);
       auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p});
       if (!inserted.second) {
         const MetaTag& first = inserted.first->second;
         // The same definition met twice: the file was named twice.
         bool again = first.definedIn == file && first.definedAt == p;
-        throw PageError{"Meta-Tag " + key + " already defined",
-                        atLines(placeOf(file, p), true) + "  first defined at " +
-                            placeName(placeOf(first.definedIn, first.definedAt)) + "\n",
-                        again ? hintLine("the file is read twice: it is named by two -c options, "
-                                         "or as the template and by -c")
-                              : "",
-                        false};
+        throw PageError::fault("Meta-Tag " + key + " already defined")
+            .at(atLines(placeOf(file, p), true) + "  first defined at " +
+                placeName(placeOf(first.definedIn, first.definedAt)) + "\n")
+            .because(again ? hintLine("the file is read twice: it is named by two -c options, "
+                                      "or as the template and by -c")
+                           : "");
       }
     }
     p = findTag(end, kDefTag);
@@ -64,8 +66,10 @@ void collectFromFile(FileReader& files, const std::string& label, const std::str
 
 }  // namespace
 
-void collectMetaTags(FileReader& files, const ContentFileMap& contentFiles, MetaTagTable* table) {
-  for (const auto& entry : contentFiles) collectFromFile(files, entry.first, entry.second, table);
+void collectMetaTags(FileReader& files, const PageSources& sources, MetaTagTable* table) {
+  for (const NamedContent& content : sources.contents) {
+    collectFromFile(files, sources, content, table);
+  }
 }
 
 bool isMetaTagDefined(const MetaTagTable& table, const std::string& name) {
@@ -73,11 +77,14 @@ bool isMetaTagDefined(const MetaTagTable& table, const std::string& name) {
 }
 
 const std::string* metaTagValue(const MetaTagTable& table, const std::string& name) {
-  if (name.empty()) fatalError("missing label for Meta-tag in input HTML template");
   auto entry = table.find(name);
   return entry == table.end() ? nullptr : &entry->second.value;
 }
 
 std::string undefinedMetaTagWarning(const std::string& name) {
   return "meta-tag '" + name + "' referenced in input HTML template, but is not defined";
+}
+
+PageError missingMetaTagNameError() {
+  return PageError::fault("missing label for Meta-tag in input HTML template");
 }

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "template/content_files.h"
+#include "template/page_sources.h"
 #include "text/read_file.h"
 
 /// A meta-tag's value, and where it was defined (for the message about a second definition).
@@ -19,16 +19,18 @@ struct MetaTag {
 /// Meta-tag name to value; filled once per page by collectMetaTags.
 using MetaTagTable = std::map<std::string, MetaTag>;
 
-/// Scans the template and every content file, in label order, for definitions; fatal on a
-/// truncated definition or a value given twice.
-void collectMetaTags(FileReader& files, const ContentFileMap& contentFiles, MetaTagTable* table);
+/// Scans the template and every content file of `sources`, in label order, for definitions;
+/// throws on a file that cannot be read, a truncated definition or a value given twice.
+void collectMetaTags(FileReader& files, const PageSources& sources, MetaTagTable* table);
 
 /// True when `name` has been defined, whatever its value.
 bool isMetaTagDefined(const MetaTagTable& table, const std::string& name);
 
-/// The value of meta-tag `name`, or null when it is undefined; fatal "missing label for
-/// Meta-tag in input HTML template" for an empty name.
+/// The value of meta-tag `name`, or null when it is undefined.
 const std::string* metaTagValue(const MetaTagTable& table, const std::string& name);
+
+/// The error for a Tag tag without a name.
+PageError missingMetaTagNameError();
 
 /// The warning for a reference to the undefined meta-tag `name`.
 std::string undefinedMetaTagWarning(const std::string& name);

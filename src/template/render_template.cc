@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "template/body_tags.h"
 #include "template/sections.h"
 #include "template/tags.h"
-#include "text/fatal_error.h"
 #include "text/location.h"
 
 namespace {
@@ -28,24 +28,30 @@ const char* textEnd(const Renderer& r) { return r.state.open.back().end; }
 
 // Opens the file at `path` (or, with `contentPath`, the part of it between its body tags) as a
 // nested text that renderText goes on with; `after` is where it resumes once that text ends.
+// The error `error`, with where the tag being expanded stands.
+PageError here(const Renderer& r, PageError error) {
+  return std::move(error.at(renderWhere(r.state, true)));
+}
+
 const char* openNestedFile(const Renderer& r, const std::string& path, const char* contentPath,
                            const char* after) {
-  enterFile(r.files, &r.state.chain, path);
-  FileText file = readWholeFile(r.files, path);
+  if (!enterFile(r.files, &r.state.chain, path)) throw here(r, recursionError(path));
+  PageError error;
+  FileText file = sourceText(r.files, r.input.sources, path, &error);
+  if (!file) throw here(r, std::move(error));
   const char* start = file->text;
   const char* end = nullptr;
   if (contentPath) {
-    const std::string hint = hintLine(
-        "a content file is written from after its <body> tag to its </body> tag; it needs both");
-    std::string shown = displayPath(contentPath);
+    auto bodyError = [&](const char* which) {
+      return here(r, PageError::fault(std::string("could not locate HTML ") + which +
+                                      " tag in content-file " + displayPath(contentPath))
+                         .because(hintLine("a content file is written from after its <body> tag "
+                                           "to its </body> tag; it needs both")));
+    };
     start = findBodyStart(file->text);
-    if (!start) {
-      fatalErrorWhy(hint, "could not locate HTML <body> tag in content-file %s", shown.c_str());
-    }
+    if (!start) throw bodyError("<body>");
     const char* close = findBodyEnd(file->text);
-    if (!close) {
-      fatalErrorWhy(hint, "could not locate HTML </body> tag in content-file %s", shown.c_str());
-    }
+    if (!close) throw bodyError("</body>");
     // A closing tag before the opening one ends nothing: the body runs to the file's end.
     if (close >= start) end = close;
   }
@@ -54,26 +60,32 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
 }
 
 const char* renderContent(const Renderer& r, const ParsedTag& tag, const char* after) {
-  if (tag.argument.empty()) fatalError("missing label for Content-tag in input HTML template");
-  auto entry = r.input.contentFiles.find(tag.argument);
-  if (entry == r.input.contentFiles.end()) {
-    fatalErrorWhy(hintLine("give its file on the command line: -c " + tag.argument + "=FILE"),
-                  "no content file for label '%s' in input HTML template", tag.argument.c_str());
+  if (tag.argument.empty()) {
+    throw here(r, PageError::fault("missing label for Content-tag in input HTML template"));
   }
-  return openNestedFile(r, entry->second, entry->second.c_str(), after);
+  const std::string* path = contentPath(r.input.sources, tag.argument);
+  if (!path) {
+    throw here(
+        r,
+        PageError::fault("no content file for label '" + tag.argument + "' in input HTML template")
+            .because(hintLine("give its file on the command line: -c " + tag.argument + "=FILE")));
+  }
+  return openNestedFile(r, *path, path->c_str(), after);
 }
 
 const char* renderInclude(const Renderer& r, const ParsedTag& tag, const char* after) {
   if (tag.argument.empty()) {
-    fatalError("missing file name for INCLUDE-tag in input HTML template");
+    throw here(r, PageError::fault("missing file name for INCLUDE-tag in input HTML template"));
   }
-  return openNestedFile(r, includePath(r.input.inputPath, r.input.inputDir, tag.argument), nullptr,
+  const PageSources& sources = r.input.sources;
+  return openNestedFile(r, includePath(sources.inputPath, sources.inputDir, tag.argument), nullptr,
                         after);
 }
 
 const char* renderNothing(const Renderer&, const ParsedTag&, const char* after) { return after; }
 
 const char* renderMetaTag(const Renderer& r, const ParsedTag& tag, const char* after) {
+  if (tag.argument.empty()) throw here(r, missingMetaTagNameError());
   if (const std::string* value = metaTagValue(r.input.metaTags, tag.argument)) {
     writeOutput(r.output, *value);
   } else if (r.input.warnUndefinedMetaTag) {
@@ -94,12 +106,17 @@ const char* renderMenuTag(const Renderer& r, const ParsedTag&, const char* after
 }
 
 const char* renderIfTag(const Renderer& r, const ParsedTag& tag, const char* after) {
-  return renderIf(r.input.metaTags, tag.argument, after, textEnd(r));
+  if (tag.argument.empty()) throw here(r, missingIfNameError());
+  const char* next = renderIf(r.input.metaTags, tag.argument, after, textEnd(r));
+  if (!next) throw here(r, missingEndError());
+  return next;
 }
 
 // Reached only after a rendered if-part: the else-part is passed over.
 const char* renderElseTag(const Renderer& r, const ParsedTag&, const char* after) {
-  return skipToEnd(after, textEnd(r));
+  const char* next = skipToEnd(after, textEnd(r));
+  if (!next) throw here(r, missingEndError());
+  return next;
 }
 
 const char* renderRelativeUrl(const Renderer& r, const ParsedTag&, const char* after) {
@@ -109,10 +126,10 @@ const char* renderRelativeUrl(const Renderer& r, const ParsedTag&, const char* a
 
 const char* renderSiteUrl(const Renderer& r, const ParsedTag&, const char* after) {
   if (r.input.sitePrefix.empty()) {
-    fatalErrorWhy(
-        hintLine("give the site's address with -s, for example -s https://www.example.org"),
-        "using 'SiteURL' tag, but the Site-Prefix is undefined (which is a command line "
-        "parameter)");
+    throw here(r, PageError::fault("using 'SiteURL' tag, but the Site-Prefix is undefined (which "
+                                   "is a command line parameter)")
+                      .because(hintLine("give the site's address with -s, for example -s "
+                                        "https://www.example.org")));
   }
   writeOutput(r.output, r.input.sitePrefix + "/" + r.input.outputPath);
   return after;
@@ -173,11 +190,13 @@ const char* expandTag(const Renderer& r, const char* at) {
   r.state.tag = at;
   ParsedTag tag;
   const char* after = parseTag(at, textEnd(r), &tag);
+  if (!after) throw here(r, unclosedTagError());
   for (const TagRow& row : kTagTable) {
     if (tag.name == row.name) return row.expand(r, tag, after);
   }
-  fatalErrorWhy(unknownTagHint(tag.name, kTagTable, sizeof kTagTable / sizeof kTagTable[0]),
-                "unrecognized tag: '%s' in input HTML template", tag.name.c_str());
+  throw here(
+      r, PageError::fault("unrecognized tag: '" + tag.name + "' in input HTML template")
+             .because(unknownTagHint(tag.name, kTagTable, sizeof kTagTable / sizeof kTagTable[0])));
 }
 
 // Writes the outermost open text to the page, expanding its tags, and every nested text its
@@ -224,9 +243,10 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
   Renderer r{input, state, files, output, messages};
   // The template is open on the chain as well: a Content or Include that leads back to it is a
   // cycle at once.
-  enterFile(files, &state.chain, input.inputPath);
+  const std::string& templatePath = input.sources.inputPath;
+  enterFile(files, &state.chain, templatePath);
   state.open.push_back(
-      OpenText{templateText, displayPath(input.inputPath), nullptr, nullptr, nullptr});
+      OpenText{templateText, displayPath(templatePath), nullptr, nullptr, nullptr});
   renderText(r, templateText->text);
   state.open.clear();
   leaveFile(&state.chain);
@@ -236,11 +256,10 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
 std::string renderWhere(const RenderState& state, bool withSource) {
   if (!state.tag || state.open.empty()) return std::string();
   const OpenText& innermost = state.open.back();
-  std::string lines = atLines(Place{innermost.path, innermost.file->text, state.tag}, withSource);
+  std::vector<Place> chain{Place{innermost.path, innermost.file->text, state.tag}};
   for (size_t i = state.open.size() - 1; i > 0; --i) {
     const OpenText& outer = state.open[i - 1];
-    lines +=
-        "  from " + placeName(Place{outer.path, outer.file->text, state.open[i].openedAt}) + "\n";
+    chain.push_back(Place{outer.path, outer.file->text, state.open[i].openedAt});
   }
-  return lines;
+  return whereLines(chain, withSource);
 }

@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "menu/render_menu.h"
-#include "template/content_files.h"
 #include "template/includes.h"
 #include "template/meta_tags.h"
+#include "template/page_sources.h"
 #include "text/messages.h"
 #include "text/output_sink.h"
 #include "text/read_file.h"
 
-/// What rendering one page reads: where its files are, its address, its tables.
+/// What rendering one page reads: its sources, its address, its tables.
 struct RenderInput {
-  const std::string& inputPath;
-  const std::string& inputDir;
+  const PageSources& sources;
   const std::string& outputPath;
   const std::string& sitePrefix;
-  const ContentFileMap& contentFiles;
   const MetaTagTable& metaTags;
   bool warnUndefinedMetaTag;
   MenuOptions menu;
@@ -44,7 +42,7 @@ struct RenderState {
   const char* tag = nullptr;  ///< the tag being expanded in the innermost text
 };
 
-/// Renders the template's text to `output`; any error ends the page through fatalError.
+/// Renders the template's text to `output`; throws the first error, with where it stands.
 void renderTemplate(const RenderInput& input, RenderState& state, FileReader& files,
                     OutputSink& output, Messages& messages, const FileText& templateText);
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "text/fatal_error.h"
-
 namespace {
 
 // True when the text at `p` begins with `pattern`, wholly before `end` (null for none).
@@ -19,9 +17,7 @@ const char* skipSection(const char* from, const char* end, bool elseCloses) {
   const char* p = from;
   while (depth > 0) {
     p = strchr(p, '@');
-    if (!p || (end && p >= end)) {
-      fatalError("missing @[End] tag for if-tag in input HTML template");
-    }
+    if (!p || (end && p >= end)) return nullptr;
     if (startsWith(p, end, "@[If:")) {
       ++depth;
       p += 5;
@@ -48,6 +44,13 @@ const char* skipToEnd(const char* from, const char* end) { return skipSection(fr
 
 const char* renderIf(const MetaTagTable& table, const std::string& name, const char* after,
                      const char* end) {
-  if (name.empty()) fatalError("missing ident for IF-tag in input HTML template");
   return isMetaTagDefined(table, name) ? after : skipToElseOrEnd(after, end);
+}
+
+PageError missingIfNameError() {
+  return PageError::fault("missing ident for IF-tag in input HTML template");
+}
+
+PageError missingEndError() {
+  return PageError::fault("missing @[End] tag for if-tag in input HTML template");
 }

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "text/fatal_error.h"
-
 const char kTextAtHint[] =
     "every \"@[\" begins a tag; write \"&#64;[\" where the text itself is meant";
 
@@ -28,8 +26,10 @@ const char* parseTag(const char* at, const char* end, ParsedTag* tag) {
     // A '%' after the argument begins a comment that runs to the ']'.
     if (p != end && *p == '%') p = findAny(p + 1, end, "]");
   }
-  if (p == end || *p != ']') {
-    fatalErrorWhy(hintLine(kTextAtHint), "missing ']' in input HTML template");
-  }
+  if (p == end || *p != ']') return nullptr;
   return p + 1;
+}
+
+PageError unclosedTagError() {
+  return PageError::fault("missing ']' in input HTML template").because(hintLine(kTextAtHint));
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text/page_error.h"
+
 /// A parsed tag: its name, and its argument (empty when it has no ':').
 struct ParsedTag {
   std::string name;
@@ -21,8 +23,11 @@ const char* argumentEnd(const char* p, const char* end);
 /// The hint for a tag that is no tag: text that holds "@[".
 extern const char kTextAtHint[];
 
-/// Parses the tag at `at` (its "@["); returns the position after its ']'. Fatal "missing ']'
-/// in input HTML template" when the text ends first.
+/// Parses the tag at `at` (its "@["); returns the position after its ']', or null when the text
+/// ends first.
 const char* parseTag(const char* at, const char* end, ParsedTag* tag);
+
+/// The error for a tag whose text ends before its ']'.
+PageError unclosedTagError();
 
 #endif  // VELMORA_TEMPLATE_TAGS_H_

@@ -110,52 +110,50 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
     entry->result = readFile(cache.fileSystem, path, status);
-    if (entry->result.text && entry->result.text->mapped) {
-      std::lock_guard<std::shared_mutex> holdCache(cache.lock);
-      cache.mapped.push_back(entry->result.text);
-    }
     entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
 }
 
+namespace {
+
+// True for a text that cannot be read again: a pipe's or a device's.
+bool readOnlyOnce(const FileCache::TextEntry& entry) {
+  if (!entry.done.load(std::memory_order_acquire)) return false;
+  const FileText& text = entry.result.text;
+  return text && !text->regular;
+}
+
+}  // namespace
+
 void forgetFileText(FileCache& cache, const FileIdentity& identity) {
   std::lock_guard<std::shared_mutex> hold(cache.lock);
-  cache.texts.erase(identity);
+  auto found = cache.texts.find(identity);
+  // An entry that is being filled is in use by the page that fills it.
+  if (found != cache.texts.end() && found->second->done.load(std::memory_order_acquire) &&
+      !readOnlyOnce(*found->second)) {
+    cache.texts.erase(found);
+  }
 }
 
 void clearFileCache(FileCache& cache) {
+  // An entry's result never changes once it is done, so it is read here without its lock: an
+  // entry that is being filled meanwhile is dropped from the table, and its filler keeps it.
   std::lock_guard<std::shared_mutex> hold(cache.lock);
-  auto once = [](const StatResult& stat) { return stat.ok && stat.status.kind == FileKind::Other; };
   for (auto it = cache.stats.begin(); it != cache.stats.end();) {
-    std::shared_ptr<FileCache::StatEntry> entry = it->second;
-    std::lock_guard<std::mutex> holdEntry(entry->lock);
-    it = entry->done && once(entry->result) ? std::next(it) : cache.stats.erase(it);
+    const FileCache::StatEntry& entry = *it->second;
+    bool once = entry.done.load(std::memory_order_acquire) && entry.result.ok &&
+                entry.result.status.kind == FileKind::Other;
+    it = once ? std::next(it) : cache.stats.erase(it);
   }
   for (auto it = cache.texts.begin(); it != cache.texts.end();) {
-    std::shared_ptr<FileCache::TextEntry> entry = it->second;
-    std::lock_guard<std::mutex> holdEntry(entry->lock);
-    const FileText& text = entry->result.text;
-    it = entry->done && text && !text->regular ? std::next(it) : cache.texts.erase(it);
+    it = readOnlyOnce(*it->second) ? std::next(it) : cache.texts.erase(it);
   }
-  cache.mapped.clear();
 }
 
-bool mappedFilesUnchanged(FileCache& cache, std::string* changed) {
-  std::vector<FileText> mapped;
-  {
-    std::shared_lock<std::shared_mutex> hold(cache.lock);
-    mapped = cache.mapped;
-  }
-  for (const FileText& text : mapped) {
-    // A mapped file is read as it is on disk while it is in use, so a change in that time
-    // would have mixed old and new bytes, or cut the text short.
-    FileStatus now;
-    if (!cache.fileSystem.stat(text->path, &now, nullptr) ||
-        static_cast<size_t>(now.size) != text->size || now.modifiedNanos != text->modifiedNanos) {
-      *changed = text->path;
-      return false;
-    }
-  }
-  return true;
+bool mappedTextChanged(const FileData& text) {
+  if (!text.mapped) return false;
+  FileStatus now;
+  return !text.mappedBy->stat(text.path, &now, nullptr) ||
+         static_cast<size_t>(now.size) != text.size || now.modifiedNanos != text.modifiedNanos;
 }

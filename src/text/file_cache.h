@@ -12,7 +12,6 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -57,15 +56,16 @@ struct FileIdentityHash {
   }
 };
 
+/// The tables are guarded by `lock`; an entry is filled under a lock of its own, which is never
+/// held while `lock` is taken.
 struct FileCache {
   explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
   FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;
-  std::shared_mutex lock;  ///< for the tables; each entry has a lock of its own
+  std::shared_mutex lock;
   std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
   std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
-  std::vector<FileText> mapped;  ///< the mapped texts, for mappedFilesUnchanged
 };
 
 /// The status of the file at the native path `path`, examined once.
@@ -74,15 +74,17 @@ StatResult cachedStatus(FileCache& cache, const std::string& path);
 /// The text of the file at the native path `path` with status `status`, read once.
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
 
-/// Lets the text of the file `identity` go (it is read again if it is asked for).
+/// Lets the text of the file `identity` go: it is freed with its last reference and read again
+/// if it is asked for. A pipe's or a device's text is kept, as it can be read only once.
 void forgetFileText(FileCache& cache, const FileIdentity& identity);
 
 /// Forgets everything that can be examined and read again (not a pipe's bytes), so that files
 /// are examined and read afresh.
 void clearFileCache(FileCache& cache);
 
-/// Checks that no mapped file has changed since it was mapped; stores the first changed one's
-/// path in `changed` and returns false otherwise.
-bool mappedFilesUnchanged(FileCache& cache, std::string* changed);
+/// True when `text` is mapped and its file is no longer as it was when it was mapped: a mapped
+/// file is read as it is on disk while it is in use, so a change would have mixed old and new
+/// bytes, or cut the text short.
+bool mappedTextChanged(const FileData& text);
 
 #endif  // VELMORA_TEXT_FILE_CACHE_H_

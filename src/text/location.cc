@@ -59,3 +59,10 @@ std::string atLines(const Place& place, bool withSource) {
   if (to < end) source += "...";
   return lines + "    " + source + "\n    " + caret + "^\n";
 }
+
+std::string whereLines(const std::vector<Place>& chain, bool withSource) {
+  if (chain.empty()) return std::string();
+  std::string lines = atLines(chain[0], withSource);
+  for (size_t i = 1; i < chain.size(); ++i) lines += "  from " + placeName(chain[i]) + "\n";
+  return lines;
+}

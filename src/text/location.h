@@ -5,6 +5,7 @@
 #define VELMORA_TEXT_LOCATION_H_
 
 #include <string>
+#include <vector>
 
 /// A position in a file's text.
 struct Place {
@@ -20,5 +21,10 @@ std::string placeName(const Place& place);
 /// "  at PATH:LINE:COLUMN\n", and with `withSource` the line itself (CR removed, cut to 100
 /// bytes around the place) and a caret under the place, each indented by 4 blanks.
 std::string atLines(const Place& place, bool withSource);
+
+/// Where a mistake is and how its file was reached: the atLines of `chain[0]`, then a
+/// "  from PATH:LINE:COLUMN" line for each further place, each the tag that led to the file of
+/// the place before it. Empty for an empty chain.
+std::string whereLines(const std::vector<Place>& chain, bool withSource);
 
 #endif  // VELMORA_TEXT_LOCATION_H_

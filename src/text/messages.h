@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 enum class Stream { Out, Err };
 

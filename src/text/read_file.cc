@@ -3,17 +3,9 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "text/fatal_error.h"
 #include "text/strings.h"
 
 namespace {
-
-// Ends the page when `status` names a file the page writes.
-void refuseWrittenFile(const FileReader& files, const FileStatus& status) {
-  for (const WrittenFile& written : files.written) {
-    if (written.identity == status.identity) fatalError("%s", written.message);
-  }
-}
 
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
@@ -26,6 +18,15 @@ StatResult statusOf(FileReader& files, const std::string& path) {
 }
 
 }  // namespace
+
+PageError writtenFileError(const WrittenFile& written) {
+  PageError error = PageError::fault(written.message);
+  if (written.line != 0) {
+    error.because(hintLine("line " + std::to_string(written.line) + " of the batch writes " +
+                           shownPath(written.path)));
+  }
+  return error;
+}
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
@@ -40,23 +41,100 @@ bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* st
   return result.ok;
 }
 
-FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why) {
+namespace {
+
+// The native path's folder (with its last slash) and name.
+void splitPath(const std::string& native, std::string* folder, std::string* name) {
+  std::string::size_type slash = native.find_last_of("/\\");
+  *folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  *name = slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+std::string keyOf(const StatResult& folder, const std::string& native, const std::string& name) {
+  if (!folder.ok) return "path:" + native;
+  return std::to_string(folder.status.identity.device) + ":" +
+         std::to_string(folder.status.identity.index) + "/" + name;
+}
+
+}  // namespace
+
+std::string fileKey(FileReader& files, const std::string& path) {
+  std::string native = nativePath(convertedPath(path));
+  std::string folder, name;
+  splitPath(native, &folder, &name);
+  return keyOf(statusOf(files, folder), native, name);
+}
+
+namespace {
+
+// writtenFileAt for the native path `native`.
+const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& native,
+                                       const FileStatus* status) {
+  if (status) {
+    for (const WrittenFile& written : files.written) {
+      if (written.identity == status->identity) return &written;
+    }
+  }
+  const WrittenFileTable* table = files.others;
+  if (!table) return nullptr;
+  // The page's own files are its own business, above.
+  auto own = [&](size_t i) { return table->files[i].line == files.line; };
+  if (status) {
+    auto found = table->byIdentity.find(status->identity);
+    if (found != table->byIdentity.end() && !own(found->second)) {
+      return &table->files[found->second];
+    }
+  }
+  std::string folder, name;
+  splitPath(native, &folder, &name);
+  StatResult folderStatus = statusOf(files, folder);
+  if (folderStatus.ok && !table->folders.count(folderStatus.status.identity)) return nullptr;
+  auto found = table->byKey.find(keyOf(folderStatus, native, name));
+  if (found == table->byKey.end() || own(found->second)) return nullptr;
+  return &table->files[found->second];
+}
+
+}  // namespace
+
+bool folderOfFile(FileReader& files, const std::string& path, FileIdentity* folder) {
+  std::string folderPath, name;
+  splitPath(nativePath(convertedPath(path)), &folderPath, &name);
+  StatResult stat = statusOf(files, folderPath);
+  if (stat.ok) *folder = stat.status.identity;
+  return stat.ok;
+}
+
+const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
+                                 const FileStatus* status) {
+  return writtenFileAtNative(files, nativePath(convertedPath(path)), status);
+}
+
+FileText readWholeFile(FileReader& files, const std::string& path, PageError* error) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = statusOf(files, native);
-  if (!stat.ok || converted.empty()) {
-    fatalErrorWhy((converted.empty() ? "" : reasonLine(stat.reason)) + why, "stat failed: %s",
-                  displayPath(converted).c_str());
+  std::string shown = displayPath(converted);
+  // Another page's file is refused whether it has been written yet or not.
+  if (const WrittenFile* written =
+          writtenFileAtNative(files, native, stat.ok ? &stat.status : nullptr)) {
+    *error = writtenFileError(*written);
+    return nullptr;
   }
-  refuseWrittenFile(files, stat.status);
+  if (!stat.ok || converted.empty()) {
+    *error = PageError::fault("stat failed: " + shown)
+                 .because(converted.empty() ? "" : reasonLine(stat.reason));
+    return nullptr;
+  }
   ReadResult read = cachedText(*files.cache, native, stat.status);
   if (read.failure == ReadResult::kOpen) {
-    fatalErrorWhy(reasonLine(read.reason) + why, "Could not open file: %s",
-                  displayPath(converted).c_str());
+    *error = PageError::fault("Could not open file: " + shown).because(reasonLine(read.reason));
+    return nullptr;
   }
   if (read.failure == ReadResult::kShort) {
-    fatalErrorWhy(why, "Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
-                  displayPath(converted).c_str(), read.didRead, stat.status.size);
+    *error =
+        PageError::fault(formatText("Read error, file: %s (did_read = %zu, st_size = %" PRId64 ")",
+                                    shown.c_str(), read.didRead, stat.status.size));
+    return nullptr;
   }
   return read.text;
 }
@@ -65,15 +143,16 @@ TextLines readLines(FileReader& files, const std::string& path) {
   std::string converted = convertedPath(path);
   std::string native = nativePath(converted);
   StatResult stat = statusOf(files, native);
-  ReadResult read;
-  if (stat.ok && !converted.empty()) {
-    refuseWrittenFile(files, stat.status);
-    read = cachedText(*files.cache, native, stat.status);
+  if (const WrittenFile* written =
+          writtenFileAtNative(files, native, stat.ok ? &stat.status : nullptr)) {
+    throw writtenFileError(*written);
   }
+  ReadResult read;
+  if (stat.ok && !converted.empty()) read = cachedText(*files.cache, native, stat.status);
   if (!stat.ok || converted.empty() || read.failure != ReadResult::kNone) {
     std::string reason = !stat.ok ? stat.reason : read.reason;
-    fatalErrorWhy(reason.empty() ? "" : reasonLine(reason), "failed to open file '%s'",
-                  displayPath(converted).c_str());
+    throw PageError::fault("failed to open file '" + displayPath(converted) + "'")
+        .because(reason.empty() ? "" : reasonLine(reason));
   }
   TextLines result;
   result.file = read.text;

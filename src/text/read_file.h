@@ -1,20 +1,38 @@
 // The two readers every file velmora reads goes through: a file whole, as one text, or as a
 // list of text lines. Both take paths with "/" or "\", read through the run's file cache, and
-// end the page through fatalError when a file cannot be read, or is one the page must never
-// read because it writes it.
+// refuse a file the page must never read because it is written by this page or, in a batch, by
+// another page.
 #ifndef VELMORA_TEXT_READ_FILE_H_
 #define VELMORA_TEXT_READ_FILE_H_
 
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "text/file_cache.h"
+#include "text/page_error.h"
 
-/// A file the page writes, which it must therefore never read.
+/// A file that is written, which no page may therefore read, and the error for a read of it.
 struct WrittenFile {
   FileIdentity identity;
-  const char* message;  ///< the error when a read names it
+  const char* message = "";
+  size_t line = 0;   ///< the batch line that writes it; 0 for the page's own
+  std::string path;  ///< for a batch line's file: as the line names it
+};
+
+/// The error for a read of `written`.
+PageError writtenFileError(const WrittenFile& written);
+
+/// The files that the pages of a batch write, for the pages that would read them: by identity
+/// (files that exist), and by the key of their folder and name (fileKey), which also names the
+/// files that do not exist yet. Read only once it is made.
+struct WrittenFileTable {
+  std::vector<WrittenFile> files;
+  std::map<FileIdentity, size_t> byIdentity;
+  std::unordered_map<std::string, size_t> byKey;
+  std::set<FileIdentity> folders;  ///< the folders that hold them, which most reads miss
 };
 
 /// The statuses one thread of a batch has looked up already: the same few files (a template,
@@ -22,11 +40,13 @@ struct WrittenFile {
 /// without meeting the other threads at the cache's lock. A batch's statuses never change.
 using StatusMemo = std::unordered_map<std::string, StatResult>;
 
-/// How one page reads files: through the run's cache, never reading what it writes.
+/// How one page reads files: through the run's cache, never reading what is written.
 struct FileReader {
   FileCache* cache = nullptr;
-  StatusMemo* memo = nullptr;  ///< in a batch, its thread's statuses; null otherwise
-  std::vector<WrittenFile> written;
+  StatusMemo* memo = nullptr;                ///< in a batch, its thread's statuses; null otherwise
+  std::vector<WrittenFile> written;          ///< the files this page writes
+  const WrittenFileTable* others = nullptr;  ///< in a batch, the files its pages write
+  size_t line = 0;                           ///< in a batch, the page's line
 };
 
 /// The path with every "/" turned into "\", as the readers open it.
@@ -38,9 +58,22 @@ std::string displayPath(const std::string& path);
 /// The status of `path` (used unchanged), examined once; false when it cannot be examined.
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status);
 
-/// Reads the whole file byte for byte; fatal "stat failed", "Could not open file" or "Read
-/// error" (with `why`, when given, among the lines that say why), or the written file's message.
-FileText readWholeFile(FileReader& files, const std::string& path, const std::string& why = "");
+/// The key by which two spellings of one file are found the same ("a.html", "./a.html", a link
+/// to its folder): the identity of its folder and its name. A path in a folder that does not
+/// exist is its own key.
+std::string fileKey(FileReader& files, const std::string& path);
+
+/// The identity of the folder that holds `path`; false when it cannot be examined.
+bool folderOfFile(FileReader& files, const std::string& path, FileIdentity* folder);
+
+/// The written file that `path` (with `status`, when it exists) names, or null.
+const WrittenFile* writtenFileAt(FileReader& files, const std::string& path,
+                                 const FileStatus* status);
+
+/// Reads the whole file byte for byte. Null when it cannot be read, with `error` saying why:
+/// "stat failed", "Could not open file", "Read error" or the written file's message, with no
+/// place (the caller knows it).
+FileText readWholeFile(FileReader& files, const std::string& path, PageError* error);
 
 /// A text file as lines without their trailing CR/LF bytes (a NUL ends a line's text), each
 /// with where it starts in `file`.
@@ -50,7 +83,7 @@ struct TextLines {
   std::vector<const char*> starts;
 };
 
-/// Reads a text file as whole lines; fatal "failed to open file '%s'" when it cannot be read.
+/// Reads a text file as whole lines; throws "failed to open file '%s'" when it cannot be read.
 TextLines readLines(FileReader& files, const std::string& path);
 
 #endif  // VELMORA_TEXT_READ_FILE_H_

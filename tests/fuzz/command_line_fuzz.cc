@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   runOneInput([&](Page& page) {
-    scanCommandLine(arguments, 1, &page.settings);
+    RunOptions run;
+    scanCommandLine(arguments, &run, &page.settings);
     OutputTarget output;
     if (!page.settings.outputPath.empty()) {
       output = examineOutput(page.shared->fileSystem, page.settings.outputPath);

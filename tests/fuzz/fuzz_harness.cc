@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "driver/output_file.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 namespace {
 

@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string templatePath = writeFixture("page.tpl", kTemplate, strlen(kTemplate));
   std::string contentPath = writeFixture("content.html", reinterpret_cast<const char*>(data), size);
   runOneInput([&](Page& page) {
-    ContentFileMap contentFiles = {{kTemplateFileLabel, templatePath}, {"content", contentPath}};
-    collectMetaTags(page.files, contentFiles, &page.metaTags);
+    SourceRequest request;
+    request.inputPath = templatePath;
+    request.contentFiles = {{"content", contentPath}};
+    startPageSources(request, &page.sources);
+    collectMetaTags(page.files, page.sources, &page.metaTags);
     for (const auto& entry : page.metaTags) {
       if (!isMetaTagDefined(page.metaTags, entry.first)) abort();
       if (!entry.first.empty() && !metaTagValue(page.metaTags, entry.first)) abort();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/page.h"
 #include "fuzz_harness.h"
 
@@ -65,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(option[0]);
     args.push_back(option[1] + fixturePath(option[2]));
   }
-  runOneInput([&](Page& page) { makePage(page, args, 1); });
+  runOneInput([&](Page& page) {
+    RunOptions run;
+    scanCommandLine(args, &run, &page.settings);
+    makePage(page);
+  });
   return 0;
 }

@@ -73,10 +73,36 @@ TEST_F(FileCacheTest, MapsLargeFilesAndNoticesWhenOneChanges) {
   fs.addFile("small.html", "small");
   EXPECT_EQ(textOf("large.html"), large);
   EXPECT_EQ(textOf("small.html"), "small");
-  std::string changed;
-  EXPECT_TRUE(mappedFilesUnchanged(cache, &changed));
+  FileText mapped = cachedText(cache, "large.html", cachedStatus(cache, "large.html").status).text;
+  FileText copied = cachedText(cache, "small.html", cachedStatus(cache, "small.html").status).text;
+  EXPECT_TRUE(mapped->mapped);
+  EXPECT_FALSE(mappedTextChanged(*mapped));
   fs.tick();
   fs.addFile("large.html", large);  // the same size, a newer time
-  EXPECT_FALSE(mappedFilesUnchanged(cache, &changed));
-  EXPECT_EQ(changed, "large.html");
+  fs.addFile("small.html", "small");
+  EXPECT_TRUE(mappedTextChanged(*mapped));
+  // A text that was copied is what it was, whatever its file does.
+  EXPECT_FALSE(mappedTextChanged(*copied));
+}
+
+TEST_F(FileCacheTest, ReadsAFileOnceUntilItsTextIsLetGo) {
+  fs.addFile("page.tpl", "old");
+  FileText first = cachedText(cache, "page.tpl", cachedStatus(cache, "page.tpl").status).text;
+  EXPECT_EQ(textOf("page.tpl"), "old");
+  EXPECT_EQ(fs.reads("page.tpl"), 1);
+  forgetFileText(cache, cachedStatus(cache, "page.tpl").status.identity);
+  fs.addFile("page.tpl", "new");
+  // Read again; whoever holds the text it had keeps it.
+  EXPECT_EQ(textOf("page.tpl"), "new");
+  EXPECT_STREQ(first->text, "old");
+  EXPECT_EQ(fs.reads("page.tpl"), 2);
+}
+
+TEST_F(FileCacheTest, KeepsAPipesTextWhenItIsLetGo) {
+  fs.addFile("body.fifo", "<body>once</body>", FileKind::Other);
+  EXPECT_EQ(textOf("body.fifo"), "<body>once</body>");
+  // A pipe has nothing more to give: its text stays for the whole run.
+  forgetFileText(cache, cachedStatus(cache, "body.fifo").status.identity);
+  EXPECT_EQ(textOf("body.fifo"), "<body>once</body>");
+  EXPECT_EQ(fs.reads("body.fifo"), 1);
 }

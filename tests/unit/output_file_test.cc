@@ -7,7 +7,7 @@
 
 #include "driver/page.h"
 #include "platform/memory_file_system.h"
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 namespace {
 
@@ -118,6 +118,19 @@ TEST_F(OutputFileTest, AnUncommittedOutputRemovesItsTemporaryFile) {
   EXPECT_EQ(fs.find("page.html")->bytes, "old");
 }
 
+TEST_F(OutputFileTest, IsDatedBeforeItsInputsWereReadWhenThatWasEarlier) {
+  // A batch read its files when it began; its page's temporary file was made later.
+  int64_t began = fs.now();
+  fs.tick(10);
+  OutputFile output;
+  open(output, "page.html");
+  output.readsBeganAt(began);
+  writeOutput(output.sink, "page");
+  output.finish(kCannotWrite, true);
+  output.commit(kCannotWrite);
+  EXPECT_EQ(fs.find("page.html")->modifiedNanos, began - 1);
+}
+
 TEST_F(OutputFileTest, ReportsAnOutputThatCannotBeMadeOnlyWhenAsked) {
   fs.createFailure = "Read-only file system";
   OutputFile output;
@@ -148,7 +161,7 @@ struct PageInFakeTest : OutputFileTest {
     Page page;
     page.shared = &shared;
     page.messages.direct = false;
-    PageOutcome outcome = makePage(page, args, 0);
+    PageOutcome outcome = makeLinePage(page, args);
     for (const MessageChunk& chunk : page.messages.chunks) *errors += chunk.text;
     return outcome;
   }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/fatal_error.h"
+#include "text/page_error.h"
 
 namespace {
 
@@ -97,22 +97,20 @@ TEST(ReadLines, KeepsLongLinesWhole) {
 TEST(ReadWholeFile, KeepsEveryByteAndAddsNul) {
   FileReader files = reader();
   std::string bytes("a\r\nb\tc\r\n", 8);
-  FileText text = readWholeFile(files, writeFixture("whole", bytes));
+  PageError error;
+  FileText text = readWholeFile(files, writeFixture("whole", bytes), &error);
   EXPECT_EQ(std::string(text->text, text->size), bytes);
   EXPECT_EQ(text->text[bytes.size()], '\0');
-  FileText empty = readWholeFile(files, writeFixture("empty-whole", ""));
+  FileText empty = readWholeFile(files, writeFixture("empty-whole", ""), &error);
   EXPECT_EQ(empty->text[0], '\0');
 }
 
 TEST(ReadWholeFile, ReportsMissingFileAsTheSystemNamesIt) {
   FileReader files = reader();
   for (const char* path : {"no/such/file.html", "no\\such\\file.html"}) {
-    try {
-      readWholeFile(files, path);
-      FAIL() << "no error for " << path;
-    } catch (const PageError& error) {
-      EXPECT_EQ(error.message, "stat failed: no/such/file.html") << path;
-      EXPECT_EQ(error.why, "  reason: No such file or directory\n") << path;
-    }
+    PageError error;
+    EXPECT_FALSE(readWholeFile(files, path, &error)) << path;
+    EXPECT_EQ(error.message, "stat failed: no/such/file.html") << path;
+    EXPECT_EQ(error.why, "  reason: No such file or directory\n") << path;
   }
 }

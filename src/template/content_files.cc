@@ -1,3 +1,0 @@
-#include "template/content_files.h"
-
-const char kTemplateFileLabel[] = "__template_file__";
