@@ -45,6 +45,7 @@ class EventSession : public Connection, public std::enable_shared_from_this<Even
     socket_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set("Server", "velmora"); }));
     socket_.read_message_max(kLargestMessage);
+    socket_.auto_fragment(false);
     socket_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->request_ = HttpRequest();
