@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles velmora.exe with MinGW-w64 into "$VELMORA_BUILD_DIR-windows",
 # runs every end-to-end case against it under Wine (cases marked posix-only are reported as
-# skipped) and builds the example site with the batch-file example under Wine's cmd. The cross
+# skipped), runs the preview server's tests against its test driver built the same way, and
+# builds the example site with the batch-file example under Wine's cmd. The cross
 # compiler and Wine are installed when missing; the Wine prefix lives in the build folder and is
 # made once, on the first run.
 set -euo pipefail
@@ -13,7 +14,7 @@ bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir"
+cmake --build "$build_dir" --target all velmora_serve_driver
 build_dir=$(cd "$build_dir" && pwd)
 exe="$build_dir/velmora.exe"
 
@@ -53,6 +54,12 @@ for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1
 done
+
+# The preview server's tests (those that need no symbolic links and no /proc figures of the
+# server), against velmora_serve_driver.exe: Winsock through Boost.Asio, and Windows paths.
+echo "-- tests/serve/serve_test.py (velmora_serve_driver.exe under Wine)"
+python3 tests/serve/serve_test.py --windows \
+  --driver "env LC_ALL=$wine_locale $wine $build_dir/tests/serve/velmora_serve_driver.exe" || failed=1
 
 # The batch-file example builds the example site under Wine's cmd, with one velmora.exe -b run;
 # its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps

@@ -10,7 +10,8 @@ carry the rounds; a stop ends every connection.
 Usage: serve_test.py --driver COMMAND [--sanitized] [--windows] [unittest arguments]
 COMMAND starts the driver (it may be "wine64 serve_driver.exe"). --sanitized: the driver is a
 sanitizer build, whose memory is not the server's own, so memory bounds are not checked.
---windows: the driver runs under Wine: no /proc figures of the server, no symbolic links made.
+--windows: the driver runs under Wine: no /proc figures of the server (its process is Wine's),
+and no address of the loopback range but 127.0.0.1.
 """
 
 import argparse
@@ -86,7 +87,7 @@ def make_site():
         write(os.path.join(site, name), data)
     with open(os.path.join(site, "big.bin"), "wb") as big:
         big.truncate(BIG_SIZE)
-    if not WINDOWS:
+    if hasattr(os, "symlink"):  # (Wine shows these links to the Windows build as they are)
         os.symlink(os.path.join(base, "secret.txt"), os.path.join(site, "link-out.txt"))
         os.symlink("../secret.txt", os.path.join(site, "relative-link-out.txt"))
         os.symlink(base, os.path.join(site, "folder-out"))
@@ -154,7 +155,7 @@ class PathTests(ServeCase):
             "*",
             "secret.txt",
         ]
-        if not WINDOWS:
+        if hasattr(os, "symlink"):
             targets += [
                 "/link-out.txt",
                 "/relative-link-out.txt",
@@ -180,7 +181,7 @@ class PathTests(ServeCase):
             ("/.well-known/security.txt", b"Contact"),
             ("/page.html?x=../../secret.txt", PAGE[:20]),
         ]
-        if not WINDOWS:
+        if hasattr(os, "symlink"):
             cases += [("/link-in.html", PAGE[:20]), ("/docs-link/guide.html", b"Guide")]
         for target, start in cases:
             answer = self.get(target)
@@ -370,6 +371,8 @@ class HostTests(ServeCase):
         own.close()
 
     def test_the_address_listened_on_is_its_own_host(self):
+        if WINDOWS:
+            self.skipTest("Wine's sockets cannot be reached on 127.0.0.2")
         base, site = make_site()
         driver = Driver(DRIVER, site, "127.0.0.2:0")
         try:
