@@ -60,6 +60,8 @@ TEST(ExposureWarning, OnlyForAddressesOtherMachinesReach) {
     address.host = c.host;
     std::string warning = exposureWarning(address);
     EXPECT_EQ(warning.empty(), c.loopback) << c.host;
-    if (!c.loopback) EXPECT_NE(warning.find(hostInUrl(c.host)), std::string::npos) << warning;
+    if (!c.loopback) {
+      EXPECT_NE(warning.find(hostInUrl(c.host)), std::string::npos) << warning;
+    }
   }
 }
