@@ -1,7 +1,8 @@
 // One HTTP connection of the preview server: reads requests with Beast's parser, refuses those
 // addressed to another host or from another site, and answers GET and HEAD with the served
-// folder's files. HTML pages are read whole and get the live-reload script; other files are
-// sent in chunks, so that neither a large file nor a client that stops reading holds memory.
+// folder's files. HTML pages are read whole and get the live-reload script; other files (and
+// pages too large to read whole) are sent in chunks, so that neither a large file nor a client
+// that stops reading holds memory.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -33,6 +34,9 @@ const std::uint32_t kHeaderLimit = 16 * 1024;
 const std::uint64_t kBodyLimit = 64 * 1024;
 // Files that are not pages go out in pieces of this size.
 const size_t kChunkSize = 64 * 1024;
+// A page is read whole, for the script to go in; one larger than this goes out as it is, in
+// pieces, so that no page can make a connection hold more.
+const int64_t kLargestPageToRead = 16 * 1024 * 1024;
 
 const char kNotFoundPage[] =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Not found</title></head>\n"
@@ -157,7 +161,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
       sendBody(page, "text/html; charset=utf-8", http::status::not_found);
       return;
     }
-    if (isHtmlName(file.name)) {
+    if (isHtmlName(file.name) && file.size <= kLargestPageToRead) {
       sendPage(file);
     } else {
       sendFile(file);

@@ -33,6 +33,7 @@ WINDOWS = False
 SECRET = b"the secret outside the served folder"
 PAGE = b"<!DOCTYPE html>\n<html><head><title>Page</title></head>\n<body><p>Page</p></body>\n</html>\n"
 BIG_SIZE = 32 * 1024 * 1024
+HUGE_PAGE_SIZE = 16 * 1024 * 1024 + 1  # one byte more than a page the server reads whole
 
 
 def write(path, data):
@@ -87,6 +88,9 @@ def make_site():
         write(os.path.join(site, name), data)
     with open(os.path.join(site, "big.bin"), "wb") as big:
         big.truncate(BIG_SIZE)
+    with open(os.path.join(site, "huge.html"), "wb") as huge:
+        huge.write(b"<body>")
+        huge.truncate(HUGE_PAGE_SIZE)
     if hasattr(os, "symlink"):  # (Wine shows these links to the Windows build as they are)
         os.symlink(os.path.join(base, "secret.txt"), os.path.join(site, "link-out.txt"))
         os.symlink("../secret.txt", os.path.join(site, "relative-link-out.txt"))
@@ -419,6 +423,12 @@ class ScriptTests(ServeCase):
             answer = self.get("/" + name)
             with self.subTest(name=name):
                 self.assertEqual(answer.body, expected)
+
+    def test_a_page_too_large_to_read_whole_comes_as_it_is(self):
+        answer = self.get("/huge.html")
+        self.assertEqual((answer.status, len(answer.body)), (200, HUGE_PAGE_SIZE))
+        self.assertEqual(answer.headers["content-type"], "text/html")
+        self.assertNotIn(b"reload.js", answer.body)
 
     def test_the_script_is_served(self):
         answer = self.get("/.velmora-live/reload.js")
