@@ -35,19 +35,21 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
   const char* start = file->text;
   const char* end = nullptr;
   if (contentPath) {
-    const std::string hint = hintLine(
-        "a content file is written from after its <body> tag to its </body> tag; it needs both");
     std::string shown = displayPath(contentPath);
-    start = findBodyStart(file->text);
-    if (!start) {
-      fatalErrorWhy(hint, "could not locate HTML <body> tag in content-file %s", shown.c_str());
+    BodyCut body = findBody(file->text, file->size);
+    if (body.encoding) {
+      fatalErrorWhy(hintLine("save it as UTF-8, which velmora reads, as it reads any encoding "
+                             "that keeps ASCII as it is"),
+                    "content-file %s is in %s, which velmora does not read", shown.c_str(),
+                    body.encoding);
     }
-    const char* close = findBodyEnd(file->text);
-    if (!close) {
-      fatalErrorWhy(hint, "could not locate HTML </body> tag in content-file %s", shown.c_str());
+    if (!body.start) {
+      fatalErrorWhy(hintLine("a content file is written from after its <body> tag to its "
+                             "</body> tag, or to its end"),
+                    "could not locate HTML <body> tag in content-file %s", shown.c_str());
     }
-    // A closing tag before the opening one ends nothing: the body runs to the file's end.
-    if (close >= start) end = close;
+    start = body.start;
+    end = body.end;
   }
   r.state.open.push_back(OpenText{std::move(file), displayPath(path), end, after, r.state.tag});
   return start;
