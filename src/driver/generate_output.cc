@@ -47,7 +47,7 @@ InputList listInputs(Page& page, bool wantPaths) {
     if (wantPaths) list.paths.push_back(input.path);
     FileStatus status;
     if (input.isInclude && !cachedFileStatus(page.files, input.path, &status)) {
-      Place tag{displayPath(input.from->path), input.from->text, input.tag};
+      Place tag{displayPath(input.from->path), input.from->text, input.tag, &input.from->lines};
       list.missing.push_back(MissingInclude{displayPath(input.path), atLines(tag, false)});
     }
     return false;

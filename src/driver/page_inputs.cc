@@ -34,7 +34,7 @@ struct Walk {
 };
 
 Place tagPlace(const OpenFile& file, const char* tag) {
-  return Place{displayPath(file.text->path), file.text->text, tag};
+  return Place{displayPath(file.text->path), file.text->text, tag, &file.text->lines};
 }
 
 // Where `tag` in the innermost open file stands, and the tags that led to that file.

@@ -10,7 +10,7 @@ namespace {
 
 // Where byte `offset` of line `i` of `file` stands.
 Place linePlace(const TextLines& file, const std::string& name, size_t i, size_t offset) {
-  return Place{name, file.file->text, file.starts[i] + offset};
+  return Place{name, file.file->text, file.starts[i] + offset, &file.file->lines};
 }
 
 // Ends the page with `message` about line `i`.

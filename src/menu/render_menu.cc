@@ -133,7 +133,8 @@ void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole rol
   size_t source = findLinkSource(entries, index);
   const std::string& link = source == kNoEntry ? entry.link : entries[source].link;
   if (link.empty() && options.warnEmptyMenuLink) {
-    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line};
+    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line,
+               &options.menu->menuFile->lines};
     writeWarning(messages, "empty menu-link for menu-title '" + entry.title + "'",
                  atLines(line, false));
   }

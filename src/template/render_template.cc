@@ -238,11 +238,14 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
 std::string renderWhere(const RenderState& state, bool withSource) {
   if (!state.tag || state.open.empty()) return std::string();
   const OpenText& innermost = state.open.back();
-  std::string lines = atLines(Place{innermost.path, innermost.file->text, state.tag}, withSource);
+  std::string lines = atLines(
+      Place{innermost.path, innermost.file->text, state.tag, &innermost.file->lines}, withSource);
   for (size_t i = state.open.size() - 1; i > 0; --i) {
     const OpenText& outer = state.open[i - 1];
     lines +=
-        "  from " + placeName(Place{outer.path, outer.file->text, state.open[i].openedAt}) + "\n";
+        "  from " +
+        placeName(Place{outer.path, outer.file->text, state.open[i].openedAt, &outer.file->lines}) +
+        "\n";
   }
   return lines;
 }

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "text/shown_text.h"
+
 namespace {
 
 // The printf-style format with its arguments, at any length: long paths make long messages,
@@ -50,6 +52,6 @@ void usageError(const char* format, ...) {
   throw PageError{message, "", "", true};
 }
 
-std::string reasonLine(const std::string& text) { return "  reason: " + text + "\n"; }
+std::string reasonLine(const std::string& text) { return "  reason: " + shownText(text) + "\n"; }
 
-std::string hintLine(const std::string& text) { return "  hint: " + text + "\n"; }
+std::string hintLine(const std::string& text) { return "  hint: " + shownText(text) + "\n"; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/fatal_error.h"
+#include "text/shown_text.h"
 #include "text/strings.h"
 
 namespace {
@@ -29,7 +30,7 @@ StatResult statusOf(FileReader& files, const std::string& path) {
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
-std::string displayPath(const std::string& path) { return shownPath(path); }
+std::string displayPath(const std::string& path) { return shownText(shownPath(path)); }
 
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status) {
   if (path.empty()) return false;
