@@ -12,7 +12,12 @@ namespace {
 
 const size_t kShownPath = 60;  // the most columns of a path the status line shows
 
-void write(FILE* file, const std::string& text) { fwrite(text.data(), 1, text.size(), file); }
+// Writes `text`; what goes to standard error leaves at once, as some C libraries buffer it when
+// it is a pipe: standard output, written after it, must not overtake it on a shared pipe.
+void write(FILE* file, const std::string& text) {
+  fwrite(text.data(), 1, text.size(), file);
+  if (file == stderr) fflush(stderr);
+}
 
 // Blanks over the status line, so that what comes next begins on an empty line.
 void clearStatus(BatchReport& report) {

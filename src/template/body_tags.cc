@@ -144,10 +144,11 @@ struct TagScan {
 };
 
 // The body tag (opening or closing) that the scan meets from `from` on: the first one, unless
-// that one is written `upper` ("<BODY>"), when a later `lower` ("<body>") comes first. Stops at
-// a closing html tag (stored in `htmlEnd`) when `htmlEnd` is given. False when there is none.
+// that one is written exactly `upper` ("<BODY>") and a later one exactly `lower` ("<body>"),
+// which then counts. False when there is none; then, when given, `htmlEnd` holds the first
+// closing html tag met (if any) and `endInsideTag` the tag the text ends inside (or null).
 bool findBodyTag(const char* from, bool closing, const char* lower, const char* upper, Tag* found,
-                 Tag* htmlEnd, const char** textEnd) {
+                 Tag* htmlEnd, const char** endInsideTag) {
   TagScan scan{from};
   Tag tag;
   bool haveFirst = false;
@@ -167,7 +168,9 @@ bool findBodyTag(const char* from, bool closing, const char* lower, const char* 
       *htmlEnd = tag;
     }
   }
-  if (textEnd) *textEnd = result == ScanResult::EndInsideTag ? scan.endInsideTag : nullptr;
+  if (endInsideTag) {
+    *endInsideTag = result == ScanResult::EndInsideTag ? scan.endInsideTag : nullptr;
+  }
   return haveFirst;
 }
 

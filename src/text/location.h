@@ -19,7 +19,7 @@ struct LineIndex {
     size_t charsInLine;  ///< characters of the block's line before the block
   };
   mutable std::once_flag counted;
-  mutable std::vector<Block> blocks;  ///< one per kLineIndexBlock bytes of the text
+  mutable std::vector<Block> blocks;  ///< one for every 1,024 bytes of the text
 };
 
 /// A position in a file's text.

@@ -25,9 +25,11 @@ void writeMessage(Messages& messages, Stream stream, const std::string& text) {
     return;
   }
   FILE* file = stream == Stream::Out ? stdout : stderr;
-  // What goes to standard error after a verbose line must come after it on a shared terminal.
+  // What goes to one stream after the other's lines must come after them on a shared terminal or
+  // pipe; some C libraries buffer standard error when it is a pipe.
   if (stream == Stream::Err) fflush(stdout);
   fwrite(shown.data(), 1, shown.size(), file);
+  if (stream == Stream::Err) fflush(stderr);
 }
 
 void writeBanner(Messages& messages, const std::string& banner) {
@@ -43,6 +45,7 @@ void writeProgress(Messages& messages, const std::string& text, bool opensLine) 
   if (messages.direct) {
     fflush(stdout);
     fwrite(shown.data(), 1, shown.size(), stderr);
+    fflush(stderr);
   } else {
     messages.chunks.push_back(MessageChunk{Stream::Err, true, std::move(shown)});
   }
