@@ -54,9 +54,11 @@ void lineAndColumn(const Place& place, size_t* lineFeeds, size_t* charsInLine) {
   countLines(from, place.at, lineFeeds, charsInLine);
 }
 
-// Moves `p` back to the start of its UTF-8 character (not before `limit`).
+// Moves `p` back to the start of its UTF-8 character (not before `limit`, and no more than the
+// three bytes a character can have after its first: a text that is not UTF-8 may have any
+// number of bytes that look like continuation bytes).
 const char* characterStart(const char* p, const char* limit) {
-  while (p > limit && isContinuationByte(*p)) --p;
+  for (int back = 0; back < 3 && p > limit && isContinuationByte(*p); ++back) --p;
   return p;
 }
 
@@ -95,7 +97,7 @@ std::string atLines(const Place& place, bool withSource) {
       from = characterStart(place.at - kShownBytes / 2, start);
     }
     if (static_cast<size_t>(to - from) > kShownBytes) {
-      to = characterStart(from + kShownBytes, from);
+      to = characterStart(from + kShownBytes, place.at);
     }
   }
   std::string before = shownText(std::string(from, place.at));

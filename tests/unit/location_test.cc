@@ -121,6 +121,19 @@ TEST(Location, ALongLineIsCutAtCharacterBoundaries) {
   }
 }
 
+TEST(Location, ALongLineOfAnotherEncodingIsCutAroundThePlace) {
+  // Bytes that look like UTF-8 continuation bytes, many in a row (0xbd is '½' in Latin-1): the
+  // cut still takes about 50 bytes before the place and 50 after it.
+  std::string text = "<b\t-" + std::string(120, '\xbd') + "d\t@[DefTag:t" + std::string(80, '\xbd');
+  size_t place = text.find('@');
+  std::string shown = at(text, place);
+  std::string source = shown.substr(shown.find("\n    ") + 5);
+  source = source.substr(0, source.find('\n'));
+  EXPECT_EQ(source.compare(0, 3, "..."), 0) << source;
+  EXPECT_NE(source.find("@[DefTag:t"), std::string::npos) << source;
+  EXPECT_LE(source.size(), 3 + 103 + 3u) << source;
+}
+
 TEST(Location, ALongLineCostsNoMoreThanItsShownPart) {
   // The source line is found by looking around the place only: a place in the middle of a
   // line of 8 MB is shown from about 50 bytes before it.
