@@ -293,6 +293,12 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   if (i == batch.shown || batch.terminal) batch.finished.notify_one();
 }
 
+// The page that line `i` makes, as the status line names it before it is made.
+std::string plannedPage(const Batch& batch, size_t i) {
+  const LinePlan& plan = batch.plans[i];
+  return plan.writes.empty() ? std::string() : displayPath(plan.writes[0]);
+}
+
 void work(Batch& batch) {
   StatusMemo memo;
   for (size_t i = batch.next++; i < batch.lines.size(); i = batch.next++) {
@@ -352,6 +358,8 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     // in order.
     StatusMemo memo;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
+      // The status line names the page being made: a slow one is seen while it is made.
+      showProgress(report, i, plannedPage(batch, i));
       makeBatchPage(batch, i, &memo);
       showPageResult(report, batch.results[i]);
       showProgress(report, i + 1, batch.results[i].outputPath);
@@ -359,6 +367,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     }
     return finishBatchReport(report);
   }
+  if (!batch.lines.empty()) showProgress(report, 0, plannedPage(batch, 0));
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
   {

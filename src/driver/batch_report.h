@@ -22,7 +22,7 @@ struct BatchReport {
   size_t total = 0;
   bool terminal = false;  ///< standard error is a terminal
   bool bannerShown = false;
-  size_t statusLength = 0;  ///< the length of the status line on the terminal; 0 when none
+  size_t statusWidth = 0;  ///< the columns the status line takes on the terminal; 0 when none
   size_t made = 0, upToDate = 0, failed = 0;
 };
 
@@ -32,8 +32,17 @@ BatchReport startBatchReport(size_t total, bool verbose);
 /// Shows a page's block, and counts it.
 void showPageResult(BatchReport& report, const PageResult& result);
 
-/// On a terminal, rewrites the status line: pages done, and the last one done.
-void showProgress(BatchReport& report, size_t done, const std::string& lastOutput);
+/// On a terminal, rewrites the status line: pages done, and the page named (the last one done,
+/// or the one being made), its end when it is long, control bytes escaped.
+void showProgress(BatchReport& report, size_t done, const std::string& page);
+
+/// The columns that the UTF-8 `text` takes on a terminal: East Asian wide characters take two,
+/// combining marks none, every other character one.
+size_t terminalWidth(const std::string& text);
+
+/// The end of `text` that takes at most `columns` columns, cut at a character boundary; with
+/// "..." in front of it (counted in `columns`) when it is cut.
+std::string endOfWidth(const std::string& text, size_t columns);
 
 /// Clears the status line and writes the last line; returns the batch's exit status.
 int finishBatchReport(BatchReport& report);

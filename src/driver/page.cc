@@ -6,6 +6,7 @@
 #include "driver/generate_output.h"
 #include "platform/file_system.h"
 #include "text/page_error.h"
+#include "text/shown_text.h"
 
 struct SharedInputs::LoadedMenu {
   std::mutex lock;
@@ -42,7 +43,8 @@ void reportError(Page& page, const PageError& error) {
 
 void reportUsageError(Messages& messages, const PageError& error) {
   writeBanner(messages, bannerText());
-  writeMessage(messages, Stream::Err, error.message + "\n" + usageText() + moreHelpText());
+  writeMessage(messages, Stream::Err,
+               shownText(error.message) + "\n" + usageText() + moreHelpText());
 }
 
 std::shared_ptr<const Menu> sharedMenu(Page& page) {

@@ -10,7 +10,7 @@ namespace {
 
 // Where byte `offset` of line `i` of `file` stands.
 Place linePlace(const TextLines& file, const std::string& name, size_t i, size_t offset) {
-  return Place{name, file.file->text, file.starts[i] + offset};
+  return Place{name, file.file->text, file.starts[i] + offset, &file.file->lines};
 }
 
 // Ends the page with `message` about line `i`.
@@ -66,19 +66,23 @@ void loadMenuEntries(const TextLines& file, Menu* menu) {
   }
 }
 
-// The key offset of a style letter; -1 for a byte that is no style.
-int64_t styleOffset(char letter) {
+// The style of a style letter; false for a byte that is no style.
+bool styleOf(char letter, MenuStyle* style) {
   switch (letter) {
     case 'N':
-      return kStyleNormal;
+      *style = MenuStyle::Normal;
+      return true;
     case 'H':
-      return kStyleHeading;
+      *style = MenuStyle::Heading;
+      return true;
     case 'L':
-      return kStyleLinkedAncestor;
+      *style = MenuStyle::LinkedAncestor;
+      return true;
     case 'S':
-      return kStyleCurrent;
+      *style = MenuStyle::Current;
+      return true;
   }
-  return -1;
+  return false;
 }
 
 // The level number between the style letter and the ':', read like a C integer: optional white
@@ -114,8 +118,8 @@ void loadMenuTemplates(const TextLines& file, const std::string& name, Menu* men
     if (line.empty()) continue;
     std::string::size_type colon = line.find(':');
     if (colon == std::string::npos) lineError(file, name, i, "missing ':' in menu template file");
-    int64_t offset = styleOffset(line[0]);
-    if (offset < 0) {
+    MenuStyle style;
+    if (!styleOf(line[0], &style)) {
       lineError(file, name, i, "No valid menu-style (N, H, L S) defined in menu template.\n");
     }
     int32_t level;
@@ -123,7 +127,7 @@ void loadMenuTemplates(const TextLines& file, const std::string& name, Menu* men
     if (!levelNumber(line.substr(1, colon - 1), &level, &outOfRange)) {
       lineError(file, name, i, outOfRange);
     }
-    int64_t key = offset + level - 1;
+    MenuTemplateKey key{style, int64_t{level} - 1};
     // The byte after the ':' only separates; a line that ends there has an empty template.
     std::string lineTemplate = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
     if (!menu->templates.emplace(key, lineTemplate).second) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/read_file.h"
@@ -25,16 +26,16 @@ struct MenuEntry {
 /// The menu entries in menu-file order.
 using MenuEntryList = std::vector<MenuEntry>;
 
-/// Line templates by key: style offset (N 0, H 16000, L 32000, S 48000) plus level.
-using MenuTemplateTable = std::map<int64_t, std::string>;
+/// The four menu styles, by their letters in the menu template file.
+enum class MenuStyle { Normal /* N */, Heading /* H */, LinkedAncestor /* L */, Current /* S */ };
 
-/// Key offsets of the four menu styles.
-enum MenuStyleOffset : int64_t {
-  kStyleNormal = 0,
-  kStyleHeading = 16000,
-  kStyleLinkedAncestor = 32000,
-  kStyleCurrent = 48000,
-};
+/// A line template's key: its style, and the entry level it serves (the level number the menu
+/// template file writes, less 1). Each style has its own levels: no level of one style reaches
+/// into another's.
+using MenuTemplateKey = std::pair<MenuStyle, int64_t>;
+
+/// Line templates by key.
+using MenuTemplateTable = std::map<MenuTemplateKey, std::string>;
 
 /// A warning about a menu file line, and where the line is.
 struct MenuWarning {

@@ -133,14 +133,17 @@ void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole rol
   size_t source = findLinkSource(entries, index);
   const std::string& link = source == kNoEntry ? entry.link : entries[source].link;
   if (link.empty() && options.warnEmptyMenuLink) {
-    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line};
+    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line,
+               &options.menu->menuFile->lines};
     writeWarning(messages, "empty menu-link for menu-title '" + entry.title + "'",
                  atLines(line, false));
   }
-  int64_t offset = kStyleNormal;
-  if (role == MenuEntryRole::Current) offset = kStyleCurrent;
-  if (role == MenuEntryRole::Ancestor) offset = link.empty() ? kStyleHeading : kStyleLinkedAncestor;
-  auto found = options.menu->templates.find(offset + entry.level);
+  MenuStyle style = MenuStyle::Normal;
+  if (role == MenuEntryRole::Current) style = MenuStyle::Current;
+  if (role == MenuEntryRole::Ancestor) {
+    style = link.empty() ? MenuStyle::Heading : MenuStyle::LinkedAncestor;
+  }
+  auto found = options.menu->templates.find(MenuTemplateKey{style, entry.level});
   std::string line = found == options.menu->templates.end() ? std::string() : found->second;
   line = replaceAll(line, "@[MenuTitle]", entry.title);
   line = replaceAll(line, "@[MenuLink]", link);

@@ -1,14 +1,30 @@
-// Where a content file's body is: between its opening and its closing body tag. The exact
-// forms "<body>" and "</body>" (or all upper case) come first; a file that has neither form of
-// a tag falls back to that tag in any letter case, the opening one with attributes.
+// Where a content file's body is, found as a browser's parser finds it: after the first opening
+// body tag (a comment, or the text of a script, a style or a title, holds no tags), up to the
+// closing body tag after it or, where HTML lets a file leave that out, to its closing </html>
+// or its end. Text in UTF-16 or UTF-32, which no byte scan can read, is named, not cut.
 #ifndef VELMORA_TEMPLATE_BODY_TAGS_H_
 #define VELMORA_TEMPLATE_BODY_TAGS_H_
 
-/// The first byte after the opening body tag of the NUL-terminated `text`; null when it has
-/// none.
-const char* findBodyStart(const char* text);
+#include <cstddef>
 
-/// The first byte of the closing body tag of `text`; null when it has none.
-const char* findBodyEnd(const char* text);
+/// Where the body of a content file lies.
+struct BodyCut {
+  const char* start = nullptr;     ///< the first byte after the opening tag; null when none
+  const char* end = nullptr;       ///< the first byte after the body, when `start` is set
+  const char* encoding = nullptr;  ///< set (for example "UTF-16, little-endian") when the file
+                                   ///< begins with the byte-order mark of a wide encoding
+};
+
+/// The body of the file whose `size` bytes are `text` (a NUL byte follows them; the text seen
+/// ends at the first NUL).
+///
+/// The opening tag is the first start tag named "body" in any letter case, with or without
+/// attributes; where that first one is written "<body>" or "<BODY>", the first "<body>" of
+/// the file comes before a "<BODY>", as in files that have only these forms. The closing tag is
+/// the first end tag named "body" after the opening one (blanks and line ends may stand before
+/// its '>'), with the same precedence of "</body>" over "</BODY>". Without one the body ends at
+/// the first "</html>" after the opening tag, less the blanks before it, or at the end of the
+/// text (or at a tag that the text ends inside).
+BodyCut findBody(const char* text, size_t size);
 
 #endif  // VELMORA_TEMPLATE_BODY_TAGS_H_

@@ -10,7 +10,7 @@ namespace {
 const char kDefTag[] = "@[DefTag:";
 
 Place placeOf(const FileText& file, const char* at) {
-  return Place{displayPath(file->path), file->text, at};
+  return Place{displayPath(file->path), file->text, at, &file->lines};
 }
 
 PageError badDefinition(const FileText& file, const std::string& path, const char* at) {

@@ -60,7 +60,7 @@ void fail(PageSources& s, PageError error) {
 
 Place placeIn(const PageSources& s, size_t file, const char* at) {
   const SourceFile& source = s.files[file];
-  return Place{displayPath(source.path), source.text->text, at};
+  return Place{displayPath(source.path), source.text->text, at, &source.text->lines};
 }
 
 // Where `tag` in the innermost open file stands, and the tags that led to that file.

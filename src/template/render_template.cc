@@ -42,18 +42,21 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
   const char* start = file->text;
   const char* end = nullptr;
   if (contentPath) {
-    auto bodyError = [&](const char* which) {
-      return here(r, PageError::fault(std::string("could not locate HTML ") + which +
-                                      " tag in content-file " + displayPath(contentPath))
-                         .because(hintLine("a content file is written from after its <body> tag "
-                                           "to its </body> tag; it needs both")));
-    };
-    start = findBodyStart(file->text);
-    if (!start) throw bodyError("<body>");
-    const char* close = findBodyEnd(file->text);
-    if (!close) throw bodyError("</body>");
-    // A closing tag before the opening one ends nothing: the body runs to the file's end.
-    if (close >= start) end = close;
+    std::string shown = displayPath(contentPath);
+    BodyCut body = findBody(file->text, file->size);
+    if (body.encoding) {
+      throw here(r, PageError::fault("content-file " + shown + " is in " + body.encoding +
+                                     ", which velmora does not read")
+                        .because(hintLine("save it as UTF-8, which velmora reads, as it reads "
+                                          "any encoding that keeps ASCII as it is")));
+    }
+    if (!body.start) {
+      throw here(r, PageError::fault("could not locate HTML <body> tag in content-file " + shown)
+                        .because(hintLine("a content file is written from after its <body> tag "
+                                          "to its </body> tag, or to its end")));
+    }
+    start = body.start;
+    end = body.end;
   }
   r.state.open.push_back(OpenText{std::move(file), displayPath(path), end, after, r.state.tag});
   return start;
@@ -256,10 +259,12 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
 std::string renderWhere(const RenderState& state, bool withSource) {
   if (!state.tag || state.open.empty()) return std::string();
   const OpenText& innermost = state.open.back();
-  std::vector<Place> chain{Place{innermost.path, innermost.file->text, state.tag}};
+  std::vector<Place> chain{
+      Place{innermost.path, innermost.file->text, state.tag, &innermost.file->lines}};
   for (size_t i = state.open.size() - 1; i > 0; --i) {
     const OpenText& outer = state.open[i - 1];
-    chain.push_back(Place{outer.path, outer.file->text, state.open[i].openedAt});
+    chain.push_back(
+        Place{outer.path, outer.file->text, state.open[i].openedAt, &outer.file->lines});
   }
   return whereLines(chain, withSource);
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/file_system.h"
+#include "text/location.h"
 
 /// A file's bytes as read once, followed by a NUL byte; the text seen by the scans ends at the
 /// first NUL. Released (freed or unmapped) with the last reference.
@@ -30,6 +31,7 @@ struct FileData {
   bool regular = true;  ///< false for a pipe or a device, which can be read only once
   std::unique_ptr<char[]> heap;
   FileSystem* mappedBy = nullptr;  ///< the file system that mapped it, which unmaps it
+  LineIndex lines;                 ///< for the places in messages
 };
 
 using FileText = std::shared_ptr<const FileData>;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "text/shown_text.h"
+
 PageError PageError::fault(std::string message) {
   PageError error;
   error.message = std::move(message);
@@ -48,6 +50,6 @@ std::string formatText(const char* format, ...) {
   return text;
 }
 
-std::string reasonLine(const std::string& text) { return "  reason: " + text + "\n"; }
+std::string reasonLine(const std::string& text) { return "  reason: " + shownText(text) + "\n"; }
 
-std::string hintLine(const std::string& text) { return "  hint: " + text + "\n"; }
+std::string hintLine(const std::string& text) { return "  hint: " + shownText(text) + "\n"; }

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "text/shown_text.h"
 #include "text/strings.h"
 
 namespace {
@@ -30,7 +31,7 @@ PageError writtenFileError(const WrittenFile& written) {
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
 
-std::string displayPath(const std::string& path) { return shownPath(path); }
+std::string displayPath(const std::string& path) { return shownText(shownPath(path)); }
 
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status) {
   if (path.empty()) return false;

@@ -19,6 +19,8 @@ TEST(EscapeForMake, EscapesWhatMakeWouldSplitOrExpand) {
       // A backslash counts only in front of a blank or '#': each one there is doubled, so make
       // still reads one backslash per backslash of the name.
       {"dir\\file", "dir\\file"},
+      {"a\\b c.html", "a\\b\\ c.html"},
+      {"a\\b c\\d e.html", "a\\b\\ c\\d\\ e.html"},
       {"dir\\ file", "dir\\\\\\ file"},
       {"dir\\\\#file", "dir\\\\\\\\\\#file"},
       {"dir\\$x", "dir\\$$x"},

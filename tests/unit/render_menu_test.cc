@@ -42,8 +42,8 @@ MenuEntry entry(const char* title, const char* link, int32_t level) {
 // is at the time of the call, even when the list changed and its size stayed the same.
 TEST(RenderMenuEntry, BorrowsFromTheListAsItIsNow) {
   Menu menu;
-  menu.templates = {{kStyleLinkedAncestor, "L|@[MenuTitle]|@[MenuLink]"},
-                    {kStyleHeading, "H|@[MenuTitle]|@[MenuLink]"}};
+  menu.templates = {{{MenuStyle::LinkedAncestor, 0}, "L|@[MenuTitle]|@[MenuLink]"},
+                    {{MenuStyle::Heading, 0}, "H|@[MenuTitle]|@[MenuLink]"}};
   menu.entries = {entry("Parent", "", 0), entry("Child", "", 1),
                   entry("Grandchild", "grandchild.html", 2)};
   EXPECT_EQ(writeEntry(menu, 0, MenuEntryRole::Ancestor), "L|Parent|grandchild.html\n");
