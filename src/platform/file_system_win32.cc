@@ -16,6 +16,7 @@
 #include <wchar.h>
 
 #include "platform/file_system.h"
+#include "platform/file_time_win32.h"
 #include "platform/pending_files.h"
 #include "platform/read_to_end.h"
 #include "platform/system_error.h"
@@ -34,15 +35,6 @@
 #include <vector>
 
 namespace {
-
-// 100-nanosecond intervals from 1601-01-01 (the FILETIME origin) to 1970-01-01.
-const int64_t kFileTimeUnixOffset = 116444736000000000LL;
-
-int64_t unixNanos(const FILETIME& time) {
-  int64_t ticks =
-      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-  return (ticks - kFileTimeUnixOffset) * 100;
-}
 
 // How long a replacement that an open handle blocks is tried again, in milliseconds.
 const DWORD kReplaceRetryMillis = 2000;

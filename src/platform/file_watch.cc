@@ -11,12 +11,6 @@
 
 namespace {
 
-int64_t steadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 class FallingBackWatcher : public FileWatcher {
  public:
   FallingBackWatcher(const WatchOptions& options, std::unique_ptr<NativeWatcher> native,
@@ -85,4 +79,10 @@ std::unique_ptr<FileWatcher> newFileWatcher(const WatchOptions& options) {
     notice = why + "; watching by " + newPollingWatcher(options)->method() + " instead";
   }
   return std::unique_ptr<FileWatcher>(new FallingBackWatcher(options, std::move(native), notice));
+}
+
+int64_t steadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }

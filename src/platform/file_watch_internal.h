@@ -49,6 +49,9 @@ bool listFolder(const std::string& native, std::vector<std::string>* names);
 /// A hash of a file's bytes; false when it cannot be read.
 bool hashFileBytes(const std::string& native, uint64_t* hash);
 
+/// The steady clock, in ns: what deadlines and the time a change was seen are measured by.
+int64_t steadyNanos();
+
 /// The clock files are stamped by, in ns since the epoch.
 int64_t fileClockNanos();
 

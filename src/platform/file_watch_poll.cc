@@ -4,7 +4,6 @@
 // compared by its bytes until its time is safely past. A scan of many files takes a while: the
 // interval grows so that scans take no more than a small share of the time.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -24,12 +23,6 @@ const int64_t kRecentNanos = 3000000000LL;
 // The interval is at least this many times the last scan's duration: scans take at most about
 // 1.6% of one core, however many files are watched.
 const int64_t kIdleShare = 64;
-
-int64_t steadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string joinAsSpelled(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;

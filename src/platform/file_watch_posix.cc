@@ -13,7 +13,6 @@
 #include <sys/inotify.h>
 #endif
 
-#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,12 +34,6 @@ std::string withSlashes(const std::string& path) {
 
 int64_t nanosOf(const struct timespec& time) {
   return static_cast<int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
-}
-
-int64_t steadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Waits for the stop pipe and, when `fd` is not -1, for `fd` to be readable, at most `millis`

@@ -7,13 +7,13 @@
 #include <wchar.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/file_time_win32.h"
 #include "platform/file_watch.h"
 #include "platform/file_watch_internal.h"
 #include "platform/stop_signal.h"
@@ -25,21 +25,6 @@
 #include <windows.h>
 
 namespace {
-
-// 100-nanosecond intervals from 1601-01-01 (the FILETIME origin) to 1970-01-01.
-const int64_t kFileTimeUnixOffset = 116444736000000000LL;
-
-int64_t unixNanos(const FILETIME& time) {
-  int64_t ticks =
-      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-  return (ticks - kFileTimeUnixOffset) * 100;
-}
-
-int64_t steadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 DWORD waitMillis(int64_t millis) {
   if (millis < 0) return INFINITE;
