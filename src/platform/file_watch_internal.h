@@ -43,9 +43,6 @@ struct ProbedPath {
 
 ProbedPath probePath(const std::string& native);
 
-/// The entries of a folder (without "." and ".."); false when it cannot be listed.
-bool listFolder(const std::string& native, std::vector<std::string>* names);
-
 /// A hash of a file's bytes; false when it cannot be read.
 bool hashFileBytes(const std::string& native, uint64_t* hash);
 

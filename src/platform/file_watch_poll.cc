@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_watch_internal.h"
+#include "platform/folders.h"
 #include "platform/stop_signal.h"
 
 namespace {
@@ -64,10 +65,11 @@ void takeSnapshot(FileState* file, ProbedPath probed) {
 
 void listEntries(FolderState* folder) {
   folder->entries.clear();
-  std::vector<std::string> names;
-  if (folder->probed.exists && folder->probed.folder && listFolder(folder->native, &names)) {
-    folder->entries.insert(names.begin(), names.end());
-  }
+  if (!folder->probed.exists || !folder->probed.folder) return;
+  std::vector<FolderEntry> entries;
+  std::string reason;
+  if (listFolder(folder->native, &entries, &reason) != ListOutcome::Listed) return;
+  for (const FolderEntry& entry : entries) folder->entries.insert(entry.name);
 }
 
 class PollingWatcher : public FileWatcher {

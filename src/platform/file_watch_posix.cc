@@ -1,7 +1,6 @@
 // POSIX implementation of file watching: inotify on Linux (a watch on each folder that holds
 // something watched), and what polling needs (status, folder listing, the bytes' hash, a wait
 // that a stop ends). Paths: every backslash becomes a slash.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,18 +89,6 @@ ProbedPath probePath(const std::string& native) {
   probed.device = static_cast<uint64_t>(st.st_dev);
   probed.index = static_cast<uint64_t>(st.st_ino);
   return probed;
-}
-
-bool listFolder(const std::string& native, std::vector<std::string>* names) {
-  names->clear();
-  DIR* folder = opendir(native.c_str());
-  if (!folder) return false;
-  while (struct dirent* entry = readdir(folder)) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    names->push_back(entry->d_name);
-  }
-  closedir(folder);
-  return true;
 }
 
 bool hashFileBytes(const std::string& native, uint64_t* hash) {

@@ -88,22 +88,6 @@ ProbedPath probePath(const std::string& native) {
   return probed;
 }
 
-bool listFolder(const std::string& native, std::vector<std::string>* names) {
-  names->clear();
-  std::wstring wide;
-  if (!widePath(native + "\\*", &wide)) return false;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) continue;
-    names->push_back(wideToUtf8(found.cFileName));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return true;
-}
-
 bool hashFileBytes(const std::string& native, uint64_t* hash) {
   std::wstring wide;
   if (!widePath(native, &wide)) return false;
