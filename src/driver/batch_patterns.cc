@@ -52,7 +52,10 @@ std::vector<BatchLine> expandPatternLines(const std::vector<BatchLine>& lines,
     search.pattern = line.args[place.arg].substr(place.offset);
     FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
                                  std::string* reason) {
-      search.folders.push_back(folder);
+      // Named without a final separator (but a root stays one), so each folder is one name.
+      std::string named = folder;
+      while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+      search.folders.push_back(named);
       return list(folder, entries, reason);
     };
     std::vector<FoundPage> pages;

@@ -41,7 +41,7 @@ std::string depFileText(const Settings& settings, const PageSources& sources,
   auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
     if (!shared.workFolder.empty()) {
-      native = rebasePath(native, nativePath(shared.workFolder), shared.startFolder);
+      native = nativePath(rebasePath(native, nativePath(shared.workFolder), shared.startFolder));
     }
     if (native.find('\n') != std::string::npos) {
       throw PageError::fault(std::string(kCannotWrite) + " " + displayPath(settings.depFilePath) +
