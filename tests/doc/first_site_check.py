@@ -109,14 +109,30 @@ def check_site_described_once(run, env, site, out, blocks):
           "the root Makefile's first make printed\n" + output)
     check(output.count("\n") == 32, "the block's second make printed more than nothing:\n" + output)
     check(make() == "", "a second make of the site described once prints something")
-    os.utime(os.path.join(site, "templates", "footer.html"))
+    # Whether a page is newer than a file edited just before it was made must not rest on how
+    # coarse the file system's clock is: the sources lie far back, what make made after them,
+    # and an edit between the two, each time before make runs.
+    base = int(os.path.getmtime(os.path.join(site, "Makefile"))) - 100000
+
+    def edit(path):
+        for folder, stamp in (("pages", base), ("templates", base), ("assets", base),
+                              ("out", base + 1000), ("deps", base + 1000)):
+            for d, _, names in os.walk(os.path.join(site, folder)):
+                for n in names:
+                    os.utime(os.path.join(d, n), (stamp, stamp))
+        for name in ("menu.tpl", "menu.en.txt", "menu.de.txt"):
+            os.utime(os.path.join(site, name), (base, base))
+        os.utime(path, (base + 2000, base + 2000))
+
+    edit(os.path.join(site, "templates", "footer.html"))
     check(made(make()) == sorted(pages), "an edit of the footer does not make exactly the 30 pages")
-    os.utime(os.path.join(site, "pages", "de", "index.html"))
+    edit(os.path.join(site, "pages", "de", "index.html"))
     output = make()
     check(output == "generating file de/index.html ... done.\n",
           "an edit of one content file makes more or less than its page:\n" + output)
     with open(os.path.join(site, "pages", "de", "buecher", "buch15.html"), "w") as f:
         f.write("<html><head>@[DefTag:title:Buch 15]@[DefTag:root:../../]</head><body></body></html>\n")
+    edit(os.path.join(site, "pages", "de", "buecher", "buch15.html"))
     output = make()
     check(output == "generating file de/buecher/buch15.html ... done.\n",
           "a new content file makes more or less than its page:\n" + output)
