@@ -72,6 +72,11 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
   }
+  // A copy is made from its file alone, whatever the common options name.
+  if (!settings.copyPath.empty()) {
+    plan.inputs.push_back(settings.copyPath);
+    return plan;
+  }
   if (!settings.inputPath.empty()) plan.inputs.push_back(settings.inputPath);
   for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
   if (!settings.menuPath.empty()) {
