@@ -12,8 +12,8 @@
 #include "text/messages.h"
 
 /// What a pattern line searched: the line, its pattern, and every folder the search asked to
-/// list, without a final separator ("" is the working folder), missing ones too. A watch of the site watches these
-/// folders, as a file added to one of them may add a page.
+/// list, without a final separator ("" is the working folder), missing ones too. A watch of
+/// the site watches these folders, as a file added to one of them may add a page.
 struct PatternSearch {
   size_t line = 0;
   std::string pattern;
