@@ -620,6 +620,9 @@ for kind in "${pathological[@]}"; do
   line "  growth, ${pathological_label[$kind]}: ${growth_of[$kind]} (linear; target <= 5):" \
     "$(verdict "${growth_of[$kind]}" 5)"
 done
+# A site found by one pattern line beside the same site listed line by line (bench/patterns.sh).
+while IFS= read -r pattern_line; do line "  $pattern_line"; done < <(BENCH_RUNS=$runs \
+  BENCH_PAGES=$([ "$quick" = 1 ] && echo 1000 || echo 10000) bash "$repo/bench/patterns.sh" "$VELMORA")
 command="bash bench/run.sh"
 [ "$quick" = 1 ] && command="BENCH_QUICK=1 $command"
 {

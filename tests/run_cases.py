@@ -77,6 +77,11 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"^(Warning: included file )(.+?)( does not exist: .*)$",
     rb"^(  batch line )(.+?)(:\d+, output )(.*)$",
     rb"^(Error: output file )(.+?)( is written by line \d+ of the batch already)$",
+    rb"^(copying file )(.+?)( to )(.+?)( \.\.\. .*)$",
+    rb"^(Error: can not make folder )(.+?)( for (?:output|dependency) file )(.+)()$",
+    rb"^(Error: can not work in folder )(.+)()$",
+    rb"^(Error: can not copy )(.+?)(: it is a folder)$",
+    rb"^(Warning: meta-tag definition in included file )(.+?)( has no effect: .*)$",
 )]
 REASON = re.compile(rb"^  reason: .*$", re.M)
 

@@ -1,8 +1,8 @@
 @echo off
 rem Builds the example tea house site (examples\site) on Windows with one velmora run: every page
 rem from templates\page.tpl with its own content file content\NAME.html, written as NAME.html
-rem into the output folder. The pages are listed, one line each, in the batch file
-rem .deps\pages.batch in the output folder, and velmora -b makes them all, several at once. A
+rem into the output folder, and the stylesheet copied there. The batch file .deps\pages.batch in
+rem the output folder finds the pages by pattern, and velmora -b makes them all, several at once. A
 rem page that is up to date is skipped by velmora itself, so running this again after an edit
 rem remakes only the pages that changed.
 rem
@@ -26,20 +26,19 @@ rem The output path is also the page's address, which the menu compares with its
 rem velmora runs in the output folder and writes each page under its bare name.
 pushd "%OUT%"
 
-rem A line of the batch file holds what is a page's own: its output path and its content file.
-rem velmora splits a line at blanks; the quotes keep a path with blanks whole, and a backslash
-rem is a path separator, no escape.
-echo # The pages of the example site, written by build_site.bat.>.deps\pages.batch
+rem The batch file describes the site in two lines: one page for every content file, found by
+rem the pattern content\*.html (velmora expands it, cmd.exe expands nothing), and the stylesheet
+rem copied as it is. velmora splits a line at blanks; the quotes keep a path with blanks whole
+rem (a '*' inside quotes would stand for itself, so the pattern stays outside them), and a
+rem backslash is a path separator, no escape.
+echo # The example site, written by build_site.bat.>.deps\pages.batch
 if errorlevel 1 goto failed
-for /f "delims=" %%F in ('dir /b "%SITE%\content\*.html"') do (
-  echo -o "%%F" -c "main=%SITE%\content\%%F">>.deps\pages.batch
-)
+echo -c "main=%SITE%"\content\*.html -o *.html>>.deps\pages.batch
+echo -a "%SITE%"\assets\style.css -o style.css>>.deps\pages.batch
 
 rem The options on the command line are common to every page of the batch.
 "%VELMORA%" -i "%SITE%\templates\page.tpl" -m "%SITE%\menu.txt" -mt "%SITE%\menu-template.txt" ^
   -s https://tea.example.org -b .deps\pages.batch
-if errorlevel 1 goto failed
-copy /y "%SITE%\assets\style.css" style.css >nul
 if errorlevel 1 goto failed
 
 echo The site is in %CD%; open index.html there with a browser.

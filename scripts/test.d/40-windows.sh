@@ -105,18 +105,19 @@ if ! build_site; then
   grep -v ' done\.$' "$build_dir/site-bat.log" || true
   build_site || { echo "FAIL build_site.bat ended with an error again:"; cat "$build_dir/site-bat.log"; failed=1; }
 fi
-# One velmora.exe -b run for all the pages ends with the line that counts them.
-pages=$(ls examples/site/content | wc -l)
+# One velmora.exe -b run for all the pages and the copied stylesheet ends with the line that
+# counts them.
+pages=$(($(ls examples/site/content | wc -l) + 1))
 if ! grep -q "^$pages pages: " "$build_dir/site-bat.log"; then
   echo "FAIL build_site.bat did not make its $pages pages with one velmora.exe -b run:"
   cat "$build_dir/site-bat.log"
   failed=1
 fi
-if diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
+if diff -r -x .deps -x .velmora-state "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
   echo "build_site.bat made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
 else
   echo "FAIL the site that build_site.bat made differs from the one make built"
-  diff -r -x .deps "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
+  diff -r -x .deps -x .velmora-state "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
   failed=1
 fi
 exit "$failed"

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "driver/batch_file.h"
+#include "driver/batch_patterns.h"
 #include "driver/batch_report.h"
+#include "driver/batch_state.h"
 #include "driver/command_line.h"
 #include "driver/page.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/standard_input.h"
 #include "platform/threads.h"
 #include "platform/written_file.h"
@@ -69,6 +72,11 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
   }
+  // A copy is made from its file alone, whatever the common options name.
+  if (!settings.copyPath.empty()) {
+    plan.inputs.push_back(settings.copyPath);
+    return plan;
+  }
   if (!settings.inputPath.empty()) plan.inputs.push_back(settings.inputPath);
   for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
   if (!settings.menuPath.empty()) {
@@ -87,16 +95,17 @@ std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
                                             const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
-  std::map<std::string, size_t> firstLine;
+  std::map<std::string, size_t> firstLine;  // the index of the line that writes it first
   FolderKeys folders;
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(writtenFileKey(fileSystem, file, &folders), lines[i].number);
+      auto found = firstLine.emplace(writtenFileKey(fileSystem, file, &folders), i);
       if (found.second || !refusals[i].empty()) continue;
-      refusals[i] = found.first->second == lines[i].number
+      refusals[i] = found.first->second == i
                         ? "dependency file and input or output file must be different!"
                         : "output file " + displayPath(file) + " is written by line " +
-                              std::to_string(found.first->second) + " of the batch already";
+                              std::to_string(lines[found.first->second].number) +
+                              " of the batch already";
     }
   }
   return refusals;
@@ -106,8 +115,13 @@ struct Batch {
   Batch(const Settings& common, std::string name, FileSystem& fileSystem)
       : common(common), name(std::move(name)), shared(fileSystem) {}
   const Settings& common;
-  std::string name;  ///< the batch file as messages name it
-  std::vector<BatchLine> lines;
+  std::string name;                     ///< the batch file as messages name it
+  std::vector<BatchLine> lines;         ///< a pattern line's pages, each a line of its own
+  std::vector<PatternSearch> searches;  ///< what the pattern lines searched
+  BatchState state;                     ///< what the pages were made with last
+  std::vector<std::string> digests;     ///< each line's settings, digested
+  std::vector<char> settingsChanged;    ///< each line's settings differ from those recorded
+  std::vector<PageOutcome> outcomes;    ///< how each page ended
   std::vector<LinePlan> plans;
   std::vector<std::string> refusals;
   SharedInputs shared;
@@ -255,6 +269,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   page.messages.direct = false;
   page.files.line = line.number;
   page.settings = batch.common;
+  page.settingsChanged = batch.settingsChanged[i] != 0;
   PageOutcome outcome;
   if (!line.error.empty()) {
     writeError(page.messages, PageError::fault("can not read batch line: " + line.error));
@@ -271,9 +286,10 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   } else {
     page.outputTarget = batch.plans[i].output;
     page.outputExamined = batch.plans[i].writesOutput;
-    outcome = makeLinePage(page, line.args);
+    outcome = makeLinePage(page, line.args, batch.name + ":" + std::to_string(line.number));
   }
   releaseTexts(batch, batch.plans[i]);
+  batch.outcomes[i] = outcome;
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -322,6 +338,51 @@ size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
   return started;
 }
 
+// The lines of the batch file's text, each pattern line's pages in its place.
+std::vector<BatchLine> expandLines(Batch& batch, const std::vector<BatchLine>& lines) {
+  Messages messages;
+  FolderLister list = [](const std::string& folder, std::vector<FolderEntry>* entries,
+                         std::string* reason) { return listFolder(folder, entries, reason); };
+  return expandPatternLines(lines, batch.name, list, messages, &batch.searches);
+}
+
+// Finds the lines whose settings differ from those their pages were made with last.
+void compareSettings(Batch& batch) {
+  batch.state = readBatchState(batch.shared.fileSystem);
+  batch.digests.resize(batch.lines.size());
+  batch.settingsChanged.assign(batch.lines.size(), 0);
+  batch.outcomes.assign(batch.lines.size(), PageOutcome::Failed);
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    Settings settings = batch.common;
+    try {
+      scanBatchLine(batch.lines[i].args, &settings);
+    } catch (const PageError&) {
+      continue;  // the page fails with the error when it is made
+    }
+    batch.digests[i] = settingsDigest(settings, batch.shared.workFolder);
+    batch.settingsChanged[i] =
+        settingsChangedSince(batch.state, nativePath(settings.outputPath), batch.digests[i]);
+  }
+}
+
+// Records what each page that was made or found up to date was made with; a page that failed
+// keeps what its older output was made with.
+void recordSettings(Batch& batch) {
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    if (batch.outcomes[i] == PageOutcome::Failed || batch.digests[i].empty()) continue;
+    const std::string& output = batch.plans[i].writesOutput ? batch.plans[i].writes[0] : "";
+    recordDigest(&batch.state, output, batch.digests[i]);
+  }
+  std::string reason;
+  if (!writeBatchState(batch.shared.fileSystem, batch.state, &reason)) {
+    Messages messages;
+    writeWarning(messages,
+                 std::string("can not record the pages' settings in ") + kBatchStateFile +
+                     ": a changed option may not remake its pages",
+                 reasonLine(reason));
+  }
+}
+
 }  // namespace
 
 int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
@@ -334,8 +395,11 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
                      PageError::usage("can not read batch file " + batch.name + ": " + reason));
     return 1;
   }
-  batch.lines = parseBatchText(text);
+  batch.shared.workFolder = run.workFolder;
+  batch.shared.startFolder = run.startFolder;
+  batch.lines = expandLines(batch, parseBatchText(text));
   batch.shared.batch = true;
+  compareSettings(batch);
   for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
   // Taken before any page reads a file: a page may be made from a text read at that moment, so
   // it is dated no later.
@@ -365,6 +429,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
       showProgress(report, i + 1, batch.results[i].outputPath);
       batch.results[i] = PageResult();
     }
+    recordSettings(batch);
     return finishBatchReport(report);
   }
   if (!batch.lines.empty()) showProgress(report, 0, plannedPage(batch, 0));
@@ -390,5 +455,6 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     }
   }
   workers.join();
+  recordSettings(batch);
   return finishBatchReport(report);
 }

@@ -36,6 +36,9 @@ const std::string kHelp =
     "  [-mt <menu template>]   the menu template file\n"
     "  [-s <site prefix>]      the site's address, written by @[SiteURL]\n"
     "  [-d <dependency file>]  also write a dependency file for make or ninja\n"
+    "  [-a <file>]             copy the file as it is to the output, instead of making a page\n"
+    "  [-t <name>=<value>]     define a meta-tag; '-t <name>' defines it empty; may be repeated\n"
+    "  [-C <folder>]           work in the folder, as if started there\n"
     "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
     "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
     "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
@@ -47,14 +50,17 @@ const std::string kHelp =
     "  [--version]             show the version\n"
     "\n"
     "With -b, the options on the command line are common to every page, and each line of the\n"
-    "batch file adds those of its page.\n";
+    "batch file adds those of its page. A batch line whose -i, -c or -a file holds '*' or '**'\n"
+    "makes one page for every file that matches.\n";
 
 const std::string kVersion = "velmora 1.0\n";
 
-// What an option sets: a page option or an option of the run.
+// What an option sets: a page option or an option of the run; and where the options stand,
+// for the messages that name them.
 struct Target {
   RunOptions* run;
   Settings* page;
+  const std::string* place;
 };
 
 void setInput(Target t, const std::string& value) {
@@ -66,6 +72,18 @@ void addContentFile(Target t, const std::string& value) {
   std::string::size_type equals = value.find('=');
   if (equals == std::string::npos) throw PageError::usage("'-c' needs LABEL=FILE");
   t.page->contentFiles[value.substr(0, equals)] = value.substr(equals + 1);
+}
+
+// "-t NAME=VALUE", or "-t NAME" for the empty value.
+void addMetaTag(Target t, const std::string& value) {
+  std::string::size_type equals = value.find('=');
+  std::string name = value.substr(0, equals);
+  if (name.empty()) throw PageError::usage("'-t' needs NAME=VALUE or NAME");
+  if (name.find_first_of(":]") != std::string::npos) {
+    throw PageError::usage("'-t' needs a meta-tag name without ':' and ']'");
+  }
+  std::string text = equals == std::string::npos ? "" : value.substr(equals + 1);
+  t.page->metaTags.push_back(GivenMetaTag{name, text, *t.place});
 }
 
 void setJobs(Target t, const std::string& value) {
@@ -96,7 +114,10 @@ const Option kOptions[] = {
     {"-c", addContentFile, nullptr, nullptr, false},
     {"-d", [](Target t, const std::string& v) { t.page->depFilePath = v; }, nullptr, nullptr,
      false},
+    {"-a", [](Target t, const std::string& v) { t.page->copyPath = v; }, nullptr, nullptr, false},
+    {"-t", addMetaTag, nullptr, nullptr, false},
     {"-b", [](Target t, const std::string& v) { t.run->batchPath = v; }, nullptr, nullptr, false},
+    {"-C", [](Target t, const std::string& v) { t.run->workFolder = v; }, nullptr, nullptr, false},
     {"-j", setJobs, nullptr, nullptr, false},
     {"-v", nullptr, &Settings::verbose, nullptr, true},
     {"-wl", nullptr, &Settings::warnEmptyMenuLink, nullptr, false},
@@ -167,16 +188,19 @@ void scanArguments(const std::vector<std::string>& args, size_t first, Target ta
 }  // namespace
 
 void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Settings* settings) {
-  scanArguments(args, 1, Target{run, settings});
+  static const std::string kPlace = "the command line";
+  scanArguments(args, 1, Target{run, settings, &kPlace});
   if (run->batchPath.empty() && run->jobs != 0) {
     throw PageError::usage("'-j' needs a batch file (-b)");
   }
 }
 
-void scanBatchLine(const std::vector<std::string>& args, Settings* settings) {
+void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
+                   const std::string& place) {
   RunOptions line;
-  scanArguments(args, 0, Target{&line, settings});
+  scanArguments(args, 0, Target{&line, settings, &place});
   if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
+  if (!line.workFolder.empty()) throw PageError::usage("'-C' can not be used in a batch file");
   if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
   if (line.help || line.version) {
     throw PageError::usage("'--help' and '--version' can not be used in a batch file");

@@ -17,8 +17,10 @@
 void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Settings* settings);
 
 /// Reads the arguments of a batch line into `settings`, over the common options it holds
-/// already. Throws a usage error on a bad argument, or on an option of the run as a whole.
-void scanBatchLine(const std::vector<std::string>& args, Settings* settings);
+/// already; `place` (FILE:LINE) is where its meta-tags are said to be given. Throws a usage
+/// error on a bad argument, or on an option of the run as a whole.
+void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
+                   const std::string& place = "the batch file");
 
 /// Checks the scanned settings of a page in their fixed order (the banner first, with -v);
 /// throws when they are wrong. `files` examines the page's inputs, `output` is what the page

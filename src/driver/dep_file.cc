@@ -3,7 +3,9 @@
 #include <set>
 
 #include "driver/output_file.h"
+#include "driver/output_folder.h"
 #include "platform/file_system.h"
+#include "site/rebase_path.h"
 #include "text/page_error.h"
 #include "text/strings.h"
 
@@ -30,11 +32,17 @@ namespace {
 
 // The dependency file's text for the page and its `sources`; throws when a name holds a line
 // feed, which make's syntax cannot hold.
-std::string depFileText(const Settings& settings, const PageSources& sources) {
+// Paths as the folder velmora was started in sees them (with -C they are taken from the folder
+// it works in).
+std::string depFileText(const Settings& settings, const PageSources& sources,
+                        const SharedInputs& shared) {
   std::vector<std::string> names;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     std::string native = nativePath(path);
+    if (!shared.workFolder.empty()) {
+      native = nativePath(rebasePath(native, nativePath(shared.workFolder), shared.startFolder));
+    }
     if (native.find('\n') != std::string::npos) {
       throw PageError::fault(std::string(kCannotWrite) + " " + displayPath(settings.depFilePath) +
                              ": the file name '" + replaceAll(native, "\n", "\\n") +
@@ -55,7 +63,8 @@ std::string depFileText(const Settings& settings, const PageSources& sources) {
 
 void prepareDepFile(Page& page, OutputFile& output) {
   const std::string& path = page.settings.depFilePath;
-  std::string text = depFileText(page.settings, page.sources);
+  std::string text = depFileText(page.settings, page.sources, *page.shared);
+  makeFolderOf(page.shared->fileSystem, path, "dependency file");
   output.open(page.shared->fileSystem, examineOutput(page.shared->fileSystem, path), path);
   output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);

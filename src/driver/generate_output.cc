@@ -4,6 +4,7 @@
 
 #include "driver/dep_file.h"
 #include "driver/output_file.h"
+#include "driver/output_folder.h"
 #include "driver/up_to_date.h"
 #include "template/render_template.h"
 #include "text/location.h"
@@ -71,6 +72,7 @@ void makeThePage(Page& page) {
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
+  makeFolderOf(shared.fileSystem, settings.outputPath, "output file");
   page.output.open(shared.fileSystem, page.outputTarget, settings.outputPath);
   if (!shared.batch) {
     // A one-page run reads its files afresh for the page: what the check read may have changed
@@ -82,7 +84,7 @@ void makeThePage(Page& page) {
     // began.
     page.output.readsBeganAt(shared.readsBeganNanos);
   }
-  collectMetaTags(page.files, page.sources, &page.metaTags);
+  collectMetaTags(page.files, page.sources, settings.metaTags, &page.metaTags);
   if (!settings.menuPath.empty()) {
     page.menu = sharedMenu(page);
     if (settings.warnMenuBlanks) {
@@ -102,6 +104,7 @@ void makeThePage(Page& page) {
   completeSources(page.files, page.sources);
   requireUnchangedTexts(page);
   if (page.sources.failed) throw page.sources.failure;
+  warnAboutIncludedDefinitions(page.sources, page.messages);
   // The page and its dependency file are both written out before either is put in place: a
   // page whose dependency file cannot be written keeps its older page.
   OutputFile depFile;
@@ -117,7 +120,7 @@ void makeThePage(Page& page) {
 
 PageOutcome generateOutput(Page& page) {
   startSources(page);
-  if (!isUpToDate(page)) {
+  if (page.settingsChanged || !isUpToDate(page)) {
     makeThePage(page);
     return PageOutcome::Made;
   }

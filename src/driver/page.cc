@@ -3,6 +3,7 @@
 #include <new>
 
 #include "driver/command_line.h"
+#include "driver/copy_file.h"
 #include "driver/generate_output.h"
 #include "platform/file_system.h"
 #include "text/page_error.h"
@@ -78,6 +79,10 @@ PageOutcome makePage(Page& page) {
     if (!page.settings.outputPath.empty() && !page.outputExamined) {
       page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
+    if (!page.settings.copyPath.empty()) {
+      guardWrittenFiles(page);
+      return copyFile(page);
+    }
     validateSettings(page.settings, page.messages, page.files, page.outputTarget);
     guardWrittenFiles(page);
     return generateOutput(page);
@@ -89,9 +94,10 @@ PageOutcome makePage(Page& page) {
   return PageOutcome::Failed;
 }
 
-PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args) {
+PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args,
+                         const std::string& place) {
   try {
-    scanBatchLine(args, &page.settings);
+    scanBatchLine(args, &page.settings, place);
   } catch (const PageError& error) {
     reportError(page, error);
     return PageOutcome::Failed;

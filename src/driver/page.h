@@ -34,6 +34,10 @@ struct SharedInputs {
   /// dated after, as its texts may have been read at that moment; 0 for none.
   int64_t readsBeganNanos = 0;
   const WrittenFileTable* written = nullptr;  ///< in a batch: the files its pages write
+  /// With -C: the folder the run works in (as given), and the absolute path of the folder it
+  /// was started in, from which dependency files name their paths.
+  std::string workFolder;
+  std::string startFolder;
 };
 
 struct Page {
@@ -48,6 +52,9 @@ struct Page {
   OutputFile output;            ///< the page while it is written
   RenderState render;
   SharedInputs* shared = nullptr;
+  /// In a batch: the page's settings differ from those it was made with last, so it is made
+  /// again whatever the dates of its files.
+  bool settingsChanged = false;
 };
 
 /// How a page ended.
@@ -57,8 +64,9 @@ enum class PageOutcome { Made, UpToDate, Failed };
 PageOutcome makePage(Page& page);
 
 /// Makes the page of a batch line: its arguments `args` are scanned over the settings the page
-/// holds (the common options) first.
-PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args);
+/// holds (the common options) first; `place` (FILE:LINE) is where the line stands.
+PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args,
+                         const std::string& place);
 
 /// Reports a mistake on the command line: what was wrong, and the usage text.
 void reportUsageError(Messages& messages, const PageError& error);

@@ -6,12 +6,16 @@
 #include "driver/command_line.h"
 #include "driver/page.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
+#include "text/page_error.h"
 
 namespace {
 
 // One page, made from the command line alone.
-int runOnePage(const Settings& settings, FileSystem& fileSystem) {
+int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& fileSystem) {
   SharedInputs shared(fileSystem);
+  shared.workFolder = run.workFolder;
+  shared.startFolder = run.startFolder;
   Page page;
   page.shared = &shared;
   page.settings = settings;
@@ -36,7 +40,18 @@ int runCommandLine(const std::vector<std::string>& args) {
     fputs((run.help ? helpText() : versionText()).c_str(), stdout);
     return 0;
   }
+  if (!run.workFolder.empty()) {
+    // Everything after this works in the folder, as if velmora had been started there.
+    std::string reason;
+    if (!workingFolder(&run.startFolder, &reason) ||
+        !changeWorkingFolder(run.workFolder, &reason)) {
+      Messages messages;
+      writeError(messages, PageError::fault("can not work in folder " + displayPath(run.workFolder))
+                               .because(reasonLine(reason)));
+      return 1;
+    }
+  }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
-  return run.batchPath.empty() ? runOnePage(common, *fileSystem)
+  return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
                                : runBatch(run, common, *fileSystem);
 }

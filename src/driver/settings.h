@@ -4,8 +4,10 @@
 #define VELMORA_DRIVER_SETTINGS_H_
 
 #include <string>
+#include <vector>
 
 #include "template/content_files.h"
+#include "template/meta_tags.h"
 
 struct Settings {
   bool verbose = false;
@@ -21,14 +23,18 @@ struct Settings {
   std::string sitePrefix;
   ContentFileMap contentFiles;
   std::string depFilePath;  ///< where to write the page's dependency file; empty for none
+  std::string copyPath;     ///< "-a": the file copied as it is to the output; empty for a page
+  std::vector<GivenMetaTag> metaTags;  ///< "-t": defined before the content files' definitions
 };
 
 /// What the command line asks of the run as a whole, apart from its pages.
 struct RunOptions {
-  std::string batchPath;  ///< "-b": the batch file of a whole site; empty for one page
-  int jobs = 0;           ///< "-j": pages made at once in a batch; 0 when not given
-  bool help = false;      ///< "-h", "--help": show the help
-  bool version = false;   ///< "--version": show the version
+  std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
+  std::string workFolder;   ///< "-C": the folder velmora works in; empty for where it started
+  std::string startFolder;  ///< with -C: the absolute path of the folder velmora started in
+  int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
+  bool help = false;        ///< "-h", "--help": show the help
+  bool version = false;     ///< "--version": show the version
 };
 
 #endif  // VELMORA_DRIVER_SETTINGS_H_

@@ -107,6 +107,10 @@ class FileSystem {
   /// Closes and removes the temporary file `temp`.
   virtual bool removeTempFile(TempFile* temp, std::string* err) = 0;
 
+  /// Makes the folder `path` and every missing level above it, as makeFolders in
+  /// platform/folders.h does (which the machine's file systems use).
+  virtual bool makeFolders(const std::string& path, std::string* failedPath, std::string* reason);
+
   /// The file system's time now: never later than the time a file written now would get.
   virtual int64_t now() = 0;
 

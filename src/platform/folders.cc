@@ -70,3 +70,8 @@ std::vector<std::string> folderLevels(const std::string& path, bool driveRoots) 
   }
   return levels;
 }
+
+bool FileSystem::makeFolders(const std::string& path, std::string* failedPath,
+                             std::string* reason) {
+  return ::makeFolders(path, failedPath, reason);
+}

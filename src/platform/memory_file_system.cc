@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/folders.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -71,6 +72,21 @@ void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes
 
 void MemoryFileSystem::addFolder(const std::string& path) {
   addFile(path, "", FileKind::Directory);
+}
+
+bool MemoryFileSystem::makeFolders(const std::string& path, std::string* failedPath,
+                                   std::string* reason) {
+  for (const std::string& level : folderLevels(path, false)) {
+    const Entry* entry = find(level);
+    if (!entry) {
+      addFolder(level);
+    } else if (entry->kind != FileKind::Directory) {
+      *failedPath = level;
+      *reason = "a file is in the way";
+      return false;
+    }
+  }
+  return true;
 }
 
 const MemoryFileSystem::Entry* MemoryFileSystem::find(const std::string& path) const {

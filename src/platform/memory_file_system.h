@@ -51,6 +51,7 @@ class MemoryFileSystem : public FileSystem {
   std::string createFailure;
 
   bool stat(const std::string& path, FileStatus* status, std::string* err) override;
+  bool makeFolders(const std::string& path, std::string* failedPath, std::string* reason) override;
   ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
                             std::unique_ptr<char[]>* buffer, size_t* size,
                             std::string* err) override;

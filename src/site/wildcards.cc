@@ -168,6 +168,11 @@ bool PatternMatcher::step(size_t piece, size_t at) {
           matched = true;
           break;
         }
+        // Below a folder, a '**' that took it all may take names below it as well.
+        if (partial_ && across && end == text.size()) {
+          matched = true;
+          break;
+        }
         if (!mayTake(end, across)) break;
       }
       break;

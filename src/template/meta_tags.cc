@@ -47,14 +47,16 @@ void collectFromFile(FileReader& files, const PageSources& sources, const NamedC
       const char* value = nameEnd + 1;
       end = findAny(value, nullptr, "]");
       if (*end == '\0') throw badDefinition(file, path, p);
-      auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p});
+      auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p, std::string()});
       if (!inserted.second) {
         const MetaTag& first = inserted.first->second;
         // The same definition met twice: the file was named twice.
         bool again = first.definedIn == file && first.definedAt == p;
+        std::string firstPlace = first.definedIn
+                                     ? placeName(placeOf(first.definedIn, first.definedAt))
+                                     : first.givenAt + " (-t " + key + ")";
         throw PageError::fault("Meta-Tag " + key + " already defined")
-            .at(atLines(placeOf(file, p), true) + "  first defined at " +
-                placeName(placeOf(first.definedIn, first.definedAt)) + "\n")
+            .at(atLines(placeOf(file, p), true) + "  first defined at " + firstPlace + "\n")
             .because(again ? hintLine("the file is read twice: it is named by two -c options, "
                                       "or as the template and by -c")
                            : "");
@@ -66,9 +68,29 @@ void collectFromFile(FileReader& files, const PageSources& sources, const NamedC
 
 }  // namespace
 
-void collectMetaTags(FileReader& files, const PageSources& sources, MetaTagTable* table) {
+void collectMetaTags(FileReader& files, const PageSources& sources,
+                     const std::vector<GivenMetaTag>& given, MetaTagTable* table) {
+  for (const GivenMetaTag& tag : given) {
+    MetaTag& defined = (*table)[tag.name];
+    defined.value = tag.value;
+    defined.givenAt = tag.place;
+  }
   for (const NamedContent& content : sources.contents) {
     collectFromFile(files, sources, content, table);
+  }
+}
+
+void warnAboutIncludedDefinitions(const PageSources& sources, Messages& messages) {
+  for (size_t i = 0; i < sources.files.size(); ++i) {
+    const SourceFile& file = sources.files[i];
+    if (file.role != SourceRole::Include || !file.text) continue;
+    for (const char* p = findTag(file.text->text, kDefTag); p; p = findTag(p + 1, kDefTag)) {
+      writeWarning(messages,
+                   "meta-tag definition in included file " + displayPath(file.path) +
+                       " has no effect: only the template and the content files define "
+                       "meta-tags",
+                   sourceWhere(sources, i, p, true));
+    }
   }
 }
 

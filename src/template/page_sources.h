@@ -18,8 +18,9 @@
 #include "template/includes.h"
 #include "text/read_file.h"
 
-/// How a file of the page was named first.
-enum class SourceRole { MenuFile, MenuTemplate, Template, Content, Include };
+/// How a file of the page was named first; a file copied as it is (-a) is the one source of
+/// its copy.
+enum class SourceRole { MenuFile, MenuTemplate, Template, Content, Include, Copied };
 
 /// Stands for "no file" where a file index is expected.
 constexpr size_t kNoFile = static_cast<size_t>(-1);

@@ -10,6 +10,11 @@ the velmora under test first on PATH, and checks what each step promises:
   the first way, and as the file system does (no leading "/", through the page's <base>) for the
   second; each page's own menu entry is marked, and a second make has nothing to do.
 
+- in the site described once (two languages, 30 pages found by pattern, copied assets, velmora
+  working in out/ with -C), the batch and the root Makefile make the 30 pages and the 2 copies;
+  a second make prints nothing, and a touched include, content file or a new content file make
+  exactly the pages made from them.
+
 The block that builds velmora is left out (the binary under test is used), and so is the line
 that starts a web server, which would not end. Usage: first_site_check.py --velmora PATH README.md
 """
@@ -81,6 +86,59 @@ def check_links(out, served):
             check(os.path.isfile(os.path.join(out, target)), "%s links to %s: no %s" % (page, link, target))
 
 
+def check_site_described_once(run, env, site, out, blocks):
+    def made(output):
+        return sorted(line.split()[2] for line in output.split("\n")
+                      if line.startswith(("generating file ", "copying file ")))
+
+    def make():
+        result = subprocess.run(["make"], env=env, cwd=site, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        check(result.returncode == 0, "make ends with status %d:\n%s" % (result.returncode, result.stdout))
+        return result.stdout
+
+    pages = ["%s/%s%02d.html" % (folder, name, n) for folder, name in (("en/books", "book"), ("de/buecher", "buch"))
+             for n in range(1, 15)] + ["en/index.html", "de/index.html"]
+    output = run(blocks[0], "the batch of the site described once")
+    check("32 pages: 32 made, 0 up to date, 0 failed" in output, "the batch made\n" + output)
+    files = sorted(os.path.relpath(os.path.join(folder, name), out)
+                   for folder, _, names in os.walk(out) for name in names if name != ".velmora-state")
+    check(files == sorted(pages + ["logo.svg", "style.css"]), "the batch made %s" % files)
+    output = run(blocks[1], "the root Makefile of the site described once")
+    check(len(made(output)) == 32 and "Warning" not in output and "Error" not in output,
+          "the root Makefile's first make printed\n" + output)
+    check(output.count("\n") == 32, "the block's second make printed more than nothing:\n" + output)
+    check(make() == "", "a second make of the site described once prints something")
+    # Whether a page is newer than a file edited just before it was made must not rest on how
+    # coarse the file system's clock is: the sources lie far back, what make made after them,
+    # and an edit between the two, each time before make runs.
+    base = int(os.path.getmtime(os.path.join(site, "Makefile"))) - 100000
+
+    def edit(path):
+        for folder, stamp in (("pages", base), ("templates", base), ("assets", base),
+                              ("out", base + 1000), ("deps", base + 1000)):
+            for d, _, names in os.walk(os.path.join(site, folder)):
+                for n in names:
+                    os.utime(os.path.join(d, n), (stamp, stamp))
+        for name in ("menu.tpl", "menu.en.txt", "menu.de.txt"):
+            os.utime(os.path.join(site, name), (base, base))
+        os.utime(path, (base + 2000, base + 2000))
+
+    edit(os.path.join(site, "templates", "footer.html"))
+    check(made(make()) == sorted(pages), "an edit of the footer does not make exactly the 30 pages")
+    edit(os.path.join(site, "pages", "de", "index.html"))
+    output = make()
+    check(output == "generating file de/index.html ... done.\n",
+          "an edit of one content file makes more or less than its page:\n" + output)
+    with open(os.path.join(site, "pages", "de", "buecher", "buch15.html"), "w") as f:
+        f.write("<html><head>@[DefTag:title:Buch 15]@[DefTag:root:../../]</head><body></body></html>\n")
+    edit(os.path.join(site, "pages", "de", "buecher", "buch15.html"))
+    output = make()
+    check(output == "generating file de/buecher/buch15.html ... done.\n",
+          "a new content file makes more or less than its page:\n" + output)
+    check(make() == "", "a make after the new page prints something")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velmora", required=True)
@@ -91,6 +149,8 @@ def main():
     first = [b for b in shell_blocks(readme, "Your first site") if "scripts/build.sh" not in b]
     folders = shell_blocks(readme, "Pages in folders, one menu")
     check(len(folders) == 3, "the folder recipe has 3 shell blocks, not %d" % len(folders))
+    once = shell_blocks(readme, "A site described once")
+    check(len(once) == 2, "the site described once has 2 shell blocks, not %d" % len(once))
     home = tempfile.mkdtemp(prefix="velmora-first-site-")
     env = dict(os.environ, HOME=home, LC_ALL="C",
                PATH=os.path.dirname(os.path.abspath(args.velmora)) + os.pathsep + os.environ["PATH"])
@@ -128,6 +188,8 @@ def main():
         run(folders[2], "the second way of the folder recipe")
         check_links(out, served=False)
         make_again("of the site with folders, the second way")
+    if len(once) == 2:
+        check_site_described_once(run, env, site, out, once)
     if not failures:
         subprocess.run(["rm", "-rf", home])
         print("the README's first hour works as typed")

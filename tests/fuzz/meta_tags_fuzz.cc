@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.inputPath = templatePath;
     request.contentFiles = {{"content", contentPath}};
     startPageSources(request, &page.sources);
-    collectMetaTags(page.files, page.sources, &page.metaTags);
+    collectMetaTags(page.files, page.sources, page.settings.metaTags, &page.metaTags);
     for (const auto& entry : page.metaTags) {
       if (!isMetaTagDefined(page.metaTags, entry.first)) abort();
       if (!entry.first.empty() && !metaTagValue(page.metaTags, entry.first)) abort();

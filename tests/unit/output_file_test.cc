@@ -161,7 +161,7 @@ struct PageInFakeTest : OutputFileTest {
     Page page;
     page.shared = &shared;
     page.messages.direct = false;
-    PageOutcome outcome = makeLinePage(page, args);
+    PageOutcome outcome = makeLinePage(page, args, "the batch file");
     for (const MessageChunk& chunk : page.messages.chunks) *errors += chunk.text;
     return outcome;
   }

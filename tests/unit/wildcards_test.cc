@@ -124,10 +124,22 @@ TEST(PatternMatcher, GoesIntoAFolderOnlyWhenAFileBelowItMayMatch) {
     std::string folder;
     bool below;
   } cases[] = {
-      {"p/*.html", "en/", false},   {"p/*/*.html", "en/", true},   {"p/*/*.html", "en/a/", false},
-      {"p/**.html", "en/a/", true}, {"p/**/x", "en/a/", true},     {"p/e*/*", "en/", true},
-      {"p/e*/*", "de/", false},     {"p/**.html", ".git/", false}, {"p/.*/*", ".git/", true},
-      {"p/a*/*.html", "ab/", true}, {"p/a*/*.html", "b/", false},
+      {"p/*.html", "en/", false},
+      {"p/*/*.html", "en/", true},
+      {"p/*/*.html", "en/a/", false},
+      {"p/**.html", "en/a/", true},
+      {"p/**/x", "en/a/", true},
+      {"p/e*/*", "en/", true},
+      {"p/e*/*", "de/", false},
+      {"p/**.html", ".git/", false},
+      {"p/.*/*", ".git/", true},
+      {"p/a*/*.html", "ab/", true},
+      {"p/a*/*.html", "b/", false},
+      // A '**' that ends the pattern takes the folder and whatever lies below it.
+      {"p/**", "img/", true},
+      {"p/**", "img/a/", true},
+      {"p/x**", "img/", false},
+      {"p/*", "img/", false},
   };
   for (const Case& c : cases) {
     PathPattern pattern = parsed(c.pattern);

@@ -1,0 +1,80 @@
+#include "driver/batch_patterns.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The options whose next argument is their value, not an option of its own.
+bool takesValue(const std::string& option) {
+  static const char* const kWithValue[] = {"-i", "-o", "-m", "-mt", "-s", "-c",
+                                           "-d", "-b", "-j", "-a",  "-t", "-C"};
+  for (const char* name : kWithValue) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
+  std::vector<InputPlace> places;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!takesValue(args[i])) continue;
+    if (i + 1 >= args.size()) break;
+    if (args[i] == "-i" || args[i] == "-a") {
+      places.push_back(InputPlace{i + 1, 0});
+    } else if (args[i] == "-c") {
+      std::string::size_type equals = args[i + 1].find('=');
+      if (equals != std::string::npos) places.push_back(InputPlace{i + 1, equals + 1});
+    }
+    ++i;
+  }
+  return places;
+}
+
+std::vector<BatchLine> expandPatternLines(const std::vector<BatchLine>& lines,
+                                          const std::string& batchName, const FolderLister& list,
+                                          Messages& messages,
+                                          std::vector<PatternSearch>* searches) {
+  std::vector<BatchLine> expanded;
+  expanded.reserve(lines.size());
+  for (const BatchLine& line : lines) {
+    LineArguments arguments{line.args, line.quotedStars};
+    std::vector<InputPlace> inputs = inputPlaces(line.args);
+    InputPlace place{0, 0};
+    if (!line.error.empty() || !findPatternPlace(arguments, inputs, &place)) {
+      expanded.push_back(line);
+      continue;
+    }
+    PatternSearch search;
+    search.line = line.number;
+    search.pattern = line.args[place.arg].substr(place.offset);
+    FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
+                                 std::string* reason) {
+      // Named without a final separator (but a root stays one), so each folder is one name.
+      std::string named = folder;
+      while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+      search.folders.push_back(named);
+      return list(folder, entries, reason);
+    };
+    std::vector<FoundPage> pages;
+    std::string error, reason;
+    if (!expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason)) {
+      BatchLine failed = line;
+      failed.error = reason.empty() ? error : error + ": " + reason;
+      expanded.push_back(std::move(failed));
+    } else if (pages.empty()) {
+      writeWarning(messages, "pattern " + search.pattern + " matches no file",
+                   "  batch line " + batchName + ":" + std::to_string(line.number) + "\n");
+    }
+    for (FoundPage& page : pages) {
+      BatchLine found;
+      found.number = line.number;
+      found.args = std::move(page.args);
+      expanded.push_back(std::move(found));
+    }
+    if (searches) searches->push_back(std::move(search));
+  }
+  return expanded;
+}

@@ -1,0 +1,90 @@
+#include "driver/batch_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Folders by path ("" is the working folder; the search names them with their last
+// separator), each with its entries.
+FolderLister listerOf(const std::map<std::string, std::vector<FolderEntry>>& folders) {
+  return [folders](const std::string& path, std::vector<FolderEntry>* entries, std::string*) {
+    std::string key = path;
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    auto found = folders.find(key);
+    if (found == folders.end()) return ListOutcome::Missing;
+    *entries = found->second;
+    return ListOutcome::Listed;
+  };
+}
+
+BatchLine lineOf(size_t number, std::vector<std::string> args) {
+  BatchLine line;
+  line.number = number;
+  line.args = std::move(args);
+  return line;
+}
+
+std::string messagesText(const Messages& messages) {
+  std::string text;
+  for (const MessageChunk& chunk : messages.chunks) text += chunk.text;
+  return text;
+}
+
+}  // namespace
+
+TEST(InputPlaces, AreTheValuesOfIAndAAndTheFileOfC) {
+  std::vector<InputPlace> places =
+      inputPlaces({"-o", "-i", "-c", "main=x", "-t", "-a", "-i", "t.tpl", "-c", "nolabel", "-a"});
+  // "-o" takes "-i" as its value, "-t" takes "-a": neither is an input.
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].arg, 3u);
+  EXPECT_EQ(places[0].offset, 5u);
+  EXPECT_EQ(places[1].arg, 7u);
+  EXPECT_EQ(places[1].offset, 0u);
+}
+
+TEST(ExpandPatternLines, MakesAPagePerFileInOrderAndRecordsTheFoldersSearched) {
+  FolderLister list = listerOf({
+      {"pages", {{"b.html", FileKind::Regular, false}, {"en", FileKind::Directory, false}}},
+      {"pages/en", {{"a.html", FileKind::Regular, false}}},
+  });
+  Messages messages;
+  messages.direct = false;
+  std::vector<PatternSearch> searches;
+  std::vector<BatchLine> lines = expandPatternLines(
+      {lineOf(1, {"-o", "plain.html"}), lineOf(2, {"-c", "main=pages/**.html", "-o", "**.html"}),
+       lineOf(3, {"-c", "main=none/*.html", "-o", "*.html"})},
+      "site.batch", list, messages, &searches);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].args, std::vector<std::string>({"-o", "plain.html"}));
+  EXPECT_EQ(lines[1].args, std::vector<std::string>({"-c", "main=pages/b.html", "-o", "b.html"}));
+  EXPECT_EQ(lines[2].args,
+            std::vector<std::string>({"-c", "main=pages/en/a.html", "-o", "en/a.html"}));
+  EXPECT_EQ(lines[1].number, 2u);
+  EXPECT_EQ(lines[2].number, 2u);
+  ASSERT_EQ(searches.size(), 2u);
+  EXPECT_EQ(searches[0].line, 2u);
+  EXPECT_EQ(searches[0].pattern, "pages/**.html");
+  EXPECT_EQ(searches[0].folders, std::vector<std::string>({"pages", "pages/en"}));
+  // A missing folder is searched too: a file added there adds a page.
+  EXPECT_EQ(searches[1].folders, std::vector<std::string>({"none"}));
+  EXPECT_EQ(messagesText(messages),
+            "Warning: pattern none/*.html matches no file\n  batch line site.batch:3\n");
+}
+
+TEST(ExpandPatternLines, AFolderThatCannotBeListedFailsItsLine) {
+  FolderLister list = [](const std::string&, std::vector<FolderEntry>*, std::string* reason) {
+    *reason = "Permission denied";
+    return ListOutcome::Failed;
+  };
+  Messages messages;
+  std::vector<BatchLine> lines = expandPatternLines({lineOf(4, {"-a", "assets/**", "-o", "**"})},
+                                                    "b", list, messages, nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].error.find("assets"), std::string::npos) << lines[0].error;
+  EXPECT_NE(lines[0].error.find("Permission denied"), std::string::npos) << lines[0].error;
+}
