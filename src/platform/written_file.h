@@ -17,4 +17,9 @@ using FolderKeys = std::map<std::string, std::string>;
 /// known by its path. `folders` spares examining a folder twice.
 std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders);
 
+/// writtenFileKey for a path whose write target is `target` (examineWriteTarget), examined
+/// already.
+std::string writtenTargetKey(FileSystem& fileSystem, const WriteTarget& target,
+                             FolderKeys* folders);
+
 #endif  // VELMORA_PLATFORM_WRITTEN_FILE_H_

@@ -4,6 +4,7 @@
 #ifndef VELMORA_TEXT_FILE_CACHE_H_
 #define VELMORA_TEXT_FILE_CACHE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,16 +57,21 @@ struct FileIdentityHash {
   }
 };
 
-/// The tables are guarded by `lock`; an entry is filled under a lock of its own, which is never
-/// held while `lock` is taken.
+/// The tables are split in shards by the hash of their keys, each guarded by its own lock, so
+/// that threads that look up different files rarely meet; an entry is filled under a lock of
+/// its own, which is never held while a shard's lock is taken.
 struct FileCache {
   explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
   FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;
-  std::shared_mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
-  std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
+  static constexpr size_t kShards = 64;
+  struct alignas(64) Shard {
+    std::shared_mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
+    std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
+  };
+  std::array<Shard, kShards> shards;
 };
 
 /// The status of the file at the native path `path`, examined once.
