@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,15 +69,33 @@ struct LinePlan {
   std::vector<std::string> writes;  ///< the output, then the dependency file
   bool writesOutput = false;
   bool writesDepFile = false;
-  OutputTarget output;              ///< what the output replaces, examined before any page is made
-  std::vector<std::string> inputs;  ///< the template, the content files and the menu files
-  std::vector<FileIdentity> kept;   ///< the inputs that exist, each once
-  std::vector<size_t> uses;         ///< for each of `kept`, its counter in Batch::uses
+  OutputTarget output;  ///< what the output replaces, examined before any page is made
+  /// The template, the content files and the menu files, but those of the common options:
+  /// bit k of `common` says that the line names the k-th of those (Batch::commonInputs).
+  std::vector<std::string> inputs;
+  uint64_t common = 0;
+  std::vector<size_t> uses;  ///< the counters (Batch::uses) of the inputs that exist, each once
   std::vector<PlannedWrite> written;  ///< for each of `writes`
   std::vector<PlannedInput> read;     ///< for each of `inputs`
 };
 
-LinePlan planLine(const Settings& common, const BatchLine& line) {
+// The files that `settings` names to read: the template, the content files, the menu files.
+std::vector<std::string> inputsOf(const Settings& settings) {
+  std::vector<std::string> inputs;
+  if (!settings.inputPath.empty()) inputs.push_back(settings.inputPath);
+  for (const auto& entry : settings.contentFiles) inputs.push_back(entry.second);
+  if (!settings.menuPath.empty()) {
+    inputs.push_back(settings.menuPath);
+    if (!settings.menuTemplatePath.empty()) inputs.push_back(settings.menuTemplatePath);
+  }
+  return inputs;
+}
+
+// The most inputs of the common options that are looked at once for all the lines.
+const size_t kCommonInputs = 64;
+
+LinePlan planLine(const Settings& common, const std::vector<std::string>& commonInputs,
+                  const BatchLine& line) {
   LinePlan plan;
   if (!line.error.empty()) return plan;
   Settings settings = common;
@@ -94,11 +113,15 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
   }
-  if (!settings.inputPath.empty()) plan.inputs.push_back(settings.inputPath);
-  for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
-  if (!settings.menuPath.empty()) {
-    plan.inputs.push_back(settings.menuPath);
-    if (!settings.menuTemplatePath.empty()) plan.inputs.push_back(settings.menuTemplatePath);
+  for (std::string& path : inputsOf(settings)) {
+    size_t k = 0;
+    size_t shared = std::min(commonInputs.size(), kCommonInputs);
+    while (k < shared && commonInputs[k] != path) ++k;
+    if (k < shared) {
+      plan.common |= uint64_t{1} << k;
+    } else {
+      plan.inputs.push_back(std::move(path));
+    }
   }
   plan.settings = std::move(settings);
   return plan;
@@ -169,6 +192,8 @@ struct Batch {
   std::string name;  ///< the batch file as messages name it
   std::vector<BatchLine> lines;
   std::vector<LinePlan> plans;
+  std::vector<std::string> commonInputs;  ///< the files the common options name to read
+  std::vector<PlannedInput> commonRead;   ///< what planning found of each
   std::vector<std::string> refusals;
   SharedInputs shared;
   WrittenFileTable written;     ///< the files the lines that are not refused write
@@ -177,6 +202,7 @@ struct Batch {
   // For each file named to be read (by a counter index in LinePlan::uses), the number of pages
   // still to be made that name it: counted before any page is made, then only counted down.
   std::unique_ptr<std::atomic<size_t>[]> uses;
+  std::vector<FileIdentity> useFiles;  ///< the file of each counter
 
   // The pages done. A page's result is stored by its own thread, then `done` is set for it;
   // the reporting thread takes it only after that. It sleeps on `finished` only when the next
@@ -194,11 +220,22 @@ struct Batch {
 
 // Plans every line and examines its files, from up to `threads` threads.
 void planLines(Batch& batch, const Settings& common, size_t threads) {
+  batch.commonInputs = inputsOf(common);
+  if (batch.commonInputs.size() > kCommonInputs) batch.commonInputs.resize(kCommonInputs);
+  {
+    LinePlan commonPlan;
+    commonPlan.inputs = batch.commonInputs;
+    FileReader files;
+    files.cache = &batch.shared.files;
+    FolderKeys folders;
+    examineLineFiles(batch.shared.fileSystem, commonPlan, files, folders);
+    batch.commonRead = std::move(commonPlan.read);
+  }
   batch.plans.resize(batch.lines.size());
   std::vector<StatusMemo> memos(std::max<size_t>(threads, 1));
   std::vector<FolderKeys> folders(memos.size());
   forEachLine(threads, batch.lines.size(), [&](size_t i, size_t worker) {
-    batch.plans[i] = planLine(common, batch.lines[i]);
+    batch.plans[i] = planLine(common, batch.commonInputs, batch.lines[i]);
     FileReader files;
     files.cache = &batch.shared.files;
     files.memo = &memos[worker];
@@ -212,18 +249,30 @@ void planLines(Batch& batch, const Settings& common, size_t threads) {
 void countUses(Batch& batch) {
   std::unordered_map<FileIdentity, size_t, FileIdentityHash> counters;
   std::vector<size_t> counts;
+  auto counterOf = [&](const FileIdentity& identity) {
+    auto counter = counters.emplace(identity, counts.size()).first;
+    if (counter->second == counts.size()) {
+      counts.push_back(0);
+      batch.useFiles.push_back(identity);
+    }
+    return counter->second;
+  };
+  std::vector<size_t> commonCounters;
+  for (const PlannedInput& read : batch.commonRead) {
+    commonCounters.push_back(read.exists ? counterOf(read.identity) : kNoLine);
+  }
   for (LinePlan& plan : batch.plans) {
+    // A file the line names twice is one use.
+    auto use = [&](size_t counter) {
+      if (std::find(plan.uses.begin(), plan.uses.end(), counter) != plan.uses.end()) return;
+      ++counts[counter];
+      plan.uses.push_back(counter);
+    };
+    for (size_t k = 0; k < commonCounters.size(); ++k) {
+      if ((plan.common >> k & 1) != 0 && commonCounters[k] != kNoLine) use(commonCounters[k]);
+    }
     for (const PlannedInput& read : plan.read) {
-      if (!read.exists) continue;
-      auto counter = counters.emplace(read.identity, counts.size()).first;
-      if (counter->second == counts.size()) counts.push_back(0);
-      // A file the line names twice is one use.
-      if (std::find(plan.uses.begin(), plan.uses.end(), counter->second) != plan.uses.end()) {
-        continue;
-      }
-      ++counts[counter->second];
-      plan.kept.push_back(read.identity);
-      plan.uses.push_back(counter->second);
+      if (read.exists) use(counterOf(read.identity));
     }
   }
   batch.uses.reset(new std::atomic<size_t>[counts.size()]);
@@ -233,9 +282,9 @@ void countUses(Batch& batch) {
 // A page is done: the texts that no page still to be made names are let go. The page that
 // counts a file's last use lets it go, without a lock.
 void releaseTexts(Batch& batch, const LinePlan& plan) {
-  for (size_t k = 0; k < plan.kept.size(); ++k) {
-    if (batch.uses[plan.uses[k]].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      forgetFileText(batch.shared.files, plan.kept[k]);
+  for (size_t counter : plan.uses) {
+    if (batch.uses[counter].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      forgetFileText(batch.shared.files, batch.useFiles[counter]);
     }
   }
 }
@@ -254,11 +303,24 @@ void refuseWrittenInputs(Batch& batch) {
   inputKeys.reserve(batch.plans.size() * 2);
   batch.written.byKey.reserve(batch.plans.size() * 2);
   batch.written.files.reserve(batch.plans.size() * 2);
-  for (size_t i = 0; i < batch.plans.size(); ++i) {
-    for (const PlannedInput& read : batch.plans[i].read) {
-      inputKeys.emplace(read.fileKey, i);
-      if (read.exists) inputIdentities.emplace(read.identity, i);
+  // Each file is known by the first line that names it.
+  auto note = [&](const PlannedInput& read, size_t i) {
+    auto byKey = inputKeys.emplace(read.fileKey, i).first;
+    byKey->second = std::min(byKey->second, i);
+    if (read.exists) {
+      auto byIdentity = inputIdentities.emplace(read.identity, i).first;
+      byIdentity->second = std::min(byIdentity->second, i);
     }
+  };
+  std::vector<size_t> firstUse(batch.commonInputs.size(), kNoLine);
+  for (size_t i = 0; i < batch.plans.size(); ++i) {
+    for (size_t k = 0; k < firstUse.size(); ++k) {
+      if ((batch.plans[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
+    }
+    for (const PlannedInput& read : batch.plans[i].read) note(read, i);
+  }
+  for (size_t k = 0; k < firstUse.size(); ++k) {
+    if (firstUse[k] != kNoLine) note(batch.commonRead[k], firstUse[k]);
   }
   WrittenFileTable& table = batch.written;
   for (size_t i = 0; i < batch.plans.size(); ++i) {
@@ -391,6 +453,8 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     }
   }
   releaseTexts(batch, batch.plans[i]);
+  // Let go here, by the page's own thread, rather than all at the end.
+  batch.plans[i] = LinePlan();
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
