@@ -61,6 +61,8 @@ struct PlannedInput {
   std::string fileKey;
   bool exists = false;
   FileIdentity identity;  ///< when it exists
+  std::string native;     ///< the native path, for a line's own input
+  StatResult status;      ///< for a line's own input
 };
 
 struct LinePlan {
@@ -75,8 +77,9 @@ struct LinePlan {
   std::vector<std::string> inputs;
   uint64_t common = 0;
   std::vector<size_t> uses;  ///< the counters (Batch::uses) of the inputs that exist, each once
-  std::vector<PlannedWrite> written;  ///< for each of `writes`
-  std::vector<PlannedInput> read;     ///< for each of `inputs`
+  std::vector<FileIdentity> unshared;  ///< the inputs that no other line names
+  std::vector<PlannedWrite> written;   ///< for each of `writes`
+  std::vector<PlannedInput> read;      ///< for each of `inputs`
 };
 
 // The files that `settings` names to read: the template, the content files, the menu files.
@@ -127,12 +130,11 @@ LinePlan planLine(const Settings& common, const std::vector<std::string>& common
   return plan;
 }
 
-// Examines the files that the planned line `plan` writes and names to read, for the tables
-// built from every line; lines are examined side by side, each thread with its own `files`
-// and `folders`. What the output replaces is examined here once, for its page as well (not
-// through the cache: the pages are written while the batch goes on; no other line writes it).
-void examineLineFiles(FileSystem& fileSystem, LinePlan& plan, FileReader& files,
-                      FolderKeys& folders) {
+// Examines the files that the planned line `plan` writes, for the tables built from every
+// line; lines are examined side by side, each thread with its own `files` and `folders`. What
+// the output replaces is examined here once, for its page as well (not through the cache: the
+// pages are written while the batch goes on; no other line writes it).
+void examineWrites(FileSystem& fileSystem, LinePlan& plan, FileReader& files, FolderKeys& folders) {
   plan.written.resize(plan.writes.size());
   for (size_t w = 0; w < plan.writes.size(); ++w) {
     const std::string& path = plan.writes[w];
@@ -149,13 +151,34 @@ void examineLineFiles(FileSystem& fileSystem, LinePlan& plan, FileReader& files,
     written.fileKey = fileKey(files, path);
     written.hasFolder = folderOfFile(files, path, &written.folder);
   }
+}
+
+// Examines the files that the common options name to read, once for all the lines, through
+// the shared cache: every page reads them.
+std::vector<PlannedInput> examineCommonInputs(const std::vector<std::string>& inputs,
+                                              FileReader& files) {
+  std::vector<PlannedInput> examined(inputs.size());
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    PlannedInput& read = examined[k];
+    read.fileKey = fileKey(files, inputs[k]);
+    FileStatus status;
+    read.exists = cachedFileStatus(files, inputs[k], &status);
+    if (read.exists) read.identity = status.identity;
+  }
+  return examined;
+}
+
+// Examines the files that the line `plan` names to read apart from those of the common
+// options: for its page, past the shared cache, as most are named by this line alone.
+void examineOwnInputs(FileSystem& fileSystem, LinePlan& plan, FileReader& files) {
   plan.read.resize(plan.inputs.size());
   for (size_t k = 0; k < plan.inputs.size(); ++k) {
     PlannedInput& read = plan.read[k];
     read.fileKey = fileKey(files, plan.inputs[k]);
-    FileStatus status;
-    read.exists = cachedFileStatus(files, plan.inputs[k], &status);
-    if (read.exists) read.identity = status.identity;
+    read.native = nativePath(convertedPath(plan.inputs[k]));
+    read.status.ok = fileSystem.stat(read.native, &read.status.status, &read.status.reason);
+    read.exists = read.status.ok;
+    if (read.exists) read.identity = read.status.status.identity;
   }
 }
 
@@ -223,13 +246,9 @@ void planLines(Batch& batch, const Settings& common, size_t threads) {
   batch.commonInputs = inputsOf(common);
   if (batch.commonInputs.size() > kCommonInputs) batch.commonInputs.resize(kCommonInputs);
   {
-    LinePlan commonPlan;
-    commonPlan.inputs = batch.commonInputs;
     FileReader files;
     files.cache = &batch.shared.files;
-    FolderKeys folders;
-    examineLineFiles(batch.shared.fileSystem, commonPlan, files, folders);
-    batch.commonRead = std::move(commonPlan.read);
+    batch.commonRead = examineCommonInputs(batch.commonInputs, files);
   }
   batch.plans.resize(batch.lines.size());
   std::vector<StatusMemo> memos(std::max<size_t>(threads, 1));
@@ -239,8 +258,25 @@ void planLines(Batch& batch, const Settings& common, size_t threads) {
     FileReader files;
     files.cache = &batch.shared.files;
     files.memo = &memos[worker];
-    examineLineFiles(batch.shared.fileSystem, batch.plans[i], files, folders[worker]);
+    examineWrites(batch.shared.fileSystem, batch.plans[i], files, folders[worker]);
+    examineOwnInputs(batch.shared.fileSystem, batch.plans[i], files);
   });
+}
+
+// The files that only one line names are read by its page alone, past the shared cache: they
+// are neither added to it nor let go from it.
+void keepUnsharedApart(Batch& batch, const std::vector<size_t>& counts) {
+  for (LinePlan& plan : batch.plans) {
+    size_t kept = 0;
+    for (size_t counter : plan.uses) {
+      if (counts[counter] == 1) {
+        plan.unshared.push_back(batch.useFiles[counter]);
+      } else {
+        plan.uses[kept++] = counter;
+      }
+    }
+    plan.uses.resize(kept);
+  }
 }
 
 // Counts, for each file that a line's command line names, the pages that name it; its text is
@@ -277,6 +313,7 @@ void countUses(Batch& batch) {
   }
   batch.uses.reset(new std::atomic<size_t>[counts.size()]);
   for (size_t i = 0; i < counts.size(); ++i) batch.uses[i].store(counts[i]);
+  keepUnsharedApart(batch, counts);
 }
 
 // A page is done: the texts that no page still to be made names are let go. The page that
@@ -444,6 +481,10 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     LinePlan& plan = batch.plans[i];
     page.outputTarget = plan.output;
     page.outputExamined = plan.writesOutput;
+    page.files.unshared = std::move(plan.unshared);
+    for (PlannedInput& read : plan.read) {
+      page.files.known.emplace_back(std::move(read.native), std::move(read.status));
+    }
     if (plan.scanned) {
       // Scanned when the line was planned.
       page.settings = std::move(plan.settings);

@@ -133,6 +133,10 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   return entry->result;
 }
 
+ReadResult uncachedText(FileCache& cache, const std::string& path, const FileStatus& status) {
+  return readFile(cache.fileSystem, path, status);
+}
+
 namespace {
 
 // True for a text that cannot be read again: a pipe's or a device's.

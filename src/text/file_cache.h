@@ -80,6 +80,10 @@ StatResult cachedStatus(FileCache& cache, const std::string& path);
 /// The text of the file at the native path `path` with status `status`, read once.
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
 
+/// The text of the regular file at the native path `path` with status `status`, read now and
+/// kept by no cache: for a file that only one page reads.
+ReadResult uncachedText(FileCache& cache, const std::string& path, const FileStatus& status);
+
 /// Lets the text of the file `identity` go: it is freed with its last reference and read again
 /// if it is asked for. A pipe's or a device's text is kept, as it can be read only once.
 void forgetFileText(FileCache& cache, const FileIdentity& identity);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "text/file_cache.h"
@@ -47,6 +48,12 @@ struct FileReader {
   std::vector<WrittenFile> written;          ///< the files this page writes
   const WrittenFileTable* others = nullptr;  ///< in a batch, the files its pages write
   size_t line = 0;                           ///< in a batch, the page's line
+  /// In a batch, the regular files that no other page names on its command line: read for this
+  /// page alone, past the cache.
+  std::vector<FileIdentity> unshared;
+  /// In a batch, the statuses of the files that this page's line names, by native path, as
+  /// the batch examined them before any page was made.
+  std::vector<std::pair<std::string, StatResult>> known;
 };
 
 /// The path with every "/" turned into "\", as the readers open it.
