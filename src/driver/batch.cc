@@ -340,6 +340,8 @@ void refuseWrittenInputs(Batch& batch) {
   inputKeys.reserve(batch.plans.size() * 2);
   batch.written.byKey.reserve(batch.plans.size() * 2);
   batch.written.files.reserve(batch.plans.size() * 2);
+  batch.written.byIdentity.reserve(batch.plans.size() * 2);
+  inputIdentities.reserve(batch.plans.size() * 2);
   // Each file is known by the first line that names it.
   auto note = [&](const PlannedInput& read, size_t i) {
     auto byKey = inputKeys.emplace(read.fileKey, i).first;

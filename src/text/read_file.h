@@ -5,10 +5,9 @@
 #ifndef VELMORA_TEXT_READ_FILE_H_
 #define VELMORA_TEXT_READ_FILE_H_
 
-#include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,9 +30,10 @@ PageError writtenFileError(const WrittenFile& written);
 /// files that do not exist yet. Read only once it is made.
 struct WrittenFileTable {
   std::vector<WrittenFile> files;
-  std::map<FileIdentity, size_t> byIdentity;
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
   std::unordered_map<std::string, size_t> byKey;
-  std::set<FileIdentity> folders;  ///< the folders that hold them, which most reads miss
+  /// The folders that hold them, which most reads miss.
+  std::unordered_set<FileIdentity, FileIdentityHash> folders;
 };
 
 /// The statuses one thread of a batch has looked up already: the same few files (a template,
