@@ -5,10 +5,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,10 +39,6 @@ bool readBatchFile(FileSystem& fileSystem, const std::string& path, std::string*
   return true;
 }
 
-// What a line's arguments say before its page is made: the files it writes (output and
-// dependency file), for finding two lines that would write the same file, and the files its
-// command line names to read, which no line may write. Empty for a line whose arguments are
-// wrong: its page fails with that error when it is made.
 // What planning found out about a file a line writes: its keys (two lines that write one file;
 // a line that reads it), whether it exists, and its folder.
 struct PlannedWrite {
@@ -65,6 +59,10 @@ struct PlannedInput {
   StatResult status;      ///< for a line's own input
 };
 
+// What a line's arguments say before its page is made: the files it writes (output and
+// dependency file), for finding two lines that would write the same file, and the files its
+// command line names to read, which no line may write. Empty for a line whose arguments are
+// wrong: its page fails with that error when it is made.
 struct LinePlan {
   bool scanned = false;             ///< the line's arguments are right: `settings` holds them
   Settings settings;                ///< the common options with the line's own on top
@@ -333,21 +331,22 @@ const char* writtenFileMessage(const LinePlan& plan, size_t write) {
 
 // Refuses each line that writes a file that a line's command line names to read, before
 // anything is written; and lists the files that the other lines write, which no page may read.
-void refuseWrittenInputs(Batch& batch) {
-  // The inputs of every line, by the key of their folder and name and by identity.
-  std::unordered_map<std::string, size_t> inputKeys;
-  std::unordered_map<FileIdentity, size_t, FileIdentityHash> inputIdentities;
-  inputKeys.reserve(batch.plans.size() * 2);
-  batch.written.byKey.reserve(batch.plans.size() * 2);
-  batch.written.files.reserve(batch.plans.size() * 2);
-  batch.written.byIdentity.reserve(batch.plans.size() * 2);
-  inputIdentities.reserve(batch.plans.size() * 2);
-  // Each file is known by the first line that names it.
+// The files that the lines name to read, by the key of their folder and name and by identity,
+// each with the first line that names it.
+struct InputTables {
+  std::unordered_map<std::string, size_t> byKey;
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
+};
+
+InputTables indexInputs(const Batch& batch) {
+  InputTables tables;
+  tables.byKey.reserve(batch.plans.size() * 2);
+  tables.byIdentity.reserve(batch.plans.size() * 2);
   auto note = [&](const PlannedInput& read, size_t i) {
-    auto byKey = inputKeys.emplace(read.fileKey, i).first;
+    auto byKey = tables.byKey.emplace(read.fileKey, i).first;
     byKey->second = std::min(byKey->second, i);
     if (read.exists) {
-      auto byIdentity = inputIdentities.emplace(read.identity, i).first;
+      auto byIdentity = tables.byIdentity.emplace(read.identity, i).first;
       byIdentity->second = std::min(byIdentity->second, i);
     }
   };
@@ -361,6 +360,15 @@ void refuseWrittenInputs(Batch& batch) {
   for (size_t k = 0; k < firstUse.size(); ++k) {
     if (firstUse[k] != kNoLine) note(batch.commonRead[k], firstUse[k]);
   }
+  return tables;
+}
+
+void refuseWrittenInputs(Batch& batch, const InputTables& inputs) {
+  const auto& inputKeys = inputs.byKey;
+  const auto& inputIdentities = inputs.byIdentity;
+  batch.written.byKey.reserve(batch.plans.size() * 2);
+  batch.written.files.reserve(batch.plans.size() * 2);
+  batch.written.byIdentity.reserve(batch.plans.size() * 2);
   WrittenFileTable& table = batch.written;
   for (size_t i = 0; i < batch.plans.size(); ++i) {
     LinePlan& plan = batch.plans[i];
@@ -404,6 +412,18 @@ void refuseWrittenInputs(Batch& batch) {
     }
   }
   batch.shared.written = &table;
+}
+
+// Finds the lines to refuse and counts the uses of every file, before any page is made: the
+// three tables that do not need each other are built side by side.
+void checkLines(Batch& batch, size_t threads) {
+  InputTables inputs;
+  forEachLine(std::min<size_t>(threads, 3), 3, [&](size_t task, size_t) {
+    if (task == 0) batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
+    if (task == 1) inputs = indexInputs(batch);
+    if (task == 2) countUses(batch);
+  });
+  refuseWrittenInputs(batch, inputs);
 }
 
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
@@ -498,6 +518,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   releaseTexts(batch, batch.plans[i]);
   // Let go here, by the page's own thread, rather than all at the end.
   batch.plans[i] = LinePlan();
+  std::vector<std::string>().swap(batch.lines[i].args);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -553,9 +574,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   // it is dated no later.
   batch.shared.readsBeganNanos = fileSystem.now();
   planLines(batch, common, threads);
-  batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
-  refuseWrittenInputs(batch);
-  countUses(batch);
+  checkLines(batch, threads);
   batch.results.resize(batch.lines.size());
   batch.done.reset(new std::atomic<bool>[batch.lines.size()]);
   for (size_t i = 0; i < batch.lines.size(); ++i) batch.done[i].store(false);
