@@ -503,7 +503,9 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     LinePlan& plan = batch.plans[i];
     page.outputTarget = plan.output;
     page.outputExamined = plan.writesOutput;
-    page.files.unshared = std::move(plan.unshared);
+    for (const FileIdentity& identity : plan.unshared) {
+      page.files.unshared.emplace_back(identity, ReadResult());
+    }
     for (PlannedInput& read : plan.read) {
       page.files.known.emplace_back(std::move(read.native), std::move(read.status));
     }

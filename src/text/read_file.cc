@@ -24,8 +24,13 @@ StatResult statusOf(FileReader& files, const std::string& path) {
 // or for a file that is the page's alone, read for it.
 ReadResult textOf(FileReader& files, const std::string& native, const FileStatus& status) {
   if (status.kind == FileKind::Regular) {
-    for (const FileIdentity& identity : files.unshared) {
-      if (identity == status.identity) return uncachedText(*files.cache, native, status);
+    for (auto& unshared : files.unshared) {
+      if (!(unshared.first == status.identity)) continue;
+      ReadResult& read = unshared.second;
+      if (!read.text && read.failure == ReadResult::kNone) {
+        read = uncachedText(*files.cache, native, status);
+      }
+      return read;
     }
   }
   return cachedText(*files.cache, native, status);

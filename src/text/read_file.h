@@ -49,8 +49,8 @@ struct FileReader {
   const WrittenFileTable* others = nullptr;  ///< in a batch, the files its pages write
   size_t line = 0;                           ///< in a batch, the page's line
   /// In a batch, the regular files that no other page names on its command line: read for this
-  /// page alone, past the cache.
-  std::vector<FileIdentity> unshared;
+  /// page alone, past the cache, once (with what reading gave, when it has been read).
+  std::vector<std::pair<FileIdentity, ReadResult>> unshared;
   /// In a batch, the statuses of the files that this page's line names, by native path, as
   /// the batch examined them before any page was made.
   std::vector<std::pair<std::string, StatResult>> known;
