@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "driver/batch_state.h"
 #include "driver/command_line.h"
 #include "driver/page.h"
+#include "driver/parallel_lines.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/standard_input.h"
@@ -42,28 +42,83 @@ bool readBatchFile(FileSystem& fileSystem, const std::string& path, std::string*
   return true;
 }
 
+// What planning found out about a file a line writes: its keys (two lines that write one file;
+// a line that reads it), whether it exists, and its folder.
+struct PlannedWrite {
+  std::string key;      ///< writtenFileKey
+  std::string fileKey;  ///< fileKey, as reads look it up
+  bool exists = false;
+  FileStatus status;  ///< when it exists
+  bool hasFolder = false;
+  FileIdentity folder;
+};
+
+// What planning found out about a file a line names to read.
+struct PlannedInput {
+  std::string fileKey;
+  bool exists = false;
+  FileIdentity identity;  ///< when it exists
+  std::string native;     ///< the native path, for a line's own input
+  StatResult status;      ///< for a line's own input
+};
+
 // What a line's arguments say before its page is made: the files it writes (output and
 // dependency file), for finding two lines that would write the same file, and the files its
 // command line names to read, which no line may write. Empty for a line whose arguments are
 // wrong: its page fails with that error when it is made.
 struct LinePlan {
+  bool scanned = false;             ///< the line's arguments are right: `settings` holds them
+  Settings settings;                ///< the common options with the line's own on top
   std::vector<std::string> writes;  ///< the output, then the dependency file
   bool writesOutput = false;
   bool writesDepFile = false;
-  OutputTarget output;              ///< what the output replaces, examined before any page is made
-  std::vector<std::string> inputs;  ///< the template, the content files and the menu files
-  std::vector<FileIdentity> kept;   ///< the inputs that exist, each once
+  OutputTarget output;  ///< what the output replaces, examined before any page is made
+  /// The template, the content files and the menu files, but those of the common options:
+  /// bit k of `common` says that the line names the k-th of those (Batch::commonInputs).
+  std::vector<std::string> inputs;
+  uint64_t common = 0;
+  std::vector<size_t> uses;  ///< the counters (Batch::uses) of the inputs that exist, each once
+  std::vector<FileIdentity> unshared;  ///< the inputs that no other line names
+  std::vector<PlannedWrite> written;   ///< for each of `writes`
+  std::vector<PlannedInput> read;      ///< for each of `inputs`
 };
 
-LinePlan planLine(const Settings& common, const BatchLine& line) {
+// The files that `settings` names to read: the template, the content files, the menu files.
+std::vector<std::string> inputsOf(const Settings& settings) {
+  std::vector<std::string> inputs;
+  // A copy is made from its file alone, whatever the common options name.
+  if (!settings.copyPath.empty()) {
+    inputs.push_back(settings.copyPath);
+    return inputs;
+  }
+  if (!settings.inputPath.empty()) inputs.push_back(settings.inputPath);
+  for (const auto& entry : settings.contentFiles) inputs.push_back(entry.second);
+  if (!settings.menuPath.empty()) {
+    inputs.push_back(settings.menuPath);
+    if (!settings.menuTemplatePath.empty()) inputs.push_back(settings.menuTemplatePath);
+  }
+  return inputs;
+}
+
+// The most inputs of the common options that are looked at once for all the lines.
+const size_t kCommonInputs = 64;
+
+// Where a batch line stands, as its messages name it: FILE:LINE.
+std::string linePlace(const std::string& batchName, const BatchLine& line) {
+  return batchName + ":" + std::to_string(line.number);
+}
+
+LinePlan planLine(const Settings& common, const std::vector<std::string>& commonInputs,
+                  const BatchLine& line, const std::string& batchName) {
   LinePlan plan;
-  Settings settings = common;
   if (!line.error.empty()) return plan;
+  Settings settings = common;
   try {
-    scanBatchLine(line.args, &settings);
+    scanBatchLine(line.args, &settings, linePlace(batchName, line));
   } catch (const PageError&) {
     return plan;
   }
+  plan.scanned = true;
   if (!settings.outputPath.empty()) {
     plan.writes.push_back(nativePath(settings.outputPath));
     plan.writesOutput = true;
@@ -72,18 +127,70 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
   }
-  // A copy is made from its file alone, whatever the common options name.
-  if (!settings.copyPath.empty()) {
-    plan.inputs.push_back(settings.copyPath);
-    return plan;
+  for (std::string& path : inputsOf(settings)) {
+    size_t k = 0;
+    size_t shared = std::min(commonInputs.size(), kCommonInputs);
+    while (k < shared && commonInputs[k] != path) ++k;
+    if (k < shared) {
+      plan.common |= uint64_t{1} << k;
+    } else {
+      plan.inputs.push_back(std::move(path));
+    }
   }
-  if (!settings.inputPath.empty()) plan.inputs.push_back(settings.inputPath);
-  for (const auto& entry : settings.contentFiles) plan.inputs.push_back(entry.second);
-  if (!settings.menuPath.empty()) {
-    plan.inputs.push_back(settings.menuPath);
-    if (!settings.menuTemplatePath.empty()) plan.inputs.push_back(settings.menuTemplatePath);
-  }
+  plan.settings = std::move(settings);
   return plan;
+}
+
+// Examines the files that the planned line `plan` writes, for the tables built from every
+// line; lines are examined side by side, each thread with its own `files` and `folders`. What
+// the output replaces is examined here once, for its page as well (not through the cache: the
+// pages are written while the batch goes on; no other line writes it).
+void examineWrites(FileSystem& fileSystem, LinePlan& plan, FileReader& files, FolderKeys& folders) {
+  plan.written.resize(plan.writes.size());
+  for (size_t w = 0; w < plan.writes.size(); ++w) {
+    const std::string& path = plan.writes[w];
+    PlannedWrite& written = plan.written[w];
+    if (w == 0 && plan.writesOutput) {
+      plan.output = examineOutput(fileSystem, path);
+      written.key = writtenTargetKey(fileSystem, plan.output, &folders);
+      written.exists = plan.output.exists;
+      written.status = plan.output.status;
+    } else {
+      written.key = writtenFileKey(fileSystem, path, &folders);
+      written.exists = fileSystem.stat(path, &written.status, nullptr);
+    }
+    written.fileKey = fileKey(files, path);
+    written.hasFolder = folderOfFile(files, path, &written.folder);
+  }
+}
+
+// Examines the files that the common options name to read, once for all the lines, through
+// the shared cache: every page reads them.
+std::vector<PlannedInput> examineCommonInputs(const std::vector<std::string>& inputs,
+                                              FileReader& files) {
+  std::vector<PlannedInput> examined(inputs.size());
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    PlannedInput& read = examined[k];
+    read.fileKey = fileKey(files, inputs[k]);
+    FileStatus status;
+    read.exists = cachedFileStatus(files, inputs[k], &status);
+    if (read.exists) read.identity = status.identity;
+  }
+  return examined;
+}
+
+// Examines the files that the line `plan` names to read apart from those of the common
+// options: for its page, past the shared cache, as most are named by this line alone.
+void examineOwnInputs(FileSystem& fileSystem, LinePlan& plan, FileReader& files) {
+  plan.read.resize(plan.inputs.size());
+  for (size_t k = 0; k < plan.inputs.size(); ++k) {
+    PlannedInput& read = plan.read[k];
+    read.fileKey = fileKey(files, plan.inputs[k]);
+    read.native = nativePath(convertedPath(plan.inputs[k]));
+    read.status.ok = fileSystem.stat(read.native, &read.status.status, &read.status.reason);
+    read.exists = read.status.ok;
+    if (read.exists) read.identity = read.status.status.identity;
+  }
 }
 
 // The refusal of each line that writes a file an earlier line writes: the later lines fail
@@ -91,15 +198,15 @@ LinePlan planLine(const Settings& common, const BatchLine& line) {
 // one file are one file ("a.html", "./a.html", "sub/../a.html", a link to it, and where the
 // system says so "A.html"). A line whose dependency file is its own page is refused as a run
 // of its own is.
-std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
-                                            const std::vector<BatchLine>& lines,
+std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
-  std::map<std::string, size_t> firstLine;  // the index of the line that writes it first
-  FolderKeys folders;
+  std::unordered_map<std::string, size_t> firstLine;  // the index of the line that writes it first
+  firstLine.reserve(plans.size() * 2);
   for (size_t i = 0; i < lines.size(); ++i) {
-    for (const std::string& file : plans[i].writes) {
-      auto found = firstLine.emplace(writtenFileKey(fileSystem, file, &folders), i);
+    for (size_t w = 0; w < plans[i].writes.size(); ++w) {
+      const std::string& file = plans[i].writes[w];
+      auto found = firstLine.emplace(plans[i].written[w].key, i);
       if (found.second || !refusals[i].empty()) continue;
       refusals[i] = found.first->second == i
                         ? "dependency file and input or output file must be different!"
@@ -111,69 +218,128 @@ std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
   return refusals;
 }
 
+constexpr size_t kNoLine = static_cast<size_t>(-1);
+
 struct Batch {
   Batch(const Settings& common, std::string name, FileSystem& fileSystem)
       : common(common), name(std::move(name)), shared(fileSystem) {}
   const Settings& common;
-  std::string name;                     ///< the batch file as messages name it
-  std::vector<BatchLine> lines;         ///< a pattern line's pages, each a line of its own
-  std::vector<PatternSearch> searches;  ///< what the pattern lines searched
-  BatchState state;                     ///< what the pages were made with last
-  std::vector<std::string> digests;     ///< each line's settings, digested
-  std::vector<char> settingsChanged;    ///< each line's settings differ from those recorded
-  std::vector<PageOutcome> outcomes;    ///< how each page ended
+  std::string name;                          ///< the batch file as messages name it
+  std::vector<BatchLine> lines;              ///< a pattern line's pages, each a line of its own
+  std::vector<PatternSearch> searches;       ///< what the pattern lines searched
+  BatchState state;                          ///< what the pages were made with last
+  std::vector<std::string> digests;          ///< each line's settings, digested
+  std::vector<std::string> recordedOutputs;  ///< each line's output, as its digest is recorded
+  std::vector<char> settingsChanged;         ///< each line's settings differ from those recorded
+  std::vector<PageOutcome> outcomes;         ///< how each page ended
   std::vector<LinePlan> plans;
+  std::vector<std::string> commonInputs;  ///< the files the common options name to read
+  std::vector<PlannedInput> commonRead;   ///< what planning found of each
   std::vector<std::string> refusals;
   SharedInputs shared;
   WrittenFileTable written;     ///< the files the lines that are not refused write
   std::atomic<size_t> next{0};  ///< the next line to make a page for
 
-  // The files named to be read, by identity, with the number of pages still to be made that
-  // name them.
-  std::mutex usesLock;
-  std::map<FileIdentity, size_t> uses;
+  // For each file named to be read (by a counter index in LinePlan::uses), the number of pages
+  // still to be made that name it: counted before any page is made, then only counted down.
+  std::unique_ptr<std::atomic<size_t>[]> uses;
+  std::vector<FileIdentity> useFiles;  ///< the file of each counter
 
-  // Guarded by `lock`: the pages done, and what the reporting thread waits for.
+  // The pages done. A page's result is stored by its own thread, then `done` is set for it;
+  // the reporting thread takes it only after that. It sleeps on `finished` only when the next
+  // page to show is not done, saying which in `waitingFor`: a page wakes it only then, or on a
+  // terminal, where the status line wants to hear of every page.
+  std::vector<PageResult> results;
+  std::unique_ptr<std::atomic<bool>[]> done;
+  std::atomic<size_t> waitingFor{kNoLine};
   std::mutex lock;
   std::condition_variable finished;
-  std::vector<PageResult> results;
-  size_t shown = 0;        ///< the first line whose block is not shown yet
-  size_t completed = 0;    ///< pages done, in any order
-  std::string lastOutput;  ///< the output of the page done last
   bool terminal = false;   ///< the status line wants to hear of every page
+  size_t completed = 0;    ///< guarded by `lock`, on a terminal: pages done, in any order
+  std::string lastOutput;  ///< guarded by `lock`, on a terminal: the output of the page done last
 };
 
-// The identity of the file `path` names to be read, when it exists.
-bool identityOf(Batch& batch, const std::string& path, FileIdentity* identity) {
-  StatResult stat = cachedStatus(batch.shared.files, nativePath(convertedPath(path)));
-  if (stat.ok) *identity = stat.status.identity;
-  return stat.ok;
+// Plans every line and examines its files, from up to `threads` threads.
+void planLines(Batch& batch, const Settings& common, size_t threads) {
+  batch.commonInputs = inputsOf(common);
+  if (batch.commonInputs.size() > kCommonInputs) batch.commonInputs.resize(kCommonInputs);
+  {
+    FileReader files;
+    files.cache = &batch.shared.files;
+    batch.commonRead = examineCommonInputs(batch.commonInputs, files);
+  }
+  batch.plans.resize(batch.lines.size());
+  std::vector<StatusMemo> memos(std::max<size_t>(threads, 1));
+  std::vector<FolderKeys> folders(memos.size());
+  forEachLine(threads, batch.lines.size(), [&](size_t i, size_t worker) {
+    batch.plans[i] = planLine(common, batch.commonInputs, batch.lines[i], batch.name);
+    FileReader files;
+    files.cache = &batch.shared.files;
+    files.memo = &memos[worker];
+    examineWrites(batch.shared.fileSystem, batch.plans[i], files, folders[worker]);
+    examineOwnInputs(batch.shared.fileSystem, batch.plans[i], files);
+  });
+}
+
+// The files that only one line names are read by its page alone, past the shared cache: they
+// are neither added to it nor let go from it.
+void keepUnsharedApart(Batch& batch, const std::vector<size_t>& counts) {
+  for (LinePlan& plan : batch.plans) {
+    size_t kept = 0;
+    for (size_t counter : plan.uses) {
+      if (counts[counter] == 1) {
+        plan.unshared.push_back(batch.useFiles[counter]);
+      } else {
+        plan.uses[kept++] = counter;
+      }
+    }
+    plan.uses.resize(kept);
+  }
 }
 
 // Counts, for each file that a line's command line names, the pages that name it; its text is
 // let go once no page still to be made names it. (A file that an include tag names stays, as
 // any page may include it.)
 void countUses(Batch& batch) {
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> counters;
+  std::vector<size_t> counts;
+  auto counterOf = [&](const FileIdentity& identity) {
+    auto counter = counters.emplace(identity, counts.size()).first;
+    if (counter->second == counts.size()) {
+      counts.push_back(0);
+      batch.useFiles.push_back(identity);
+    }
+    return counter->second;
+  };
+  std::vector<size_t> commonCounters;
+  for (const PlannedInput& read : batch.commonRead) {
+    commonCounters.push_back(read.exists ? counterOf(read.identity) : kNoLine);
+  }
   for (LinePlan& plan : batch.plans) {
-    std::set<FileIdentity> named;
-    for (const std::string& path : plan.inputs) {
-      FileIdentity identity;
-      if (identityOf(batch, path, &identity) && named.insert(identity).second) {
-        plan.kept.push_back(identity);
-        ++batch.uses[identity];
-      }
+    // A file the line names twice is one use.
+    auto use = [&](size_t counter) {
+      if (std::find(plan.uses.begin(), plan.uses.end(), counter) != plan.uses.end()) return;
+      ++counts[counter];
+      plan.uses.push_back(counter);
+    };
+    for (size_t k = 0; k < commonCounters.size(); ++k) {
+      if ((plan.common >> k & 1) != 0 && commonCounters[k] != kNoLine) use(commonCounters[k]);
+    }
+    for (const PlannedInput& read : plan.read) {
+      if (read.exists) use(counterOf(read.identity));
     }
   }
+  batch.uses.reset(new std::atomic<size_t>[counts.size()]);
+  for (size_t i = 0; i < counts.size(); ++i) batch.uses[i].store(counts[i]);
+  keepUnsharedApart(batch, counts);
 }
 
-// A page is done: the texts that no page still to be made names are let go.
+// A page is done: the texts that no page still to be made names are let go. The page that
+// counts a file's last use lets it go, without a lock.
 void releaseTexts(Batch& batch, const LinePlan& plan) {
-  std::lock_guard<std::mutex> hold(batch.usesLock);
-  for (const FileIdentity& identity : plan.kept) {
-    auto found = batch.uses.find(identity);
-    if (found != batch.uses.end() && --found->second == 0) {
-      forgetFileText(batch.shared.files, identity);
-      batch.uses.erase(found);
+  for (size_t counter : plan.uses) {
+    if (batch.uses[counter].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      forgetFileText(batch.shared.files, batch.useFiles[counter]);
     }
   }
 }
@@ -185,49 +351,57 @@ const char* writtenFileMessage(const LinePlan& plan, size_t write) {
 
 // Refuses each line that writes a file that a line's command line names to read, before
 // anything is written; and lists the files that the other lines write, which no page may read.
-void refuseWrittenInputs(Batch& batch) {
-  FileReader files;
-  files.cache = &batch.shared.files;
-  // The inputs of every line, by the key of their folder and name and by identity: each path
-  // is looked at once, however many lines name it.
-  std::unordered_map<std::string, size_t> inputKeys;
-  std::map<FileIdentity, size_t> inputIdentities;
-  std::unordered_map<std::string, bool> seen;
-  inputKeys.reserve(batch.plans.size() * 2);
-  seen.reserve(batch.plans.size() * 2);
+// The files that the lines name to read, by the key of their folder and name and by identity,
+// each with the first line that names it.
+struct InputTables {
+  std::unordered_map<std::string, size_t> byKey;
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
+};
+
+InputTables indexInputs(const Batch& batch) {
+  InputTables tables;
+  tables.byKey.reserve(batch.plans.size() * 2);
+  tables.byIdentity.reserve(batch.plans.size() * 2);
+  auto note = [&](const PlannedInput& read, size_t i) {
+    auto byKey = tables.byKey.emplace(read.fileKey, i).first;
+    byKey->second = std::min(byKey->second, i);
+    if (read.exists) {
+      auto byIdentity = tables.byIdentity.emplace(read.identity, i).first;
+      byIdentity->second = std::min(byIdentity->second, i);
+    }
+  };
+  std::vector<size_t> firstUse(batch.commonInputs.size(), kNoLine);
+  for (size_t i = 0; i < batch.plans.size(); ++i) {
+    for (size_t k = 0; k < firstUse.size(); ++k) {
+      if ((batch.plans[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
+    }
+    for (const PlannedInput& read : batch.plans[i].read) note(read, i);
+  }
+  for (size_t k = 0; k < firstUse.size(); ++k) {
+    if (firstUse[k] != kNoLine) note(batch.commonRead[k], firstUse[k]);
+  }
+  return tables;
+}
+
+void refuseWrittenInputs(Batch& batch, const InputTables& inputs) {
+  const auto& inputKeys = inputs.byKey;
+  const auto& inputIdentities = inputs.byIdentity;
   batch.written.byKey.reserve(batch.plans.size() * 2);
   batch.written.files.reserve(batch.plans.size() * 2);
-  for (size_t i = 0; i < batch.plans.size(); ++i) {
-    for (const std::string& path : batch.plans[i].inputs) {
-      if (!seen.emplace(path, true).second) continue;
-      inputKeys.emplace(fileKey(files, path), i);
-      FileStatus status;
-      if (cachedFileStatus(files, path, &status)) inputIdentities.emplace(status.identity, i);
-    }
-  }
+  batch.written.byIdentity.reserve(batch.plans.size() * 2);
   WrittenFileTable& table = batch.written;
   for (size_t i = 0; i < batch.plans.size(); ++i) {
     LinePlan& plan = batch.plans[i];
     size_t first = table.files.size();
     for (size_t w = 0; w < plan.writes.size(); ++w) {
       const std::string& path = plan.writes[w];
+      const PlannedWrite& planned = plan.written[w];
       WrittenFile written;
       written.line = batch.lines[i].number;
-      // Not through the cache: the pages are written while the batch goes on. What the output
-      // replaces is examined here once, for its page as well: no other line writes it.
-      FileStatus status;
-      bool exists;
-      if (w == 0 && plan.writesOutput) {
-        plan.output = examineOutput(batch.shared.fileSystem, path);
-        exists = plan.output.exists;
-        status = plan.output.status;
-      } else {
-        exists = batch.shared.fileSystem.stat(path, &status, nullptr);
-      }
-      if (exists) written.identity = status.identity;
-      std::string key = fileKey(files, path);
-      auto byKey = inputKeys.find(key);
-      auto byIdentity = exists ? inputIdentities.find(status.identity) : inputIdentities.end();
+      if (planned.exists) written.identity = planned.status.identity;
+      auto byKey = inputKeys.find(planned.fileKey);
+      auto byIdentity =
+          planned.exists ? inputIdentities.find(planned.status.identity) : inputIdentities.end();
       size_t reader = byKey != inputKeys.end()              ? byKey->second
                       : byIdentity != inputIdentities.end() ? byIdentity->second
                                                             : batch.plans.size();
@@ -241,10 +415,9 @@ void refuseWrittenInputs(Batch& batch) {
       written.path = path;
       size_t index = table.files.size();
       table.files.push_back(std::move(written));
-      if (exists) table.byIdentity.emplace(status.identity, index);
-      table.byKey.emplace(key, index);
-      FileIdentity folder;
-      if (folderOfFile(files, path, &folder)) table.folders.insert(folder);
+      if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
+      table.byKey.emplace(planned.fileKey, index);
+      if (planned.hasFolder) table.folders.insert(planned.folder);
     }
     // A refused line writes nothing, so its files may be read.
     if (!batch.refusals[i].empty()) {
@@ -253,12 +426,76 @@ void refuseWrittenInputs(Batch& batch) {
         if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
           table.byIdentity.erase(byIdentity);
         }
-        auto byKey = table.byKey.find(fileKey(files, plan.writes[k - first]));
+        auto byKey = table.byKey.find(plan.written[k - first].fileKey);
         if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
       }
     }
   }
   batch.shared.written = &table;
+}
+
+// Finds the lines to refuse and counts the uses of every file, before any page is made: the
+// three tables that do not need each other are built side by side.
+void checkLines(Batch& batch, size_t threads) {
+  InputTables inputs;
+  forEachLine(std::min<size_t>(threads, 3), 3, [&](size_t task, size_t) {
+    if (task == 0) batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
+    if (task == 1) inputs = indexInputs(batch);
+    if (task == 2) countUses(batch);
+  });
+  refuseWrittenInputs(batch, inputs);
+}
+
+// Hands the page's result to the reporting thread, and wakes it if it waits for this page.
+void publishResult(Batch& batch, size_t i, PageOutcome outcome, Page& page) {
+  PageResult& result = batch.results[i];
+  result.outcome = outcome;
+  result.outputPath = page.settings.outputPath;
+  result.messages = std::move(page.messages);
+  result.done = true;
+  if (batch.terminal) {
+    std::lock_guard<std::mutex> hold(batch.lock);
+    ++batch.completed;
+    batch.lastOutput = page.settings.outputPath;
+    batch.done[i].store(true);
+    batch.finished.notify_one();
+    return;
+  }
+  // Either this thread sees that the reporting thread waits for the page, or that thread sees
+  // the page done before it sleeps (both sequentially consistent).
+  batch.done[i].store(true);
+  if (batch.waitingFor.load() == i) {
+    std::lock_guard<std::mutex> hold(batch.lock);
+    batch.finished.notify_one();
+  }
+}
+
+// Shows the pages' blocks as they are done, each whole and in the order of the lines, until
+// every page is shown.
+void reportPages(Batch& batch, BatchReport& report) {
+  size_t shown = 0, seen = 0;
+  std::string lastOutput;
+  while (shown < batch.lines.size()) {
+    if (!batch.done[shown].load()) {
+      std::unique_lock<std::mutex> hold(batch.lock);
+      if (batch.terminal) {
+        batch.finished.wait(hold,
+                            [&] { return batch.done[shown].load() || batch.completed != seen; });
+      } else {
+        batch.waitingFor.store(shown);
+        batch.finished.wait(hold, [&] { return batch.done[shown].load(); });
+        batch.waitingFor.store(kNoLine);
+      }
+      seen = batch.completed;
+      lastOutput = batch.lastOutput;
+    }
+    std::vector<PageResult> ready;
+    for (; shown < batch.lines.size() && batch.done[shown].load(); ++shown) {
+      ready.push_back(std::move(batch.results[shown]));
+    }
+    for (const PageResult& result : ready) showPageResult(report, result);
+    showProgress(report, seen, lastOutput);
+  }
 }
 
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
@@ -284,12 +521,28 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     writeError(page.messages, error);
     outcome = PageOutcome::Failed;
   } else {
-    page.outputTarget = batch.plans[i].output;
-    page.outputExamined = batch.plans[i].writesOutput;
-    outcome = makeLinePage(page, line.args, batch.name + ":" + std::to_string(line.number));
+    LinePlan& plan = batch.plans[i];
+    page.outputTarget = plan.output;
+    page.outputExamined = plan.writesOutput;
+    for (const FileIdentity& identity : plan.unshared) {
+      page.files.unshared.emplace_back(identity, ReadResult());
+    }
+    for (PlannedInput& read : plan.read) {
+      page.files.known.emplace_back(std::move(read.native), std::move(read.status));
+    }
+    if (plan.scanned) {
+      // Scanned when the line was planned.
+      page.settings = std::move(plan.settings);
+      outcome = makePage(page);
+    } else {
+      outcome = makeLinePage(page, line.args, linePlace(batch.name, line));
+    }
   }
   releaseTexts(batch, batch.plans[i]);
   batch.outcomes[i] = outcome;
+  // Let go here, by the page's own thread, rather than all at the end.
+  batch.plans[i] = LinePlan();
+  std::vector<std::string>().swap(batch.lines[i].args);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -297,16 +550,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
                  "  batch line " + batch.name + ":" + std::to_string(line.number) + ", output " +
                      output + "\n");
   }
-  std::lock_guard<std::mutex> hold(batch.lock);
-  PageResult& result = batch.results[i];
-  result.outcome = outcome;
-  result.outputPath = page.settings.outputPath;
-  result.messages = std::move(page.messages);
-  result.done = true;
-  ++batch.completed;
-  batch.lastOutput = page.settings.outputPath;
-  // The reporting thread waits for the next page in line, or on a terminal for any page.
-  if (i == batch.shown || batch.terminal) batch.finished.notify_one();
+  publishResult(batch, i, outcome, page);
 }
 
 // The page that line `i` makes, as the status line names it before it is made.
@@ -350,18 +594,16 @@ std::vector<BatchLine> expandLines(Batch& batch, const std::vector<BatchLine>& l
 void compareSettings(Batch& batch) {
   batch.state = readBatchState(batch.shared.fileSystem);
   batch.digests.resize(batch.lines.size());
+  batch.recordedOutputs.resize(batch.lines.size());
   batch.settingsChanged.assign(batch.lines.size(), 0);
   batch.outcomes.assign(batch.lines.size(), PageOutcome::Failed);
   for (size_t i = 0; i < batch.lines.size(); ++i) {
-    Settings settings = batch.common;
-    try {
-      scanBatchLine(batch.lines[i].args, &settings);
-    } catch (const PageError&) {
-      continue;  // the page fails with the error when it is made
-    }
-    batch.digests[i] = settingsDigest(settings, batch.shared.workFolder);
+    const LinePlan& plan = batch.plans[i];
+    if (!plan.scanned) continue;  // the page fails with its line's error when it is made
+    batch.digests[i] = settingsDigest(plan.settings, batch.shared.workFolder);
+    batch.recordedOutputs[i] = nativePath(plan.settings.outputPath);
     batch.settingsChanged[i] =
-        settingsChangedSince(batch.state, nativePath(settings.outputPath), batch.digests[i]);
+        settingsChangedSince(batch.state, batch.recordedOutputs[i], batch.digests[i]);
   }
 }
 
@@ -370,8 +612,7 @@ void compareSettings(Batch& batch) {
 void recordSettings(Batch& batch) {
   for (size_t i = 0; i < batch.lines.size(); ++i) {
     if (batch.outcomes[i] == PageOutcome::Failed || batch.digests[i].empty()) continue;
-    const std::string& output = batch.plans[i].writesOutput ? batch.plans[i].writes[0] : "";
-    recordDigest(&batch.state, output, batch.digests[i]);
+    recordDigest(&batch.state, batch.recordedOutputs[i], batch.digests[i]);
   }
   std::string reason;
   if (!writeBatchState(batch.shared.fileSystem, batch.state, &reason)) {
@@ -399,22 +640,24 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   batch.shared.startFolder = run.startFolder;
   batch.lines = expandLines(batch, parseBatchText(text));
   batch.shared.batch = true;
-  compareSettings(batch);
-  for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
-  // Taken before any page reads a file: a page may be made from a text read at that moment, so
-  // it is dated no later.
-  batch.shared.readsBeganNanos = fileSystem.now();
-  batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
-  refuseWrittenInputs(batch);
-  countUses(batch);
-  batch.results.resize(batch.lines.size());
-  BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
-  batch.terminal = report.terminal;
-
   size_t threads = batch.lines.size() <= 1 ? 1
                    : run.jobs > 0          ? static_cast<size_t>(run.jobs)
                                            : processorCount();
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
+  // Taken before any page reads a file: a page may be made from a text read at that moment, so
+  // it is dated no later.
+  batch.shared.readsBeganNanos = fileSystem.now();
+  planLines(batch, common, threads);
+  compareSettings(batch);
+  checkLines(batch, threads);
+  batch.results.resize(batch.lines.size());
+  batch.done.reset(new std::atomic<bool>[batch.lines.size()]);
+  for (size_t i = 0; i < batch.lines.size(); ++i) batch.done[i].store(false);
+  BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
+  batch.terminal = report.terminal;
+
+  // Named before the workers start: each lets its line's plan go once its page is made.
+  std::string firstPage = report.terminal && !batch.lines.empty() ? plannedPage(batch, 0) : "";
   WorkerThreads workers;
   size_t started = threads > 1 ? startWorkers(batch, workers, threads) : 0;
   if (started == 0) {
@@ -423,7 +666,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     StatusMemo memo;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
       // The status line names the page being made: a slow one is seen while it is made.
-      showProgress(report, i, plannedPage(batch, i));
+      if (report.terminal) showProgress(report, i, plannedPage(batch, i));
       makeBatchPage(batch, i, &memo);
       showPageResult(report, batch.results[i]);
       showProgress(report, i + 1, batch.results[i].outputPath);
@@ -432,28 +675,10 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     recordSettings(batch);
     return finishBatchReport(report);
   }
-  if (!batch.lines.empty()) showProgress(report, 0, plannedPage(batch, 0));
+  if (!batch.lines.empty()) showProgress(report, 0, firstPage);
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
-  {
-    std::unique_lock<std::mutex> hold(batch.lock);
-    size_t seen = 0;
-    while (batch.shown < batch.lines.size()) {
-      batch.finished.wait(hold, [&] {
-        return batch.results[batch.shown].done || (batch.terminal && batch.completed != seen);
-      });
-      seen = batch.completed;
-      std::string lastOutput = batch.lastOutput;
-      std::vector<PageResult> ready;
-      for (; batch.shown < batch.lines.size() && batch.results[batch.shown].done; ++batch.shown) {
-        ready.push_back(std::move(batch.results[batch.shown]));
-      }
-      hold.unlock();
-      for (const PageResult& result : ready) showPageResult(report, result);
-      showProgress(report, seen, lastOutput);
-      hold.lock();
-    }
-  }
+  reportPages(batch, report);
   workers.join();
   recordSettings(batch);
   return finishBatchReport(report);

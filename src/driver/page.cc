@@ -11,7 +11,8 @@
 
 struct SharedInputs::LoadedMenu {
   std::mutex lock;
-  bool done = false;
+  std::atomic<bool> done{false};  ///< set once, after `menu` or `error`, which never change then
+  std::string menuPath, menuTemplatePath;
   std::shared_ptr<const Menu> menu;
   PageError error;
 };
@@ -48,17 +49,39 @@ void reportUsageError(Messages& messages, const PageError& error) {
                shownText(error.message) + "\n" + usageText() + moreHelpText());
 }
 
+namespace {
+
+// The menu of the page when it is the one loaded last, found without a lock; null otherwise.
+SharedInputs::LoadedMenu* lastMenuOf(Page& page) {
+  SharedInputs::LoadedMenu* last = page.shared->lastMenu.load(std::memory_order_acquire);
+  if (!last || last->menuPath != page.settings.menuPath ||
+      last->menuTemplatePath != page.settings.menuTemplatePath) {
+    return nullptr;
+  }
+  return last;
+}
+
+}  // namespace
+
 std::shared_ptr<const Menu> sharedMenu(Page& page) {
+  if (SharedInputs::LoadedMenu* last = lastMenuOf(page)) {
+    if (!last->menu) throw last->error;
+    return last->menu;
+  }
   SharedInputs& shared = *page.shared;
   std::shared_ptr<SharedInputs::LoadedMenu> entry;
   {
     std::lock_guard<std::mutex> hold(shared.menuLock);
     auto& slot = shared.menus[{page.settings.menuPath, page.settings.menuTemplatePath}];
-    if (!slot) slot = std::make_shared<SharedInputs::LoadedMenu>();
+    if (!slot) {
+      slot = std::make_shared<SharedInputs::LoadedMenu>();
+      slot->menuPath = page.settings.menuPath;
+      slot->menuTemplatePath = page.settings.menuTemplatePath;
+    }
     entry = slot;
   }
   std::lock_guard<std::mutex> hold(entry->lock);
-  if (!entry->done) {
+  if (!entry->done.load(std::memory_order_relaxed)) {
     try {
       entry->menu = std::make_shared<const Menu>(
           loadMenu(page.files, page.settings.menuPath, page.settings.menuTemplatePath));
@@ -66,7 +89,8 @@ std::shared_ptr<const Menu> sharedMenu(Page& page) {
       // Every page that uses this menu fails the same way.
       entry->error = error;
     }
-    entry->done = true;
+    entry->done.store(true, std::memory_order_release);
+    shared.lastMenu.store(entry.get(), std::memory_order_release);
   }
   if (!entry->menu) throw entry->error;
   return entry->menu;

@@ -3,6 +3,7 @@
 #ifndef VELMORA_DRIVER_PAGE_H_
 #define VELMORA_DRIVER_PAGE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ struct SharedInputs {
   struct LoadedMenu;
   std::mutex menuLock;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<LoadedMenu>> menus;
+  /// The menu loaded last (an entry of `menus`, which are kept for the run), which the pages
+  /// that name it find without a lock.
+  std::atomic<LoadedMenu*> lastMenu{nullptr};
   bool batch = false;  ///< files are read once for the whole run
   /// In a batch: the file system's time before the batch read anything, which no page may be
   /// dated after, as its texts may have been read at that moment; 0 for none.

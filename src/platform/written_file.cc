@@ -1,4 +1,5 @@
-// What the system's keys of written files share: the key of a folder, examined once.
+// What the system's keys of written files share: the key of a folder, examined once, and the
+// key of a path, through what writing it replaces.
 #include "platform/written_file.h"
 
 const std::string& folderKey(FileSystem& fileSystem, const std::string& folder,
@@ -13,4 +14,8 @@ const std::string& folderKey(FileSystem& fileSystem, const std::string& folder,
     known = folders->emplace(folder, key).first;
   }
   return known->second;
+}
+
+std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders) {
+  return writtenTargetKey(fileSystem, fileSystem.examineWriteTarget(path), folders);
 }

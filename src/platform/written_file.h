@@ -17,6 +17,11 @@ using FolderKeys = std::map<std::string, std::string>;
 /// known by its path. `folders` spares examining a folder twice.
 std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders);
 
+/// writtenFileKey for a path whose write target is `target` (examineWriteTarget), examined
+/// already.
+std::string writtenTargetKey(FileSystem& fileSystem, const WriteTarget& target,
+                             FolderKeys* folders);
+
 /// The key of the folder `folder`, for the system's own writtenFileKey: its identity, or
 /// `unknown` when it cannot be examined; each folder is examined once.
 const std::string& folderKey(FileSystem& fileSystem, const std::string& folder,

@@ -3,9 +3,10 @@
 
 #include "platform/written_file.h"
 
-std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders) {
+std::string writtenTargetKey(FileSystem& fileSystem, const WriteTarget& written,
+                             FolderKeys* folders) {
   // The file a write replaces: through links, with slashes.
-  std::string target = fileSystem.examineWriteTarget(path).path;
+  const std::string& target = written.path;
   std::string::size_type slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -62,8 +62,8 @@ std::wstring storedName(const std::wstring& full, const std::wstring& name) {
 
 }  // namespace
 
-std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders) {
-  WriteTarget target = fileSystem.examineWriteTarget(path);
+std::string writtenTargetKey(FileSystem& fileSystem, const WriteTarget& target,
+                             FolderKeys* folders) {
   std::wstring wide;
   if (!utf8ToWide(target.path, &wide) || wide.empty()) {
     return "path:" + target.path;

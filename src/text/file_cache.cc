@@ -76,25 +76,42 @@ FileData::~FileData() {
 
 namespace {
 
-// The entry for `key`, made empty when there is none; the cache's lock is held only for this,
-// and shared by the many threads that find the entry there already.
+// The entry for `key` in `map` (of `shard`), made empty when there is none; the shard's lock
+// is held only for this, and shared by the many threads that find the entry there already.
 template <typename Map, typename Key>
-typename Map::mapped_type entryFor(FileCache& cache, Map& map, const Key& key) {
+typename Map::mapped_type entryFor(FileCache::Shard& shard, Map& map, const Key& key) {
   {
-    std::shared_lock<std::shared_mutex> read(cache.lock);
+    std::shared_lock<std::shared_mutex> read(shard.lock);
     auto found = map.find(key);
     if (found != map.end()) return found->second;
   }
-  std::lock_guard<std::shared_mutex> write(cache.lock);
+  // Made before the lock is taken, so that the lock is held for the insertion only.
+  auto made = std::make_shared<typename Map::mapped_type::element_type>();
+  std::lock_guard<std::shared_mutex> write(shard.lock);
   typename Map::mapped_type& entry = map[key];
-  if (!entry) entry = std::make_shared<typename Map::mapped_type::element_type>();
+  if (!entry) entry = std::move(made);
   return entry;
+}
+
+FileCache::Shard& shardOf(FileCache& cache, size_t hash) {
+  // The high bits of a multiplied hash: the low ones also pick the bucket inside the shard.
+  uint64_t mixed = static_cast<uint64_t>(hash) * 0x9e3779b97f4a7c15ULL;
+  return cache.shards[static_cast<size_t>(mixed >> 58) % FileCache::kShards];
+}
+
+FileCache::Shard& statShard(FileCache& cache, const std::string& path) {
+  return shardOf(cache, std::hash<std::string>()(path));
+}
+
+FileCache::Shard& textShard(FileCache& cache, const FileIdentity& identity) {
+  return shardOf(cache, FileIdentityHash()(identity));
 }
 
 }  // namespace
 
 StatResult cachedStatus(FileCache& cache, const std::string& path) {
-  std::shared_ptr<FileCache::StatEntry> entry = entryFor(cache, cache.stats, path);
+  FileCache::Shard& shard = statShard(cache, path);
+  std::shared_ptr<FileCache::StatEntry> entry = entryFor(shard, shard.stats, path);
   if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
@@ -105,7 +122,8 @@ StatResult cachedStatus(FileCache& cache, const std::string& path) {
 }
 
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status) {
-  std::shared_ptr<FileCache::TextEntry> entry = entryFor(cache, cache.texts, status.identity);
+  FileCache::Shard& shard = textShard(cache, status.identity);
+  std::shared_ptr<FileCache::TextEntry> entry = entryFor(shard, shard.texts, status.identity);
   if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
@@ -113,6 +131,10 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
     entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
+}
+
+ReadResult uncachedText(FileCache& cache, const std::string& path, const FileStatus& status) {
+  return readFile(cache.fileSystem, path, status);
 }
 
 namespace {
@@ -127,27 +149,30 @@ bool readOnlyOnce(const FileCache::TextEntry& entry) {
 }  // namespace
 
 void forgetFileText(FileCache& cache, const FileIdentity& identity) {
-  std::lock_guard<std::shared_mutex> hold(cache.lock);
-  auto found = cache.texts.find(identity);
+  FileCache::Shard& shard = textShard(cache, identity);
+  std::lock_guard<std::shared_mutex> hold(shard.lock);
+  auto found = shard.texts.find(identity);
   // An entry that is being filled is in use by the page that fills it.
-  if (found != cache.texts.end() && found->second->done.load(std::memory_order_acquire) &&
+  if (found != shard.texts.end() && found->second->done.load(std::memory_order_acquire) &&
       !readOnlyOnce(*found->second)) {
-    cache.texts.erase(found);
+    shard.texts.erase(found);
   }
 }
 
 void clearFileCache(FileCache& cache) {
   // An entry's result never changes once it is done, so it is read here without its lock: an
   // entry that is being filled meanwhile is dropped from the table, and its filler keeps it.
-  std::lock_guard<std::shared_mutex> hold(cache.lock);
-  for (auto it = cache.stats.begin(); it != cache.stats.end();) {
-    const FileCache::StatEntry& entry = *it->second;
-    bool once = entry.done.load(std::memory_order_acquire) && entry.result.ok &&
-                entry.result.status.kind == FileKind::Other;
-    it = once ? std::next(it) : cache.stats.erase(it);
-  }
-  for (auto it = cache.texts.begin(); it != cache.texts.end();) {
-    it = readOnlyOnce(*it->second) ? std::next(it) : cache.texts.erase(it);
+  for (FileCache::Shard& shard : cache.shards) {
+    std::lock_guard<std::shared_mutex> hold(shard.lock);
+    for (auto it = shard.stats.begin(); it != shard.stats.end();) {
+      const FileCache::StatEntry& entry = *it->second;
+      bool once = entry.done.load(std::memory_order_acquire) && entry.result.ok &&
+                  entry.result.status.kind == FileKind::Other;
+      it = once ? std::next(it) : shard.stats.erase(it);
+    }
+    for (auto it = shard.texts.begin(); it != shard.texts.end();) {
+      it = readOnlyOnce(*it->second) ? std::next(it) : shard.texts.erase(it);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #ifndef VELMORA_TEXT_FILE_CACHE_H_
 #define VELMORA_TEXT_FILE_CACHE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,16 +59,21 @@ struct FileIdentityHash {
   }
 };
 
-/// The tables are guarded by `lock`; an entry is filled under a lock of its own, which is never
-/// held while `lock` is taken.
+/// The tables are split in shards by the hash of their keys, each guarded by its own lock, so
+/// that threads that look up different files rarely meet; an entry is filled under a lock of
+/// its own, which is never held while a shard's lock is taken.
 struct FileCache {
   explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
   FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;
-  std::shared_mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
-  std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
+  static constexpr size_t kShards = 64;
+  struct alignas(64) Shard {
+    std::shared_mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<StatEntry>> stats;  ///< by native path
+    std::unordered_map<FileIdentity, std::shared_ptr<TextEntry>, FileIdentityHash> texts;
+  };
+  std::array<Shard, kShards> shards;
 };
 
 /// The status of the file at the native path `path`, examined once.
@@ -75,6 +81,10 @@ StatResult cachedStatus(FileCache& cache, const std::string& path);
 
 /// The text of the file at the native path `path` with status `status`, read once.
 ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatus& status);
+
+/// The text of the regular file at the native path `path` with status `status`, read now and
+/// kept by no cache: for a file that only one page reads.
+ReadResult uncachedText(FileCache& cache, const std::string& path, const FileStatus& status);
 
 /// Lets the text of the file `identity` go: it is freed with its last reference and read again
 /// if it is asked for. A pipe's or a device's text is kept, as it can be read only once.

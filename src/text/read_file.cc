@@ -10,12 +10,31 @@ namespace {
 
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
+  for (const auto& known : files.known) {
+    if (known.first == path) return known.second;
+  }
   if (!files.memo) return cachedStatus(*files.cache, path);
   auto known = files.memo->find(path);
   if (known != files.memo->end()) return known->second;
   StatResult result = cachedStatus(*files.cache, path);
   files.memo->emplace(path, result);
   return result;
+}
+
+// The text of the file at the native path `native` with status `status`: through the cache,
+// or for a file that is the page's alone, read for it.
+ReadResult textOf(FileReader& files, const std::string& native, const FileStatus& status) {
+  if (status.kind == FileKind::Regular) {
+    for (auto& unshared : files.unshared) {
+      if (!(unshared.first == status.identity)) continue;
+      ReadResult& read = unshared.second;
+      if (!read.text && read.failure == ReadResult::kNone) {
+        read = uncachedText(*files.cache, native, status);
+      }
+      return read;
+    }
+  }
+  return cachedText(*files.cache, native, status);
 }
 
 }  // namespace
@@ -126,7 +145,7 @@ FileText readWholeFile(FileReader& files, const std::string& path, PageError* er
                  .because(converted.empty() ? "" : reasonLine(stat.reason));
     return nullptr;
   }
-  ReadResult read = cachedText(*files.cache, native, stat.status);
+  ReadResult read = textOf(files, native, stat.status);
   if (read.failure == ReadResult::kOpen) {
     *error = PageError::fault("Could not open file: " + shown).because(reasonLine(read.reason));
     return nullptr;
@@ -149,7 +168,7 @@ TextLines readLines(FileReader& files, const std::string& path) {
     throw writtenFileError(*written);
   }
   ReadResult read;
-  if (stat.ok && !converted.empty()) read = cachedText(*files.cache, native, stat.status);
+  if (stat.ok && !converted.empty()) read = textOf(files, native, stat.status);
   if (!stat.ok || converted.empty() || read.failure != ReadResult::kNone) {
     std::string reason = !stat.ok ? stat.reason : read.reason;
     throw PageError::fault("failed to open file '" + displayPath(converted) + "'")

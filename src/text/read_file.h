@@ -5,10 +5,10 @@
 #ifndef VELMORA_TEXT_READ_FILE_H_
 #define VELMORA_TEXT_READ_FILE_H_
 
-#include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "text/file_cache.h"
@@ -30,9 +30,10 @@ PageError writtenFileError(const WrittenFile& written);
 /// files that do not exist yet. Read only once it is made.
 struct WrittenFileTable {
   std::vector<WrittenFile> files;
-  std::map<FileIdentity, size_t> byIdentity;
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
   std::unordered_map<std::string, size_t> byKey;
-  std::set<FileIdentity> folders;  ///< the folders that hold them, which most reads miss
+  /// The folders that hold them, which most reads miss.
+  std::unordered_set<FileIdentity, FileIdentityHash> folders;
 };
 
 /// The statuses one thread of a batch has looked up already: the same few files (a template,
@@ -47,6 +48,12 @@ struct FileReader {
   std::vector<WrittenFile> written;          ///< the files this page writes
   const WrittenFileTable* others = nullptr;  ///< in a batch, the files its pages write
   size_t line = 0;                           ///< in a batch, the page's line
+  /// In a batch, the regular files that no other page names on its command line: read for this
+  /// page alone, past the cache, once (with what reading gave, when it has been read).
+  std::vector<std::pair<FileIdentity, ReadResult>> unshared;
+  /// In a batch, the statuses of the files that this page's line names, by native path, as
+  /// the batch examined them before any page was made.
+  std::vector<std::pair<std::string, StatResult>> known;
 };
 
 /// The path with every "/" turned into "\", as the readers open it.

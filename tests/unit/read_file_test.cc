@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/memory_file_system.h"
 #include "text/page_error.h"
 
 namespace {
@@ -113,4 +114,31 @@ TEST(ReadWholeFile, ReportsMissingFileAsTheSystemNamesIt) {
     EXPECT_EQ(error.message, "stat failed: no/such/file.html") << path;
     EXPECT_EQ(error.why, "  reason: No such file or directory\n") << path;
   }
+}
+
+// A file that only one page of a batch names is read for that page past the cache: once, however
+// often the page asks for it (its sources, its meta-tags and its rendering each do), and never
+// added to the cache that the other pages share.
+TEST(ReadFileTest, ReadsAPagesOwnFileOnceAndPastTheCache) {
+  MemoryFileSystem fs;
+  fs.addFile("own.html", "<body>own</body>");
+  FileCache cache(fs);
+  FileReader files;
+  files.cache = &cache;
+  FileStatus status;
+  ASSERT_TRUE(cachedFileStatus(files, "own.html", &status));
+  files.unshared.emplace_back(status.identity, ReadResult());
+  for (int round = 0; round < 3; ++round) {
+    PageError error;
+    FileText text = readWholeFile(files, "own.html", &error);
+    ASSERT_TRUE(text) << error.message;
+    EXPECT_EQ(std::string(text->text, text->size), "<body>own</body>");
+  }
+  EXPECT_EQ(fs.reads("own.html"), 1);
+  // Another page, which shares the cache, reads it again: the first read did not fill it.
+  FileReader other;
+  other.cache = &cache;
+  PageError error;
+  ASSERT_TRUE(readWholeFile(other, "own.html", &error));
+  EXPECT_EQ(fs.reads("own.html"), 2);
 }
