@@ -127,6 +127,9 @@ struct Batch {
   size_t completed = 0;    ///< pages done, in any order
   std::string lastOutput;  ///< the output of the page done last
   bool terminal = false;   ///< the status line wants to hear of every page
+
+  BatchRound* round = nullptr;  ///< when the batch is made again in part
+  std::vector<size_t> index;    ///< with `round`: each line's index in the batch file
 };
 
 // The identity of the file `path` names to be read, when it exists.
@@ -247,6 +250,64 @@ void refuseWrittenInputs(Batch& batch) {
   batch.shared.written = &table;
 }
 
+// Tells the round what the page of line `i` was made from, and how it ended. The sources of
+// each line are its own; the rest is guarded.
+void noteRoundPage(Batch& batch, size_t i, const Page& page, PageOutcome outcome) {
+  BatchRound& round = *batch.round;
+  std::vector<MadeFrom>& from = round.sources[batch.index[i]];
+  for (const std::string& path : batch.plans[i].inputs)
+    from.push_back(MadeFrom{path, false, false, {}});
+  for (const SourceFile& file : page.sources.files) {
+    from.push_back(MadeFrom{file.path, true, file.exists, file.status});
+  }
+  std::lock_guard<std::mutex> hold(batch.lock);
+  if (outcome == PageOutcome::Made) round.madeOutputs.push_back(page.settings.outputPath);
+  if (outcome != PageOutcome::Failed) return;
+  std::string text;
+  for (const MessageChunk& chunk : page.messages.chunks) {
+    if (chunk.stream == Stream::Err && !chunk.progress) text += chunk.text;
+  }
+  round.failures.push_back(FailedPage{batch.index[i], page.settings.outputPath, text});
+}
+
+// Keeps the lines that the round selects, after the whole batch has been planned.
+void selectRoundLines(Batch& batch) {
+  BatchRound& round = *batch.round;
+  round.read = true;
+  round.lines = batch.lines.size();
+  round.sources.assign(batch.lines.size(), {});
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    if (!batch.refusals[i].empty()) continue;
+    for (const std::string& path : batch.plans[i].writes) round.outputs.push_back(path);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    if (round.selected && !round.selected(i)) continue;
+    if (kept != i) {
+      batch.lines[kept] = std::move(batch.lines[i]);
+      batch.plans[kept] = std::move(batch.plans[i]);
+      batch.refusals[kept] = std::move(batch.refusals[i]);
+    }
+    batch.index.push_back(i);
+    ++kept;
+  }
+  batch.lines.resize(kept);
+  batch.plans.resize(kept);
+  batch.refusals.resize(kept);
+}
+
+// The end of the report: in a round, silent when nothing was made and nothing failed.
+int finishReport(Batch& batch, BatchReport& report) {
+  if (!batch.round) return finishBatchReport(report);
+  batch.round->made = report.made;
+  batch.round->failed = report.failed;
+  if (batch.round->quiet && report.made == 0 && report.failed == 0) {
+    clearBatchStatus(report);
+    return 0;
+  }
+  return finishBatchReport(report);
+}
+
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   const BatchLine& line = batch.lines[i];
   Page page;
@@ -274,6 +335,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     outcome = makeLinePage(page, line.args);
   }
   releaseTexts(batch, batch.plans[i]);
+  if (batch.round) noteRoundPage(batch, i, page, outcome);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -318,9 +380,11 @@ size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
 
 }  // namespace
 
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             BatchRound* round) {
   Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
               fileSystem};
+  batch.round = round;
   std::string text, reason;
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
     Messages messages;
@@ -336,6 +400,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   batch.shared.readsBeganNanos = fileSystem.now();
   batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
   refuseWrittenInputs(batch);
+  if (round) selectRoundLines(batch);
   countUses(batch);
   batch.results.resize(batch.lines.size());
   BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
@@ -357,7 +422,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
       showProgress(report, i + 1, batch.results[i].outputPath);
       batch.results[i] = PageResult();
     }
-    return finishBatchReport(report);
+    return finishReport(batch, report);
   }
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
@@ -381,5 +446,5 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     }
   }
   workers.join();
-  return finishBatchReport(report);
+  return finishReport(batch, report);
 }

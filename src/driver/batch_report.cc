@@ -86,6 +86,8 @@ void showProgress(BatchReport& report, size_t done, const std::string& lastOutpu
   fflush(stderr);
 }
 
+void clearBatchStatus(BatchReport& report) { clearStatus(report); }
+
 int finishBatchReport(BatchReport& report) {
   clearStatus(report);
   write(stderr, std::to_string(report.total) + (report.total == 1 ? " page: " : " pages: ") +

@@ -35,6 +35,9 @@ void showPageResult(BatchReport& report, const PageResult& result);
 /// On a terminal, rewrites the status line: pages done, and the last one done.
 void showProgress(BatchReport& report, size_t done, const std::string& lastOutput);
 
+/// Clears the status line, and writes nothing in its place.
+void clearBatchStatus(BatchReport& report);
+
 /// Clears the status line and writes the last line; returns the batch's exit status.
 int finishBatchReport(BatchReport& report);
 

@@ -37,6 +37,8 @@ const std::string kHelp =
     "  [-d <dependency file>]  also write a dependency file for make or ninja\n"
     "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
     "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
+    "  [-w]                    with -b: watch, and make again the pages whose files change\n"
+    "  [--poll]                with -w: look for changes at intervals, not by the system's events\n"
     "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
     "  [-wl]                   do not warn, if a menu link is empty\n"
     "  [-wf]                   do not warn, if a menu is referenced, but no menu file is given\n"
@@ -102,6 +104,8 @@ const Option kOptions[] = {
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
     {"-wt", nullptr, &Settings::warnUndefinedMetaTag, nullptr, false},
     {"-wm", nullptr, &Settings::warnMenuBlanks, nullptr, false},
+    {"-w", nullptr, nullptr, &RunOptions::watch, true},
+    {"--poll", nullptr, nullptr, &RunOptions::poll, true},
     {"-h", nullptr, nullptr, &RunOptions::help, true},
     {"--help", nullptr, nullptr, &RunOptions::help, true},
     {"--version", nullptr, nullptr, &RunOptions::version, true},
@@ -161,6 +165,11 @@ void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Sett
   if (run->batchPath.empty() && run->jobs != 0) {
     throw PageError::usage("'-j' needs a batch file (-b)");
   }
+  if (run->poll && !run->watch) throw PageError::usage("'--poll' needs a watch (-w)");
+  if (run->watch && run->batchPath.empty()) throw PageError::usage("'-w' needs a batch file (-b)");
+  if (run->watch && run->batchPath == "-") {
+    throw PageError::usage("'-w' needs a batch file that can be read again, not standard input");
+  }
 }
 
 void scanBatchLine(const std::vector<std::string>& args, Settings* settings) {
@@ -168,6 +177,9 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings) {
   scanArguments(args, 0, Target{&line, settings});
   if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
   if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
+  if (line.watch || line.poll) {
+    throw PageError::usage("'-w' and '--poll' can not be used in a batch file");
+  }
   if (line.help || line.version) {
     throw PageError::usage("'--help' and '--version' can not be used in a batch file");
   }

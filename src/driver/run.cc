@@ -5,6 +5,7 @@
 #include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/page.h"
+#include "driver/watch_run.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -37,6 +38,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     return 0;
   }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  if (run.watch) return runBatchWatch(run, common, *fileSystem);
   return run.batchPath.empty() ? runOnePage(common, *fileSystem)
                                : runBatch(run, common, *fileSystem);
 }

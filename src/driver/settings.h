@@ -27,6 +27,8 @@ struct Settings {
 struct RunOptions {
   std::string batchPath;  ///< "-b": the batch file of a whole site; empty for one page
   int jobs = 0;           ///< "-j": pages made at once in a batch; 0 when not given
+  bool watch = false;     ///< "-w": after the batch, make again what its changed files make
+  bool poll = false;      ///< "--poll": watch by comparing file statuses at intervals
   bool help = false;      ///< "-h", "--help": show the help
   bool version = false;   ///< "--version": show the version
 };
