@@ -252,8 +252,13 @@ void refuseWrittenInputs(Batch& batch) {
 
 // Tells the round what the page of line `i` was made from, and how it ended. The sources of
 // each line are its own; the rest is guarded.
-void noteRoundPage(Batch& batch, size_t i, const Page& page, PageOutcome outcome) {
+void noteRoundPage(Batch& batch, size_t i, Page& page, PageOutcome outcome) {
   BatchRound& round = *batch.round;
+  // A page that failed while it was made may not have walked all its files: a missing one it
+  // includes is one of them, and its coming is a change.
+  if (outcome == PageOutcome::Failed && !page.sources.inputPath.empty()) {
+    completeSources(page.files, page.sources);
+  }
   std::vector<MadeFrom>& from = round.sources[batch.index[i]];
   for (const std::string& path : batch.plans[i].inputs)
     from.push_back(MadeFrom{path, false, false, {}});
@@ -334,8 +339,8 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     page.outputExamined = batch.plans[i].writesOutput;
     outcome = makeLinePage(page, line.args);
   }
-  releaseTexts(batch, batch.plans[i]);
   if (batch.round) noteRoundPage(batch, i, page, outcome);
+  releaseTexts(batch, batch.plans[i]);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);

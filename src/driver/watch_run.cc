@@ -87,6 +87,12 @@ void listLine(SourceIndex& index, FileSystem& fileSystem, size_t line,
 // as changes of the batch: none while pattern lines are expanded before the batch sees them.
 std::vector<std::string> patternFolders(const BatchRound&) { return {}; }
 
+void tell(const std::string& message) {
+  std::string line = message + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+}
+
 class BatchWatch {
  public:
   BatchWatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
@@ -101,6 +107,20 @@ class BatchWatch {
   RoundResult first() { return makeRound(nullptr); }
 
   RoundResult round(const WatchRound& changes) {
+    RoundResult result = changedRound(changes);
+    if (!announced_) {
+      // After the first round, which looks at what changed while the watches were set up.
+      tell("watching " + std::to_string(result.watch.files.size()) + " files by " +
+           watcher_->method() + " (Ctrl+C ends)");
+      announced_ = true;
+    }
+    return result;
+  }
+
+  FileWatcher* watcher_ = nullptr;
+
+ private:
+  RoundResult changedRound(const WatchRound& changes) {
     bool all = changes.rescan || !lastRead_;
     std::set<size_t> lines;
     for (const std::string& path : changes.changed) {
@@ -118,7 +138,6 @@ class BatchWatch {
     return makeRound(&lines);
   }
 
- private:
   void addLinesOf(const std::string& path, std::set<size_t>* lines) const {
     std::string key = watchKey(path);
     auto file = index_.byFile.find(key);
@@ -204,16 +223,11 @@ class BatchWatch {
   Seen batchSeen_;
   bool lastRead_ = false;
   bool madeOnce_ = false;
+  bool announced_ = false;
   SourceIndex index_;
   std::set<size_t> failed_;  ///< the lines whose page failed when it was made last
   RoundResult last_;
 };
-
-void tell(const std::string& message) {
-  std::string line = message + "\n";
-  fwrite(line.data(), 1, line.size(), stderr);
-  fflush(stderr);
-}
 
 }  // namespace
 
@@ -226,8 +240,7 @@ int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fil
   WatchOptions options;
   options.forcePolling = run.poll;
   std::unique_ptr<FileWatcher> watcher = newFileWatcher(options);
-  tell("watching " + std::to_string(first.watch.files.size()) + " files by " + watcher->method() +
-       " (Ctrl+C ends)");
+  watch.watcher_ = watcher.get();
   LoopHooks hooks;
   hooks.notice = tell;
   LoopEnd end = runWatchLoop(
