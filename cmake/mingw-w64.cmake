@@ -18,3 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # MinGW's own C99 printf family, so that formats such as %zu mean the same as with other compilers.
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The preview server takes the host's Boost headers (libboost1.81-dev) through a folder of its
+# own, and links Winsock: see the Boost part of CMakeLists.txt.

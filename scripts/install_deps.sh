@@ -21,6 +21,7 @@ have_cmd ninja || need+=(ninja-build)
 have_cmd make || need+=(make)
 have_cmd python3 || need+=(python3)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+have_pkg libboost1.81-dev || need+=(libboost1.81-dev)  # Beast and Asio, for the preview server
 have_cmd groff || need+=(groff-base)  # the man page test renders doc/velmora.1
 # The end-to-end cases, the example checks and the completion test need nothing more: they run
 # python3's standard library, make, ninja and bash.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The thread-sanitizer build: velmora built with ThreadSanitizer into "$VELMORA_BUILD_DIR-tsan",
 # then the unit tests, the batch cases, whose pages are made side by side in threads, and the
-# large-file cases, whose one-page runs map their files, run against it (the sanitizer also
-# reports locks taken in opposite orders, which one thread alone shows). A report fails the run by its exit status and by the report file it leaves in
+# large-file cases, whose one-page runs map their files (the sanitizer also reports locks taken in
+# opposite orders, which one thread alone shows), and the preview server's tests (its thread and
+# the caller's, which announces rounds), run against it. A report fails the run by its exit
+# status and by the report file it leaves in
 # the log folder (which catches reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,5 +23,7 @@ status=0
 "$build_dir/tests/velmora_unit_tests" --gtest_brief=1 || status=1
 python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt \
   tests/cases/large_files.txt || status=1
+python3 tests/serve/serve_test.py --sanitized --driver "$build_dir/tests/serve/velmora_serve_driver" \
+  || status=1
 show_sanitizer_reports "$logs" || status=1
 exit $status

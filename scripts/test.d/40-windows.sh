@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles velmora.exe with MinGW-w64 into "$VELMORA_BUILD_DIR-windows",
 # runs every end-to-end case against it under Wine (cases marked posix-only are reported as
-# skipped), runs the file watcher's scenarios under Wine, and builds the example site with the
-# batch-file example under Wine's cmd. The cross compiler and Wine are installed when missing;
-# the Wine prefix lives in the build folder and is made once, on the first run.
+# skipped), runs the file watcher's scenarios and the preview server's tests (against its test
+# driver built the same way) under Wine, and builds the example site with the batch-file example
+# under Wine's cmd. The cross compiler and Wine are installed when missing; the Wine prefix lives
+# in the build folder and is made once, on the first run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-build}
@@ -15,8 +16,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF \
   ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} \
   -DVELMORA_BUILD_WATCH_CHECK=ON >/dev/null
-cmake --build "$build_dir"
-cmake --build "$build_dir" --target velmora_folders_check
+cmake --build "$build_dir" --target all velmora_serve_driver velmora_folders_check
 build_dir=$(cd "$build_dir" && pwd)
 exe="$build_dir/velmora.exe"
 
@@ -77,6 +77,12 @@ if command -v script >/dev/null 2>&1; then
     failed=1
   fi
 fi
+
+# The preview server's tests (those that need no symbolic links and no /proc figures of the
+# server), against velmora_serve_driver.exe: Winsock through Boost.Asio, and Windows paths.
+echo "-- tests/serve/serve_test.py (velmora_serve_driver.exe under Wine)"
+python3 tests/serve/serve_test.py --windows \
+  --driver "env LC_ALL=$wine_locale $wine $build_dir/tests/serve/velmora_serve_driver.exe" || failed=1
 
 # The batch-file example builds the example site under Wine's cmd, with one velmora.exe -b run;
 # its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps

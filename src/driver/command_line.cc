@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/written_file.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
 #include "text/strings.h"
@@ -120,6 +121,15 @@ const Option* findOption(const std::string& argument) {
 
 // True when writing `written` would overwrite one of the page's own sources (or, with
 // `withOutput`, the page): the same path, or the same file under another name or through a link.
+// True when the dependency file is the page itself under another spelling ("./p.html", a link
+// to it, or where the system says so "P.html"), also while the page does not exist yet.
+bool writesThePage(const Settings& settings, FileReader& files) {
+  FileSystem& fileSystem = files.cache->fileSystem;
+  FolderKeys folders;
+  return writtenFileKey(fileSystem, settings.depFilePath, &folders) ==
+         writtenFileKey(fileSystem, settings.outputPath, &folders);
+}
+
 bool overwritesAFileOfThePage(const Settings& settings, FileReader& files,
                               const std::string& written, const OutputTarget& target,
                               bool withOutput) {
@@ -199,10 +209,10 @@ void validateSettings(const Settings& settings, Messages& messages, FileReader& 
         "specified!")
         .because(hintLine("give the menu template file with -mt FILE"));
   }
-  if (!settings.depFilePath.empty() &&
-      overwritesAFileOfThePage(settings, files, settings.depFilePath,
-                               examineOutput(files.cache->fileSystem, settings.depFilePath),
-                               true)) {
+  if (settings.depFilePath.empty()) return;
+  OutputTarget depFile = examineOutput(files.cache->fileSystem, settings.depFilePath);
+  if (writesThePage(settings, files) ||
+      overwritesAFileOfThePage(settings, files, settings.depFilePath, depFile, true)) {
     throw PageError::fault(kDepFileIsInput);
   }
 }

@@ -17,4 +17,9 @@ using FolderKeys = std::map<std::string, std::string>;
 /// known by its path. `folders` spares examining a folder twice.
 std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, FolderKeys* folders);
 
+/// The key of the folder `folder`, for the system's own writtenFileKey: its identity, or
+/// `unknown` when it cannot be examined; each folder is examined once.
+const std::string& folderKey(FileSystem& fileSystem, const std::string& folder,
+                             const std::string& unknown, FolderKeys* folders);
+
 #endif  // VELMORA_PLATFORM_WRITTEN_FILE_H_

@@ -9,14 +9,5 @@ std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, Fold
   std::string::size_type slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  auto known = folders->find(folder);
-  if (known == folders->end()) {
-    FileStatus status;
-    std::string key =
-        fileSystem.stat(folder, &status, nullptr)
-            ? std::to_string(status.identity.device) + ":" + std::to_string(status.identity.index)
-            : "path:" + folder;
-    known = folders->emplace(folder, key).first;
-  }
-  return known->second + "/" + name;
+  return folderKey(fileSystem, folder, "path:" + folder, folders) + "/" + name;
 }

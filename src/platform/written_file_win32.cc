@@ -76,14 +76,7 @@ std::string writtenFileKey(FileSystem& fileSystem, const std::string& path, Fold
     name = storedName(full, name);
   }
   std::string folder = wideToUtf8(folderPart.c_str());
-  auto known = folders->find(folder);
-  if (known == folders->end()) {
-    FileStatus status;
-    std::string key =
-        fileSystem.stat(folder, &status, nullptr)
-            ? std::to_string(status.identity.device) + ":" + std::to_string(status.identity.index)
-            : "path:" + wideToUtf8(compared(folderPart).c_str());
-    known = folders->emplace(folder, key).first;
-  }
-  return known->second + "\\" + wideToUtf8(compared(name).c_str());
+  std::string unknown = "path:" + wideToUtf8(compared(folderPart).c_str());
+  return folderKey(fileSystem, folder, unknown, folders) + "\\" +
+         wideToUtf8(compared(name).c_str());
 }

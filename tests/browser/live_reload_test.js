@@ -1,0 +1,225 @@
+'use strict';
+// Live reload in a real browser: headless Chromium (Debian's chromium package, never a browser
+// download) driven by puppeteer-core, against the preview server. A tab whose page is remade
+// shows the new text without a manual reload while another tab stays as it was; a remade
+// stylesheet is swapped in place (the page's state survives); a failed page keeps its last
+// good version under an overlay that shows the message lines as text; the next good round
+// clears it; after a server restart the tab connects again and follows the new server.
+//
+//   node live_reload_test.js --driver PATH [--browser PATH] [--screenshots FOLDER]
+//
+// Ends with "N passed, N failed", and status 1 when any check failed.
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { DriverSite } = require('./driver_site');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const driver = option('--driver');
+const browserPath = option('--browser', '/usr/bin/chromium');
+const screenshots = option('--screenshots');
+if (!driver) {
+  console.error('usage: node live_reload_test.js --driver PATH [--browser PATH]');
+  process.exit(2);
+}
+
+const LIMIT_MS = 20000;
+
+function page(title, text) {
+  return (
+    '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>' + title + '</title>\n' +
+    '<link rel="stylesheet" href="style.css"></head>\n' +
+    '<body><h1>' + text + '</h1></body></html>\n'
+  );
+}
+
+// Polls `check` in the tab until it returns true: across reloads, whose moments between two
+// documents make an evaluation fail.
+async function waitIn(tab, check, what, ...args) {
+  const end = Date.now() + LIMIT_MS;
+  let last;
+  while (Date.now() < end) {
+    try {
+      if (await tab.evaluate(check, ...args)) return;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}${last ? ` (${last.message})` : ''}`);
+}
+
+async function connected(tab) {
+  await waitIn(tab, () => window.__velmoraLive && window.__velmoraLive.connected, 'the live-reload connection');
+}
+
+// A mark set on the tab's document: it lasts exactly until the document is reloaded.
+async function mark(tab, value) {
+  await tab.evaluate((v) => { window.velmoraTestMark = v; }, value);
+}
+
+async function markOf(tab) {
+  return tab.evaluate(() => window.velmoraTestMark);
+}
+
+async function heading(tab) {
+  return tab.evaluate(() => document.querySelector('h1').textContent);
+}
+
+async function overlayText(tab) {
+  return tab.evaluate(() => {
+    const overlay = document.getElementById('velmora-overlay');
+    return overlay ? overlay.querySelector('pre').textContent : null;
+  });
+}
+
+async function main() {
+  const site = await DriverSite.start(driver, {
+    'index.html': page('Home', 'First text'),
+    'other.html': page('Other', 'Other page'),
+    'style.css': 'h1 { color: rgb(200, 0, 0); }\n',
+  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-browser-profile-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+    // Names resolve to nothing: the pages reach no host but the server on 127.0.0.1.
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  ];
+  // Chromium's sandbox refuses to start as root (as CI runs); elsewhere it stays on.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: browserPath,
+    headless: true,
+    pipe: true, // no debugging port, so that two runs cannot collide
+    timeout: 120000, // a first start on a fresh machine builds its caches
+    userDataDir: profile,
+    args,
+  });
+
+  let passed = 0;
+  let failed = 0;
+  async function check(name, body) {
+    const started = Date.now();
+    try {
+      await body();
+      passed += 1;
+      console.log(`ok    ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL  ${name}: ${error.stack || error}`);
+    }
+  }
+
+  try {
+    const home = await browser.newPage();
+    const other = await browser.newPage();
+    const errors = [];
+    for (const tab of [home, other]) tab.on('pageerror', (error) => errors.push(error.message));
+    await home.goto(site.url('index.html'));
+    await other.goto(site.url('other.html'));
+    await connected(home);
+    await connected(other);
+    await mark(home, 'home before');
+    await mark(other, 'other before');
+
+    await check('a remade page shows its new text without a manual reload', async () => {
+      await site.writePage('index.html', page('Home', 'Second text'));
+      await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Second text', 'the new text');
+      assert.strictEqual(await markOf(home), undefined, 'the page was reloaded');
+    });
+
+    await check('a tab showing another page stays as it was', async () => {
+      assert.strictEqual(await markOf(other), 'other before');
+      assert.strictEqual(await heading(other), 'Other page');
+    });
+
+    await check('a remade stylesheet is swapped in place, without a reload', async () => {
+      await connected(home);
+      await mark(home, 'home kept');
+      await site.writeFile('style.css', 'h1 { color: rgb(0, 128, 0); }\n');
+      for (const tab of [home, other]) {
+        await waitIn(tab, () => getComputedStyle(document.querySelector('h1')).color === 'rgb(0, 128, 0)', 'the new colour');
+        await waitIn(tab, () => document.querySelectorAll('link[rel=stylesheet]').length === 1, 'the old link to go');
+      }
+      assert.strictEqual(await markOf(home), 'home kept');
+      assert.strictEqual(await markOf(other), 'other before');
+    });
+
+    const lines = [
+      'content\\index.txt:4:12: error: <b> is not closed before </p>',
+      '    4 | some <b>bold</p> <img src=x onerror="window.velmoraInjected=1">',
+      '      |      ^',
+      '  hint: close it with </b> & go on',
+    ];
+    await check('a failed page shows the message lines over its last good version', async () => {
+      await site.failPage('index.html', lines);
+      await waitIn(home, () => document.getElementById('velmora-overlay') !== null, 'the overlay');
+      assert.strictEqual(await overlayText(home), lines.join('\n'));
+      assert.strictEqual(await heading(home), 'Second text', 'the last good version');
+      assert.strictEqual(await markOf(home), 'home kept', 'a failure reloads nothing');
+      // The lines are text: none of their markup became an element or ran.
+      assert.strictEqual(await home.evaluate(() => document.querySelectorAll('#velmora-overlay img, #velmora-overlay b').length), 0);
+      assert.strictEqual(await home.evaluate(() => window.velmoraInjected), undefined);
+      assert.strictEqual(await overlayText(other), null, 'another page has no overlay');
+      if (screenshots) await home.screenshot({ path: path.join(screenshots, 'overlay.png') });
+    });
+
+    await check('a tab opened on the failed page shows the overlay at once', async () => {
+      const late = await browser.newPage();
+      await late.goto(site.url('index.html'));
+      await waitIn(late, () => document.getElementById('velmora-overlay') !== null, 'the overlay');
+      assert.strictEqual(await overlayText(late), lines.join('\n'));
+      await late.close();
+    });
+
+    await check('the next good round clears the overlay and shows the page', async () => {
+      await site.writePage('index.html', page('Home', 'Fixed text'));
+      await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Fixed text', 'the fixed text');
+      await connected(home);
+      assert.strictEqual(await overlayText(home), null);
+      if (screenshots) await home.screenshot({ path: path.join(screenshots, 'fixed.png') });
+    });
+
+    await check('after a server restart the tab connects again and follows the new server', async () => {
+      await mark(home, 'before restart');
+      await site.restart();
+      // A new server: the tab reloads once connected, since rounds may have passed unseen.
+      await waitIn(home, () => window.velmoraTestMark === undefined && window.__velmoraLive && window.__velmoraLive.connected, 'a reload and a new connection');
+      await site.writePage('index.html', page('Home', 'After restart'));
+      await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'After restart', 'the text after the restart');
+    });
+
+    await check('no script error in any tab', async () => {
+      assert.deepStrictEqual(errors, []);
+    });
+  } finally {
+    await browser.close();
+    const status = await site.stop();
+    if (status !== 0) {
+      failed += 1;
+      console.log(`FAIL  the driver ended with status ${status}`);
+    }
+    site.remove();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
