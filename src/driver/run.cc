@@ -21,7 +21,7 @@ int runOnePage(const Settings& settings, FileSystem& fileSystem) {
 
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& args) {
+int runCommandLine(const std::vector<std::string>& args, const PageServerStart& startServer) {
   // The command line is scanned once, whole: a mistake anywhere in it is reported, whatever
   // else it asks for; only a line without one shows the help or the version.
   RunOptions run;
@@ -38,7 +38,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     return 0;
   }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
-  if (run.watch) return runBatchWatch(run, common, *fileSystem);
+  if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
   return run.batchPath.empty() ? runOnePage(common, *fileSystem)
                                : runBatch(run, common, *fileSystem);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/batch.h"
+#include "driver/page.h"
 #include "platform/file_watch.h"
 #include "platform/stop_signal.h"
 #include "text/read_file.h"
@@ -232,9 +233,27 @@ class BatchWatch {
 }  // namespace
 
 int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-                  const std::function<void(const WatchRoundReport&)>& afterRound) {
+                  const PageServerStart& startServer) {
+  std::unique_ptr<PageServer> server;
+  if (run.serve) {
+    PageError error;
+    if (startServer) server = startServer(run, &error);
+    if (!server) {
+      Messages messages;
+      if (error.isUsage()) {
+        reportUsageError(messages, error);
+      } else {
+        writeError(messages, error);
+      }
+      return 1;
+    }
+  }
   // A stop asked for from now on ends the work under way as it would end, then the watch.
   catchStopSignals();
+  std::function<void(const WatchRoundReport&)> afterRound;
+  if (server) {
+    afterRound = [&server](const WatchRoundReport& round) { server->roundDone(round); };
+  }
   BatchWatch watch(run, common, fileSystem, afterRound);
   RoundResult first = watch.first();
   WatchOptions options;
@@ -246,5 +265,6 @@ int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fil
   LoopEnd end = runWatchLoop(
       *watcher, first, [&watch](const WatchRound& changes) { return watch.round(changes); },
       LoopOptions(), hooks, steadyLoopClock());
+  server.reset();
   return end.lastRoundClean ? 0 : 1;
 }

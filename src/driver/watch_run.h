@@ -5,12 +5,14 @@
 #define VELMORA_DRIVER_WATCH_RUN_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/batch.h"
 #include "driver/settings.h"
 #include "platform/file_system.h"
+#include "text/page_error.h"
 
 /// What a round of the watch mode did, for what shows its pages (a preview server).
 struct WatchRoundReport {
@@ -18,10 +20,23 @@ struct WatchRoundReport {
   std::vector<FailedPage> failures;      ///< the pages that failed, with their messages
 };
 
-/// Makes the batch of `run` (with run.watch set), then watches it; `afterRound`, when given,
-/// hears of every round (the first build included). Returns the exit status: 0 when the last
-/// round left no page failed.
+/// What shows the pages while they are watched (a preview server): it hears of every round.
+class PageServer {
+ public:
+  virtual ~PageServer() = default;
+  /// Called once the round's pages are in place.
+  virtual void roundDone(const WatchRoundReport& round) = 0;
+};
+
+/// Starts what `run.serve` asks for, or says why it cannot (a usage error for a bad address);
+/// given by the program, so that the page core needs no server to be built.
+using PageServerStart =
+    std::function<std::unique_ptr<PageServer>(const RunOptions& run, PageError* error)>;
+
+/// Makes the batch of `run` (with run.watch set), then watches it; with run.serve, serves the
+/// pages with what `startServer` starts, before the first build. Returns the exit status: 0
+/// when the last round left no page failed.
 int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-                  const std::function<void(const WatchRoundReport&)>& afterRound = nullptr);
+                  const PageServerStart& startServer);
 
 #endif  // VELMORA_DRIVER_WATCH_RUN_H_
