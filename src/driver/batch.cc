@@ -339,8 +339,6 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     page.outputExamined = batch.plans[i].writesOutput;
     outcome = makeLinePage(page, line.args);
   }
-  if (batch.round) noteRoundPage(batch, i, page, outcome);
-  releaseTexts(batch, batch.plans[i]);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -348,6 +346,8 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
                  "  batch line " + batch.name + ":" + std::to_string(line.number) + ", output " +
                      output + "\n");
   }
+  if (batch.round) noteRoundPage(batch, i, page, outcome);
+  releaseTexts(batch, batch.plans[i]);
   std::lock_guard<std::mutex> hold(batch.lock);
   PageResult& result = batch.results[i];
   result.outcome = outcome;

@@ -17,6 +17,7 @@ import queue
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -24,12 +25,16 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve"))
+import serve_lib  # noqa: E402 - raw HTTP requests and the live-reload WebSocket client
+
 VELMORA = None
 TIMEOUT = 30  # seconds: a guard against a hang, never a measure of speed
 
 SUMMARY = re.compile(r"^(\d+) pages?: (\d+) made, (\d+) up to date, (\d+) failed$")
 MADE = re.compile(r"^generating file (\S+) \.\.\. done\.$")
 WATCHING = re.compile(r"^watching \d+ files by ")
+SERVING = re.compile(r"^serving the pages at http://127\.0\.0\.1:(\d+)/$")
 
 TEMPLATE = "<html>@[Content:body]@[Include:shared.inc]</html>\n"
 
@@ -62,6 +67,8 @@ class Watch:
             [VELMORA, "-b", batch, "-w"] + list(extra), cwd=folder,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         threading.Thread(target=self._read, daemon=True).start()
+        if "--serve" in extra:
+            self.port = int(SERVING.match(self.wait_for(SERVING)[-1]).group(1))
         self.first = self.next_round()
         self.wait_for(WATCHING)
 
@@ -126,7 +133,9 @@ def read(path):
         return f.read()
 
 
-class WatchTest(unittest.TestCase):
+class SiteTest(unittest.TestCase):
+    """A small site in a fresh folder, and velmora watching it."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="velmora-watch-")
         self.addCleanup(shutil.rmtree, self.dir, True)
@@ -172,6 +181,8 @@ class WatchTest(unittest.TestCase):
     def assertOnlyMarker(self, rounds):
         self.assertEqual([r.made for r in rounds], [["marker.html"]])
 
+
+class WatchTest(SiteTest):
     def test_first_build_then_an_edit_remakes_that_page_alone(self):
         self.site(3)
         watch = self.start()
@@ -342,6 +353,66 @@ class WatchTest(unittest.TestCase):
         write(self.path("p0.txt"), "no body tag\n")
         self.assertEqual(watch.next_round().failed, 1)
         self.assertEqual(watch.stop(signal.SIGTERM), 1)
+
+
+class ServeTest(SiteTest):
+    def start_serving(self):
+        watch = self.start("--serve", "127.0.0.1:0")
+        events = serve_lib.WebSocket(watch.port)
+        self.addCleanup(events.close)
+        self.assertEqual(events.status, 101)
+        self.assertEqual(events.message()["type"], "hello")
+        return watch, events
+
+    def test_served_pages_carry_the_reload_script_the_files_do_not(self):
+        self.site(1)
+        watch, _ = self.start_serving()
+        answer = serve_lib.request(watch.port, "/p0.html")
+        self.assertEqual(answer.status, 200)
+        self.assertIn(b"velmora-live", answer.body)
+        self.assertNotIn("velmora-live", read(self.path("p0.html")))
+        self.assertEqual(serve_lib.request(watch.port, "/p0.html", method="POST").status, 405)
+        self.assertEqual(watch.stop(), 0)
+
+    def test_rounds_are_announced_with_their_pages_and_failures(self):
+        self.site(2)
+        watch, events = self.start_serving()
+        write(self.path("p1.txt"), body("second"))
+        watch.rounds_until("p1.html")
+        message = events.message()
+        self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
+        write(self.path("p1.txt"), "no body tag\n")
+        terminal = watch.next_round()
+        message = events.message()
+        self.assertEqual(message["changed"], [])
+        self.assertEqual([f["page"] for f in message["failed"]], ["p1.html"])
+        # The lines the terminal showed, without its blank lines and its summary.
+        shown = [line for line in terminal.lines[:-1] if line and not MADE.match(line)]
+        shown[0] = shown[0].replace("generating file p1.html ... ", "")
+        self.assertEqual(message["failed"][0]["lines"], [line for line in shown if line])
+        # The page that failed keeps its last good output, and is served so.
+        self.assertIn(b"second", serve_lib.request(watch.port, "/p1.html").body)
+        write(self.path("p1.txt"), body("mended"))
+        watch.rounds_until("p1.html")
+        message = events.message()
+        self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
+        self.assertEqual(watch.stop(), 0)
+
+    def test_a_wrong_or_taken_address_is_an_error(self):
+        self.site(1)
+        bad = subprocess.run([VELMORA, "-b", "site.txt", "--serve", "no:where:x"], cwd=self.dir,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(bad.returncode, 1)
+        self.assertIn("'--serve' needs [[ADDR:]PORT]", bad.stderr)
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            busy = subprocess.run([VELMORA, "-b", "site.txt", "--serve", str(port)],
+                                  cwd=self.dir, capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(busy.returncode, 1)
+        self.assertIn("can not serve the pages at 127.0.0.1:%d" % port, busy.stderr)
+        self.assertFalse(os.path.exists(self.path("p0.html")), "no page made")
 
 
 def main():
