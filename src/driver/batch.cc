@@ -102,6 +102,18 @@ std::vector<std::string> findDuplicateFiles(FileSystem& fileSystem,
   return refusals;
 }
 
+}  // namespace
+
+struct BatchPlanMemo {
+  std::vector<BatchLine> lines;
+  std::vector<LinePlan> plans;
+  std::vector<std::string> refusals;
+  WrittenFileTable written;
+  std::vector<size_t> firstWritten;  ///< by line: the index of its first file in `written`
+};
+
+namespace {
+
 struct Batch {
   Batch(const Settings& common, std::string name, FileSystem& fileSystem)
       : common(common), name(std::move(name)), shared(fileSystem) {}
@@ -275,35 +287,76 @@ void noteRoundPage(Batch& batch, size_t i, Page& page, PageOutcome outcome) {
   round.failures.push_back(FailedPage{batch.index[i], page.settings.outputPath, text});
 }
 
-// Keeps the lines that the round selects, after the whole batch has been planned.
-void selectRoundLines(Batch& batch) {
-  BatchRound& round = *batch.round;
-  round.read = true;
-  round.lines = batch.lines.size();
-  round.sources.assign(batch.lines.size(), {});
-  for (size_t i = 0; i < batch.lines.size(); ++i) {
-    if (!batch.refusals[i].empty()) continue;
-    for (const std::string& path : batch.plans[i].writes) round.outputs.push_back(path);
-  }
-  size_t kept = 0;
-  for (size_t i = 0; i < batch.lines.size(); ++i) {
-    if (round.selected && !round.selected(i)) continue;
-    if (kept != i) {
-      batch.lines[kept] = std::move(batch.lines[i]);
-      batch.plans[kept] = std::move(batch.plans[i]);
-      batch.refusals[kept] = std::move(batch.refusals[i]);
+// The files that line `i` writes as they are now (a page written again is another file), and
+// what its output replaces.
+void refreshWrites(BatchPlanMemo& memo, FileSystem& fileSystem, size_t i) {
+  if (!memo.refusals[i].empty()) return;
+  LinePlan& plan = memo.plans[i];
+  for (size_t w = 0; w < plan.writes.size(); ++w) {
+    size_t k = memo.firstWritten[i] + w;
+    WrittenFile& file = memo.written.files[k];
+    auto old = memo.written.byIdentity.find(file.identity);
+    if (old != memo.written.byIdentity.end() && old->second == k) {
+      memo.written.byIdentity.erase(old);
     }
-    batch.index.push_back(i);
-    ++kept;
+    FileStatus status;
+    bool exists;
+    if (w == 0 && plan.writesOutput) {
+      plan.output = examineOutput(fileSystem, plan.writes[0]);
+      exists = plan.output.exists;
+      status = plan.output.status;
+    } else {
+      exists = fileSystem.stat(plan.writes[w], &status, nullptr);
+    }
+    file.identity = exists ? status.identity : FileIdentity();
+    if (exists) memo.written.byIdentity.emplace(status.identity, k);
   }
-  batch.lines.resize(kept);
-  batch.plans.resize(kept);
-  batch.refusals.resize(kept);
+}
+
+// Keeps the plan of the whole batch for the rounds after this one.
+void keepRoundPlan(Batch& batch) {
+  auto memo = std::make_shared<BatchPlanMemo>();
+  memo->lines = std::move(batch.lines);
+  memo->plans = std::move(batch.plans);
+  memo->refusals = std::move(batch.refusals);
+  memo->written = std::move(batch.written);
+  size_t first = 0;
+  for (const LinePlan& plan : memo->plans) {
+    memo->firstWritten.push_back(first);
+    first += plan.writes.size();
+  }
+  batch.round->plan = memo;
+}
+
+// Takes the lines that the round selects from the plan of the whole batch.
+void selectRoundLines(Batch& batch, bool refresh) {
+  BatchRound& round = *batch.round;
+  BatchPlanMemo& memo = *round.plan;
+  batch.shared.written = &memo.written;
+  round.read = true;
+  round.lines = memo.lines.size();
+  round.sources.assign(memo.lines.size(), {});
+  for (size_t i = 0; i < memo.lines.size(); ++i) {
+    if (!memo.refusals[i].empty()) continue;
+    for (const std::string& path : memo.plans[i].writes) round.outputs.push_back(path);
+  }
+  batch.lines.clear();
+  batch.plans.clear();
+  batch.refusals.clear();
+  for (size_t i = 0; i < memo.lines.size(); ++i) {
+    if (round.selected && !round.selected(i)) continue;
+    if (refresh) refreshWrites(memo, batch.shared.fileSystem, i);
+    batch.lines.push_back(memo.lines[i]);
+    batch.plans.push_back(memo.plans[i]);
+    batch.refusals.push_back(memo.refusals[i]);
+    batch.index.push_back(i);
+  }
 }
 
 // The end of the report: in a round, silent when nothing was made and nothing failed.
 int finishReport(Batch& batch, BatchReport& report) {
   if (!batch.round) return finishBatchReport(report);
+  for (size_t i : batch.index) refreshWrites(*batch.round->plan, batch.shared.fileSystem, i);
   batch.round->made = report.made;
   batch.round->failed = report.failed;
   if (batch.round->quiet && report.made == 0 && report.failed == 0) {
@@ -383,29 +436,9 @@ size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
   return started;
 }
 
-}  // namespace
-
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-             BatchRound* round) {
-  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
-              fileSystem};
-  batch.round = round;
-  std::string text, reason;
-  if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
-    Messages messages;
-    reportUsageError(messages,
-                     PageError::usage("can not read batch file " + batch.name + ": " + reason));
-    return 1;
-  }
-  batch.lines = parseBatchText(text);
-  batch.shared.batch = true;
-  for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
-  // Taken before any page reads a file: a page may be made from a text read at that moment, so
-  // it is dated no later.
-  batch.shared.readsBeganNanos = fileSystem.now();
-  batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
-  refuseWrittenInputs(batch);
-  if (round) selectRoundLines(batch);
+// Makes the pages of the lines that `batch` holds, once they are planned; returns the exit
+// status.
+int makeBatch(const RunOptions& run, const Settings& common, Batch& batch) {
   countUses(batch);
   batch.results.resize(batch.lines.size());
   BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
@@ -452,4 +485,40 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   }
   workers.join();
   return finishReport(batch, report);
+}
+
+}  // namespace
+
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             BatchRound* round) {
+  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
+              fileSystem};
+  batch.round = round;
+  batch.shared.batch = true;
+  if (round && round->samePlan && round->plan) {
+    // The batch file is as the round before read it: only the files its pages write are
+    // looked at again, and only for the lines to be made.
+    batch.shared.readsBeganNanos = fileSystem.now();
+    selectRoundLines(batch, true);
+    return makeBatch(run, common, batch);
+  }
+  std::string text, reason;
+  if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
+    Messages messages;
+    reportUsageError(messages,
+                     PageError::usage("can not read batch file " + batch.name + ": " + reason));
+    return 1;
+  }
+  batch.lines = parseBatchText(text);
+  for (const BatchLine& line : batch.lines) batch.plans.push_back(planLine(common, line));
+  // Taken before any page reads a file: a page may be made from a text read at that moment, so
+  // it is dated no later.
+  batch.shared.readsBeganNanos = fileSystem.now();
+  batch.refusals = findDuplicateFiles(fileSystem, batch.lines, batch.plans);
+  refuseWrittenInputs(batch);
+  if (round) {
+    keepRoundPlan(batch);
+    selectRoundLines(batch, false);
+  }
+  return makeBatch(run, common, batch);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,19 @@ struct FailedPage {
   std::string messages;
 };
 
+/// The lines of a batch as a round planned them, kept for the rounds after it.
+struct BatchPlanMemo;
+
 /// A batch made again in part, as a watch mode does: which lines to make, and what the batch
 /// found out about every line.
 struct BatchRound {
   /// True for the lines (by their index among the batch file's lines) to make; null: all.
   std::function<bool(size_t index)> selected;
   bool quiet = false;  ///< no last line when no page was made and none failed
+  /// The batch as the round before planned it (filled in by every round); with `samePlan`
+  /// the batch file is known to be as it was then, and is neither read nor planned again.
+  std::shared_ptr<BatchPlanMemo> plan;
+  bool samePlan = false;
   // What the run found.
   bool read = false;                 ///< the batch file could be read
   size_t lines = 0;                  ///< the lines of the batch file

@@ -181,7 +181,11 @@ class BatchWatch {
         fileSystem_.stat(nativePath(convertedPath(run_.batchPath)), &status, nullptr);
     batchSeen_.modifiedNanos = status.modifiedNanos;
     batchSeen_.size = status.size;
+    // Unless the batch file changed, its lines are as the round before planned them.
+    round.plan = plan_;
+    round.samePlan = lines != nullptr;
     runBatch(run_, common_, fileSystem_, &round);
+    plan_ = round.plan;
     madeOnce_ = true;
     lastRead_ = round.read;
     if (!round.read) {
@@ -226,6 +230,7 @@ class BatchWatch {
   bool madeOnce_ = false;
   bool announced_ = false;
   SourceIndex index_;
+  std::shared_ptr<BatchPlanMemo> plan_;
   std::set<size_t> failed_;  ///< the lines whose page failed when it was made last
   RoundResult last_;
 };
