@@ -34,7 +34,7 @@ struct SourceIndex {
   std::unordered_map<std::string, std::set<size_t>> byFolder;
   std::vector<std::vector<std::string>> fileKeys;    ///< by line
   std::vector<std::vector<std::string>> folderKeys;  ///< by line
-  std::unordered_map<std::string, Seen> seen;        ///< by file key
+  std::map<std::string, Seen> seen;  ///< by file key, in order: the same files list the same
 };
 
 // The folder part of a path in velmora's form ("." for none).
