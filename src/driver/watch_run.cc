@@ -185,6 +185,10 @@ class BatchWatch {
     round.plan = plan_;
     round.samePlan = lines != nullptr;
     runBatch(run_, common_, fileSystem_, &round);
+    // A round's lines are shown as it ends, wherever standard error goes (a pipe buffers it on
+    // Windows).
+    fflush(stdout);
+    fflush(stderr);
     plan_ = round.plan;
     madeOnce_ = true;
     lastRead_ = round.read;

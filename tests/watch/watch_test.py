@@ -85,11 +85,11 @@ class Watch:
         """Under Wine the system's watch begins some time after velmora set it up: the marker
         page is saved until a round makes it, and the tests begin after that round."""
         marker = os.path.join(self.folder, "marker.txt")
-        for n in range(60):
+        for n in range(12):
             with open(marker, "w") as f:
                 f.write("<body>settling %d</body>\n" % n)
             try:
-                while "marker.html" not in Round(self.wait_for(SUMMARY, timeout=1)).made:
+                while "marker.html" not in Round(self.wait_for(SUMMARY, timeout=5)).made:
                     pass
                 return
             except queue.Empty:
