@@ -7,7 +7,7 @@
 # Keep the option lists in step with velmora's usage text, README.md and doc/velmora.1.
 
 _velmora() {
-  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -v -wl -wf -wt -wm -h --help --version"
+  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -w --poll --serve -v -wl -wf -wt -wm -h --help --version"
   local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
@@ -43,6 +43,9 @@ _velmora() {
       ;;
     -s | -j | -t)
       return  # a site prefix, a number of jobs, a meta-tag
+      ;;
+    --serve)
+      [[ $cur == -* ]] || return  # an address, or the next option
       ;;
   esac
 

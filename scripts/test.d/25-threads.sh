@@ -25,5 +25,7 @@ python3 tests/run_cases.py --velmora "$build_dir/velmora" tests/cases/batch.txt 
   tests/cases/large_files.txt || status=1
 python3 tests/serve/serve_test.py --sanitized --driver "$build_dir/tests/serve/velmora_serve_driver" \
   || status=1
+# The watch mode and its preview server: rounds of pages in threads beside the server's thread.
+python3 tests/watch/watch_test.py --velmora "$build_dir/velmora" || status=1
 show_sanitizer_reports "$logs" || status=1
 exit $status

@@ -88,6 +88,10 @@ python3 tests/serve/serve_test.py --windows \
 # its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps
 # its own files in .deps/ (make its dependency files, build_site.bat the list of pages it hands
 # velmora), which is left out of the comparison. Wine shows the root folder as drive Z:.
+echo "-- tests/watch/watch_test.py (velmora.exe -w and --serve under Wine, ReadDirectoryChangesW)"
+python3 tests/watch/watch_test.py --windows --velmora "$exe" \
+  --command "env LC_ALL=$wine_locale $wine" || failed=1
+
 echo "-- examples/windows/build_site.bat (cmd under Wine)"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The live-reload test in a real browser: Debian's chromium, driven by puppeteer-core (the
+# The live-reload tests in a real browser: Debian's chromium, driven by puppeteer-core (the
 # version that tests/browser/package-lock.json pins, installed with npm ci; it downloads no
-# browser), against the preview server's test driver of the normal build. The browser and Node
+# browser), against the preview server's test driver of the normal build, and against velmora
+# itself watching and serving a site (velmora -b ... --serve). The browser and Node
 # are installed when missing; the npm packages go into "$VELMORA_BUILD_DIR-browser", so the
 # source tree stays clean, and are installed again only when the lock file changed.
 set -euo pipefail
@@ -15,6 +16,8 @@ bash scripts/install_deps.sh "${packages[@]}"
 
 driver="$(cd "$VELMORA_BUILD_DIR" && pwd)/tests/serve/velmora_serve_driver"
 [ -x "$driver" ] || cmake --build "$VELMORA_BUILD_DIR" --target velmora_serve_driver
+velmora="$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora"
+[ -x "$velmora" ] || cmake --build "$VELMORA_BUILD_DIR" --target velmora
 
 modules="$VELMORA_BUILD_DIR-browser"
 mkdir -p "$modules"
@@ -30,3 +33,5 @@ echo "$(node --version) node, $("$browser" --version 2>/dev/null), puppeteer-cor
   "$(node -p "require('$modules/node_modules/puppeteer-core/package.json').version")"
 NODE_PATH="$modules/node_modules" node tests/browser/live_reload_test.js \
   --driver "$driver" --browser "$browser"
+NODE_PATH="$modules/node_modules" node tests/browser/watch_reload_test.js \
+  --velmora "$velmora" --browser "$browser"

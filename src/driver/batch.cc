@@ -254,8 +254,9 @@ struct Batch {
   std::atomic<size_t> waitingFor{kNoLine};
   std::mutex lock;
   std::condition_variable finished;
-  bool terminal = false;   ///< the status line wants to hear of every page
-  size_t completed = 0;    ///< guarded by `lock`, on a terminal: pages done, in any order
+  bool terminal = false;        ///< the status line wants to hear of every page
+  BatchRound* round = nullptr;  ///< when only some lines are made, as a watch mode makes them
+  size_t completed = 0;         ///< guarded by `lock`, on a terminal: pages done, in any order
   std::string lastOutput;  ///< guarded by `lock`, on a terminal: the output of the page done last
 };
 
@@ -498,8 +499,48 @@ void reportPages(Batch& batch, BatchReport& report) {
   }
 }
 
+// Tells the round what the page of line `i` was made from, and how it ended. The sources of
+// each line are its own; the rest is guarded.
+void noteRoundPage(Batch& batch, size_t i, Page& page, PageOutcome outcome) {
+  BatchRound& round = *batch.round;
+  // A page that failed while it was made may not have walked all its files: a missing one it
+  // includes is one of them, and its coming is a change.
+  if (outcome == PageOutcome::Failed && !page.sources.inputPath.empty()) {
+    completeSources(page.files, page.sources);
+  }
+  const LinePlan& plan = batch.plans[i];
+  std::vector<MadeFrom>& from = round.sources[i];
+  for (size_t k = 0; k < batch.commonInputs.size(); ++k) {
+    if (plan.common & (uint64_t{1} << k))
+      from.push_back(MadeFrom{batch.commonInputs[k], false, false, {}});
+  }
+  for (const std::string& path : plan.inputs) from.push_back(MadeFrom{path, false, false, {}});
+  for (const SourceFile& file : page.sources.files) {
+    from.push_back(MadeFrom{file.path, true, file.exists, file.status});
+  }
+  std::lock_guard<std::mutex> hold(batch.lock);
+  if (outcome == PageOutcome::Made) round.madeOutputs.push_back(page.settings.outputPath);
+  if (outcome != PageOutcome::Failed) return;
+  std::string text;
+  for (const MessageChunk& chunk : page.messages.chunks) {
+    if (chunk.stream == Stream::Err && !chunk.progress) text += chunk.text;
+  }
+  round.failures.push_back(FailedPage{i, page.settings.outputPath, text});
+}
+
+// True when this run makes the page of line `i`: a round makes the lines it selects.
+bool isMade(const Batch& batch, size_t i) {
+  return !batch.round || !batch.round->selected || batch.round->selected(i);
+}
+
 void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   const BatchLine& line = batch.lines[i];
+  if (!isMade(batch, i)) {
+    batch.results[i].skipped = true;
+    Page none;
+    publishResult(batch, i, PageOutcome::UpToDate, none);
+    return;
+  }
   Page page;
   page.shared = &batch.shared;
   page.files.memo = memo;
@@ -538,11 +579,6 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
       outcome = makeLinePage(page, line.args, linePlace(batch.name, line));
     }
   }
-  releaseTexts(batch, batch.plans[i]);
-  batch.outcomes[i] = outcome;
-  // Let go here, by the page's own thread, rather than all at the end.
-  batch.plans[i] = LinePlan();
-  std::vector<std::string>().swap(batch.lines[i].args);
   if (outcome == PageOutcome::Failed) {
     std::string output =
         page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
@@ -550,6 +586,12 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
                  "  batch line " + batch.name + ":" + std::to_string(line.number) + ", output " +
                      output + "\n");
   }
+  if (batch.round) noteRoundPage(batch, i, page, outcome);
+  releaseTexts(batch, batch.plans[i]);
+  batch.outcomes[i] = outcome;
+  // Let go here, by the page's own thread, rather than all at the end.
+  batch.plans[i] = LinePlan();
+  std::vector<std::string>().swap(batch.lines[i].args);
   publishResult(batch, i, outcome, page);
 }
 
@@ -626,9 +668,40 @@ void recordSettings(Batch& batch) {
 
 }  // namespace
 
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+// Tells the round what the batch found before any page is made: its lines, the files they
+// write and the folders its pattern lines searched.
+void startRound(Batch& batch) {
+  BatchRound& round = *batch.round;
+  round.read = true;
+  round.lines = batch.lines.size();
+  round.sources.assign(batch.lines.size(), {});
+  for (size_t i = 0; i < batch.lines.size(); ++i) {
+    if (!batch.refusals[i].empty()) continue;
+    for (const std::string& path : batch.plans[i].writes) round.outputs.push_back(path);
+  }
+  for (const PatternSearch& search : batch.searches) {
+    for (const std::string& folder : search.folders) round.searchedFolders.push_back(folder);
+  }
+}
+
+// The end of the report: in a quiet round, nothing when no page was made and none failed.
+int finishReport(Batch& batch, BatchReport& report) {
+  if (batch.round) {
+    batch.round->made = report.made;
+    batch.round->failed = report.failed;
+    if (batch.round->quiet && report.made == 0 && report.failed == 0) {
+      clearBatchStatus(report);
+      return 0;
+    }
+  }
+  return finishBatchReport(report);
+}
+
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             BatchRound* round) {
   Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
               fileSystem};
+  batch.round = round;
   std::string text, reason;
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
     Messages messages;
@@ -650,10 +723,13 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   planLines(batch, common, threads);
   compareSettings(batch);
   checkLines(batch, threads);
+  if (round) startRound(batch);
   batch.results.resize(batch.lines.size());
   batch.done.reset(new std::atomic<bool>[batch.lines.size()]);
   for (size_t i = 0; i < batch.lines.size(); ++i) batch.done[i].store(false);
-  BatchReport report = startBatchReport(batch.lines.size(), common.verbose);
+  size_t made = 0;
+  for (size_t i = 0; i < batch.lines.size(); ++i) made += isMade(batch, i) ? 1u : 0u;
+  BatchReport report = startBatchReport(made, common.verbose);
   batch.terminal = report.terminal;
 
   // Named before the workers start: each lets its line's plan go once its page is made.
@@ -673,7 +749,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
       batch.results[i] = PageResult();
     }
     recordSettings(batch);
-    return finishBatchReport(report);
+    return finishReport(batch, report);
   }
   if (!batch.lines.empty()) showProgress(report, 0, firstPage);
 
@@ -681,5 +757,5 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   reportPages(batch, report);
   workers.join();
   recordSettings(batch);
-  return finishBatchReport(report);
+  return finishReport(batch, report);
 }

@@ -91,6 +91,7 @@ BatchReport startBatchReport(size_t total, bool verbose) {
 }
 
 void showPageResult(BatchReport& report, const PageResult& result) {
+  if (result.skipped) return;
   if (result.outcome == PageOutcome::Made) ++report.made;
   if (result.outcome == PageOutcome::UpToDate) ++report.upToDate;
   if (result.outcome == PageOutcome::Failed) ++report.failed;
@@ -143,6 +144,8 @@ void showProgress(BatchReport& report, size_t done, const std::string& page) {
   report.statusWidth = std::max(width, report.statusWidth);
   fflush(stderr);
 }
+
+void clearBatchStatus(BatchReport& report) { clearStatus(report); }
 
 int finishBatchReport(BatchReport& report) {
   clearStatus(report);

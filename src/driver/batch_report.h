@@ -12,6 +12,7 @@
 /// One page of a batch once it is done.
 struct PageResult {
   bool done = false;
+  bool skipped = false;  ///< a line that this run does not make (a round makes some lines only)
   PageOutcome outcome = PageOutcome::Failed;
   std::string outputPath;
   Messages messages;
@@ -43,6 +44,9 @@ size_t terminalWidth(const std::string& text);
 /// The end of `text` that takes at most `columns` columns, cut at a character boundary; with
 /// "..." in front of it (counted in `columns`) when it is cut.
 std::string endOfWidth(const std::string& text, size_t columns);
+
+/// Clears the status line, and writes nothing in its place.
+void clearBatchStatus(BatchReport& report);
 
 /// Clears the status line and writes the last line; returns the batch's exit status.
 int finishBatchReport(BatchReport& report);

@@ -41,6 +41,10 @@ const std::string kHelp =
     "  [-C <folder>]           work in the folder, as if started there\n"
     "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
     "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
+    "  [-w]                    with -b: watch, and make again the pages whose files change\n"
+    "  [--poll]                with -w: look for changes at intervals, not by the system's events\n"
+    "  [--serve [[ADDR:]PORT]] with -b: watch, and serve the pages to a browser that reloads\n"
+    "                          them (default 127.0.0.1:8390)\n"
     "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
     "  [-wl]                   do not warn, if a menu link is empty\n"
     "  [-wf]                   do not warn, if a menu is referenced, but no menu file is given\n"
@@ -124,6 +128,8 @@ const Option kOptions[] = {
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
     {"-wt", nullptr, &Settings::warnUndefinedMetaTag, nullptr, false},
     {"-wm", nullptr, &Settings::warnMenuBlanks, nullptr, false},
+    {"-w", nullptr, nullptr, &RunOptions::watch, true},
+    {"--poll", nullptr, nullptr, &RunOptions::poll, true},
     {"-h", nullptr, nullptr, &RunOptions::help, true},
     {"--help", nullptr, nullptr, &RunOptions::help, true},
     {"--version", nullptr, nullptr, &RunOptions::version, true},
@@ -171,6 +177,15 @@ namespace {
 void scanArguments(const std::vector<std::string>& args, size_t first, Target target) {
   for (size_t i = first; i < args.size(); ++i) {
     const Option* option = findOption(args[i]);
+    if (args[i] == "--serve") {
+      // The address is optional: the next argument is one unless it is an option.
+      target.run->serve = true;
+      target.run->watch = true;
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
+        target.run->serveAddress = args[++i];
+      }
+      continue;
+    }
     if (!option) throw PageError::usage("unknown option '" + args[i] + "'");
     if (option->flag) {
       target.page->*option->flag = option->flagValue;
@@ -193,6 +208,14 @@ void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Sett
   if (run->batchPath.empty() && run->jobs != 0) {
     throw PageError::usage("'-j' needs a batch file (-b)");
   }
+  if (run->poll && !run->watch) throw PageError::usage("'--poll' needs a watch (-w)");
+  if (run->watch && run->batchPath.empty()) {
+    throw PageError::usage(run->serve ? "'--serve' needs a batch file (-b)"
+                                      : "'-w' needs a batch file (-b)");
+  }
+  if (run->watch && run->batchPath == "-") {
+    throw PageError::usage("'-w' needs a batch file that can be read again, not standard input");
+  }
 }
 
 void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
@@ -202,6 +225,9 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
   if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
   if (!line.workFolder.empty()) throw PageError::usage("'-C' can not be used in a batch file");
   if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
+  if (line.watch || line.poll) {
+    throw PageError::usage("'-w', '--poll' and '--serve' can not be used in a batch file");
+  }
   if (line.help || line.version) {
     throw PageError::usage("'--help' and '--version' can not be used in a batch file");
   }

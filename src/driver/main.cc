@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/serve_run.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
   prepareProcess();
-  return runCommandLine(commandLineArguments(argc, argv));
+  return runCommandLine(commandLineArguments(argc, argv), startPreviewServer);
 }

@@ -5,6 +5,7 @@
 #include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/page.h"
+#include "driver/watch_run.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "text/page_error.h"
@@ -24,7 +25,7 @@ int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& file
 
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& args) {
+int runCommandLine(const std::vector<std::string>& args, const PageServerStart& startServer) {
   // The command line is scanned once, whole: a mistake anywhere in it is reported, whatever
   // else it asks for; only a line without one shows the help or the version.
   RunOptions run;
@@ -52,6 +53,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     }
   }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
   return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
                                : runBatch(run, common, *fileSystem);
 }

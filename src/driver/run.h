@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/watch_run.h"
+
 /// Does what the arguments (argument 0 is the program) ask for; returns the exit status.
-int runCommandLine(const std::vector<std::string>& args);
+/// `startServer` starts the preview server that --serve asks for (null: none can be).
+int runCommandLine(const std::vector<std::string>& args,
+                   const PageServerStart& startServer = nullptr);
 
 #endif  // VELMORA_DRIVER_RUN_H_

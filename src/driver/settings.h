@@ -29,12 +29,16 @@ struct Settings {
 
 /// What the command line asks of the run as a whole, apart from its pages.
 struct RunOptions {
-  std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
-  std::string workFolder;   ///< "-C": the folder velmora works in; empty for where it started
-  std::string startFolder;  ///< with -C: the absolute path of the folder velmora started in
-  int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
-  bool help = false;        ///< "-h", "--help": show the help
-  bool version = false;     ///< "--version": show the version
+  std::string batchPath;     ///< "-b": the batch file of a whole site; empty for one page
+  std::string workFolder;    ///< "-C": the folder velmora works in; empty for where it started
+  std::string startFolder;   ///< with -C: the absolute path of the folder velmora started in
+  int jobs = 0;              ///< "-j": pages made at once in a batch; 0 when not given
+  bool watch = false;        ///< "-w": after the batch, make again what its changed files make
+  bool poll = false;         ///< "--poll": watch by comparing file statuses at intervals
+  bool serve = false;        ///< "--serve": serve the pages while watching (implies -w)
+  std::string serveAddress;  ///< the "[[ADDR:]PORT]" given after --serve; empty for none
+  bool help = false;         ///< "-h", "--help": show the help
+  bool version = false;      ///< "--version": show the version
 };
 
 #endif  // VELMORA_DRIVER_SETTINGS_H_

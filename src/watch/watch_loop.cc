@@ -83,6 +83,11 @@ struct Watched {
   }
 };
 
+bool sameWatch(const RoundResult& a, const RoundResult& b) {
+  return a.watch.files == b.watch.files && a.watch.folders == b.watch.folders &&
+         a.ownOutputs == b.ownOutputs;
+}
+
 }  // namespace
 
 LoopClock& steadyLoopClock() {
@@ -101,6 +106,7 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
   watched.take(first, options.roundForNewlyWatched ? &pending.newlyWatched : nullptr);
   if (!pending.newlyWatched.empty())
     pending.note(clock.nowNanos() - options.quietMillis * kNanosPerMilli);
+  RoundResult last = first;
   for (;;) {
     int64_t timeoutMillis = -1;
     if (pending.any) {
@@ -126,6 +132,9 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
     RoundResult result = round(pending.take());
     ++end.rounds;
     end.lastRoundClean = result.clean;
+    // Most rounds watch what the round before watched: a large site's list is not gone over
+    // again then.
+    if (sameWatch(result, last)) continue;
     // What changed during the round waits in the watcher for the next wait.
     watcher.watch(result.watch);
     std::map<std::string, std::string> added;
@@ -134,6 +143,7 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
       pending.newlyWatched = std::move(added);
       pending.note(clock.nowNanos() - options.quietMillis * kNanosPerMilli);  // due at once
     }
+    last = std::move(result);
   }
   return end;
 }

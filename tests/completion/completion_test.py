@@ -7,7 +7,7 @@ command lines into it and presses TAB, as a user would, with bash's own word spl
   "velmora -c main=";
 - a unique file name is completed in place: "velmora -c main=me" TAB gives the argument
   "main=menu.txt", "velmora -i ab" TAB "about.html";
-- "velmora -w" TAB TAB lists the -w options;
+- "velmora -w" TAB TAB lists -w and the options that begin with it;
 - "velmora -" TAB TAB lists every option that README.md and the man page name;
 - where "=" does not break words, "velmora -c main=" offers "main=FILE" for each file.
 
@@ -129,7 +129,7 @@ def main(argv):
                 ("velmora -o index.html -mt ", expected_files),
                 ("velmora -j 4 -b ", expected_files),
                 ("velmora -c main=", expected_files),
-                ("velmora -w", ["-wf", "-wl", "-wm", "-wt"])):
+                ("velmora -w", ["-w", "-wf", "-wl", "-wm", "-wt"])):
             got = candidates(line)
             expect(got == expected, "%r TAB TAB offered %r, expected %r" % (line, got, expected))
 
@@ -142,6 +142,8 @@ def main(argv):
                 ("velmora -c main=me", ["-c", "main=menu.txt"]),
                 ("velmora -i ab", ["-i", "about.html"]),
                 ("velmora -d pa", ["-d", "parts/"]),
+                ("velmora -b menu.txt --se", ["-b", "menu.txt", "--serve"]),
+                ("velmora -b menu.txt --serve 8000 --p", ["-b", "menu.txt", "--serve", "8000", "--poll"]),
                 ("velmora -c main=parts", ["-c", "main=parts/"])):
             got = completed_arguments(line)
             expect(got == expected, "%r TAB gave the arguments %r, expected %r" % (line, got, expected))

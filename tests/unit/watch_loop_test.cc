@@ -83,6 +83,15 @@ struct Harness {
   std::vector<Ran> rounds;
   int64_t roundMillis = 0;
   RoundResult result;  // what every round returns
+  RoundResult first;   // what the build before the loop returned, when `firstGiven`
+  bool firstGiven = false;
+
+  // The build before the loop watched `files` only (and the rounds watch more).
+  void firstWatched(std::vector<std::string> files) {
+    first = result;
+    first.watch.files = std::move(files);
+    firstGiven = true;
+  }
   std::vector<std::string> notices;
   std::vector<int64_t> seen;
   LoopOptions options;
@@ -100,7 +109,7 @@ struct Harness {
       seen.push_back(nanos / kMilli);
     };
     return runWatchLoop(
-        watcher, result,
+        watcher, firstGiven ? first : result,
         [this](const WatchRound& round) {
           rounds.push_back({clock.now / kMilli, round});
           clock.now += roundMillis * kMilli;
@@ -219,6 +228,7 @@ TEST(WatchLoop, AStopDuringARoundEndsTheLoopAfterIt) {
   h.watcher.at(0, {"site/a.txt"});
   h.watcher.at(h.options.quietMillis + 50, {"site/b.txt"});
   h.watcher.stopAt(h.options.quietMillis + 100);
+  h.firstWatched({"site/a.txt"});
   LoopEnd end = h.run();
   ASSERT_EQ(h.rounds.size(), 1u);
   EXPECT_EQ(h.rounds[0].round.changed, paths({"site/a.txt"}));
@@ -236,11 +246,23 @@ TEST(WatchLoop, EndsCleanWhenStoppedBeforeAnyRound) {
 
 TEST(WatchLoop, WatchesWhatEachRoundNames) {
   Harness h;
+  h.firstWatched({"site/a.txt"});
   h.watcher.at(0, {"site/a.txt"});
   h.run();
   ASSERT_EQ(h.watcher.lists.size(), 2u);  // the first build's, and the round's
   EXPECT_EQ(h.watcher.lists[1].files, h.result.watch.files);
   EXPECT_EQ(h.watcher.lists[1].folders, h.result.watch.folders);
+}
+
+// A round that names what is watched already hands the watcher nothing: a large site's list
+// is gone over only when it changes.
+TEST(WatchLoop, AnUnchangedListIsNotHandedOverAgain) {
+  Harness h;
+  h.watcher.at(0, {"site/a.txt"});
+  h.watcher.at(1000, {"site/b.txt"});
+  h.run();
+  ASSERT_EQ(h.rounds.size(), 2u);
+  EXPECT_EQ(h.watcher.lists.size(), 1u);  // the first build's only
 }
 
 TEST(WatchLoop, ExaminesWhatItBeganToWatchOnceInARoundOfItsOwn) {

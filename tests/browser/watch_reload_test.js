@@ -1,0 +1,225 @@
+'use strict';
+// Edit and see, in a real browser: velmora -b site.txt --serve on a small site, and headless
+// Chromium (Debian's chromium, driven by puppeteer-core) showing one of its pages. Saving the
+// page's content file shows the new text without a manual reload; a content file whose body
+// tag is broken shows velmora's message lines over the last good page; fixing it shows the page.
+//
+//   node watch_reload_test.js --velmora PATH [--browser PATH]
+//
+// Ends with "N passed, N failed", and status 1 when any check failed.
+
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const readline = require('readline');
+const puppeteer = require('puppeteer-core');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const velmora = option('--velmora');
+const browserPath = option('--browser', '/usr/bin/chromium');
+if (!velmora) {
+  console.error('usage: node watch_reload_test.js --velmora PATH [--browser PATH]');
+  process.exit(2);
+}
+
+const LIMIT_MS = 20000; // a guard against a hang, never a measure of speed
+const SUMMARY = /^\d+ pages?: \d+ made, \d+ up to date, \d+ failed$/;
+
+// velmora watching and serving a site in a fresh folder, its standard error read line by line.
+class WatchedSite {
+  static async start(files) {
+    const site = new WatchedSite();
+    site.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-watch-browser-'));
+    const past = new Date(Date.now() - 60000);
+    for (const [name, text] of Object.entries(files)) {
+      fs.writeFileSync(path.join(site.folder, name), text);
+      fs.utimesSync(path.join(site.folder, name), past, past);
+    }
+    site.child = childProcess.spawn(velmora, ['-b', 'site.txt', '--serve', '127.0.0.1:0'], {
+      cwd: site.folder,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    site.exited = new Promise((resolve) => site.child.on('exit', (code) => resolve(code)));
+    site.lines = readline.createInterface({ input: site.child.stderr })[Symbol.asyncIterator]();
+    site.log = [];
+    const serving = await site.waitFor(/^serving the pages at http:\/\/127\.0\.0\.1:(\d+)\/$/);
+    site.port = Number(serving.match[1]);
+    await site.waitFor(/^watching /);
+    return site;
+  }
+
+  // The lines up to the first that matches `pattern`, and its match.
+  async waitFor(pattern) {
+    const taken = [];
+    const deadline = setTimeout(() => this.child.kill('SIGKILL'), LIMIT_MS);
+    try {
+      for (;;) {
+        const next = await this.lines.next();
+        if (next.done) throw new Error(`velmora ended; it printed:\n${this.log.join('\n')}`);
+        this.log.push(next.value);
+        taken.push(next.value);
+        const match = pattern.exec(next.value);
+        if (match) return { lines: taken, match };
+      }
+    } finally {
+      clearTimeout(deadline);
+    }
+  }
+
+  async save(name, text) {
+    fs.writeFileSync(path.join(this.folder, name), text);
+    return (await this.waitFor(SUMMARY)).lines;
+  }
+
+  url(name) {
+    return `http://127.0.0.1:${this.port}/${name}`;
+  }
+
+  async stop() {
+    this.child.kill('SIGINT');
+    return this.exited;
+  }
+
+  remove() {
+    fs.rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+async function waitIn(tab, check, what) {
+  const end = Date.now() + LIMIT_MS;
+  let last;
+  while (Date.now() < end) {
+    try {
+      if (await tab.evaluate(check)) return;
+    } catch (error) {
+      last = error; // between two documents of a reload
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}${last ? ` (${last.message})` : ''}`);
+}
+
+async function connected(tab) {
+  await waitIn(tab, () => window.__velmoraLive && window.__velmoraLive.connected, 'the live-reload connection');
+}
+
+function heading(tab) {
+  return tab.evaluate(() => document.querySelector('h1') && document.querySelector('h1').textContent);
+}
+
+function overlayText(tab) {
+  return tab.evaluate(() => {
+    const overlay = document.getElementById('velmora-overlay');
+    return overlay ? overlay.querySelector('pre').textContent : null;
+  });
+}
+
+const TEMPLATE =
+  '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>A page</title></head>\n' +
+  '<body><h1>@[Content:body]</h1></body></html>\n';
+
+async function main() {
+  const site = await WatchedSite.start({
+    'page.tpl': TEMPLATE,
+    'index.txt': '<body>First text</body>\n',
+    'other.txt': '<body>Other page</body>\n',
+    'site.txt': '-i page.tpl -o index.html -c body=index.txt\n' +
+      '-i page.tpl -o other.html -c body=other.txt\n',
+  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-browser-profile-'));
+  const args = [
+    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: browserPath, headless: true, pipe: true, timeout: 120000,
+    userDataDir: profile, args,
+  });
+
+  let passed = 0;
+  let failed = 0;
+  async function check(name, body) {
+    const started = Date.now();
+    try {
+      await body();
+      passed += 1;
+      console.log(`ok    ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL  ${name}: ${error.stack || error}`);
+    }
+  }
+
+  try {
+    const home = await browser.newPage();
+    const other = await browser.newPage();
+    const errors = [];
+    for (const tab of [home, other]) tab.on('pageerror', (error) => errors.push(error.message));
+    await home.goto(site.url('index.html'));
+    await other.goto(site.url('other.html'));
+    await connected(home);
+    await connected(other);
+    await other.evaluate(() => { window.velmoraTestMark = 'kept'; });
+
+    await check('a saved content file shows its new text without a manual reload', async () => {
+      const lines = await site.save('index.txt', '<body>Second text</body>\n');
+      assert.ok(lines.includes('generating file index.html ... done.'), lines.join('\n'));
+      await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Second text', 'the new text');
+      assert.strictEqual(await other.evaluate(() => window.velmoraTestMark), 'kept', 'another tab stays');
+    });
+
+    let terminal;
+    await check('a broken body tag shows the terminal\'s message lines over the last good page', async () => {
+      await connected(home);
+      terminal = await site.save('index.txt', '<body>Broken text\n');
+      await waitIn(home, () => document.getElementById('velmora-overlay') !== null, 'the overlay');
+      const shown = await overlayText(home);
+      for (const line of terminal.filter((l) => /^(Error: |  at |  hint: )/.test(l))) {
+        assert.ok(shown.split('\n').includes(line), `the overlay lacks "${line}":\n${shown}`);
+      }
+      assert.strictEqual(await heading(home), 'Second text', 'the last good page');
+      assert.strictEqual(await overlayText(other), null, 'another page has no overlay');
+    });
+
+    await check('fixing it clears the overlay and shows the page', async () => {
+      await site.save('index.txt', '<body>Fixed text</body>\n');
+      await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Fixed text', 'the fixed text');
+      await connected(home);
+      assert.strictEqual(await overlayText(home), null);
+    });
+
+    await check('the served page has the reload script, the page on disk has not', async () => {
+      const onDisk = fs.readFileSync(path.join(site.folder, 'index.html'), 'utf8');
+      assert.ok(!onDisk.includes('velmora-live'), onDisk);
+      assert.ok((await home.content()).includes('velmora-live'));
+    });
+
+    await check('no script error in any tab', async () => {
+      assert.deepStrictEqual(errors, []);
+    });
+  } finally {
+    await browser.close();
+    const status = await site.stop();
+    if (status !== 0) {
+      failed += 1;
+      console.log(`FAIL  velmora ended with status ${status}`);
+    }
+    site.remove();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
