@@ -1,8 +1,8 @@
 'use strict';
 // Edit and see, in a real browser: velmora -b site.txt --serve on a small site, and headless
 // Chromium (Debian's chromium, driven by puppeteer-core) showing one of its pages. Saving the
-// page's content file shows the new text without a manual reload; a content file whose body
-// tag is broken shows velmora's message lines over the last good page; fixing it shows the page.
+// page's content file shows the new text without a manual reload; a content file with a
+// misspelt tag shows velmora's message lines over the last good page; fixing it shows the page.
 //
 //   node watch_reload_test.js --velmora PATH [--browser PATH]
 //
@@ -177,9 +177,9 @@ async function main() {
     });
 
     let terminal;
-    await check('a broken body tag shows the terminal\'s message lines over the last good page', async () => {
+    await check('a misspelt tag shows the terminal\'s message lines over the last good page', async () => {
       await connected(home);
-      terminal = await site.save('index.txt', '<body>Broken text\n');
+      terminal = await site.save('index.txt', '<body>Broken @[Tga:title] text</body>\n');
       await waitIn(home, () => document.getElementById('velmora-overlay') !== null, 'the overlay');
       const shown = await overlayText(home);
       for (const line of terminal.filter((l) => /^(Error: |  at |  hint: )/.test(l))) {

@@ -55,7 +55,8 @@ class Round:
 
     def __init__(self, lines):
         self.lines = lines
-        self.made = sorted(m.group(1) for m in map(MADE.match, lines) if m)
+        # Pages as the tests name them, with '/' (Windows names them with '\\').
+        self.made = sorted(m.group(1).replace("\\", "/") for m in map(MADE.match, lines) if m)
         self.summary = SUMMARY.match(lines[-1])
         self.failed = int(self.summary.group(4))
 
