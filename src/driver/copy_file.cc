@@ -85,11 +85,7 @@ void writeCopy(Page& page) {
     throw PageError::fault("Read error, file: " + displayPath(settings.copyPath) +
                            " (it changed while it was read)");
   }
-  OutputFile depFile;
-  if (!settings.depFilePath.empty()) prepareDepFile(page, depFile);
-  page.output.finish(kCannotWrite, true);
-  if (depFile.isOpen()) commitDepFile(depFile);
-  page.output.commit(kCannotWrite);
+  commitPageAndDepFile(page, kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
 }
 

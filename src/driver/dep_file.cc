@@ -78,3 +78,11 @@ void writeDepFile(Page& page) {
   prepareDepFile(page, output);
   commitDepFile(output);
 }
+
+void commitPageAndDepFile(Page& page, const char* cannotWrite) {
+  OutputFile depFile;
+  if (!page.settings.depFilePath.empty()) prepareDepFile(page, depFile);
+  page.output.finish(cannotWrite, true);
+  if (depFile.isOpen()) commitDepFile(depFile);
+  page.output.commit(cannotWrite);
+}

@@ -20,6 +20,11 @@ void prepareDepFile(Page& page, OutputFile& output);
 /// file".
 void commitDepFile(OutputFile& output);
 
+/// Puts the page, written out, and its dependency file (when it has one) in place: both are
+/// written out before either is put in place, so that a page whose dependency file cannot be
+/// written keeps its older page. `cannotWrite` begins the page's error.
+void commitPageAndDepFile(Page& page, const char* cannotWrite);
+
 /// Writes the page's dependency file in one step.
 void writeDepFile(Page& page);
 

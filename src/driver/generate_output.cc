@@ -105,13 +105,7 @@ void makeThePage(Page& page) {
   requireUnchangedTexts(page);
   if (page.sources.failed) throw page.sources.failure;
   warnAboutIncludedDefinitions(page.sources, page.messages);
-  // The page and its dependency file are both written out before either is put in place: a
-  // page whose dependency file cannot be written keeps its older page.
-  OutputFile depFile;
-  if (!settings.depFilePath.empty()) prepareDepFile(page, depFile);
-  page.output.finish(kCannotWrite, true);
-  if (depFile.isOpen()) commitDepFile(depFile);
-  page.output.commit(kCannotWrite);
+  commitPageAndDepFile(page, kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
 }
