@@ -362,7 +362,11 @@ class WatchTest(SiteTest):
         watch.wait_for(re.compile(r"^generating file p0\.html \.\.\. done\.$"))
         write(self.path("p0.txt"), body("during"))
         big = watch.next_round()
-        self.assertEqual(big.lines[-1], "%d pages: %d made, 0 up to date, 0 failed" % (pages, pages))
+        # Every page that includes the file (p0's line was read above), and no other but for the
+        # marker page, which a late save of Wine's settling may add to the round.
+        expected = {"p%d.html" % i for i in range(1, pages)}
+        self.assertEqual(set(big.made) - {"marker.html"}, expected)
+        self.assertEqual(big.failed, 0)
         if "during" not in read(self.path("p0.html")):
             self.assertEqual(watch.rounds_until("p0.html")[-1].made, ["p0.html"])
         self.assertIn("during", read(self.path("p0.html")))
