@@ -11,16 +11,12 @@
 // Ends with "N passed, N failed", and status 1 when any check failed.
 
 const assert = require('assert');
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const {
+  option, launchBrowser, waitIn, connected, heading, overlayText, Checks,
+} = require('./browser_lib');
 const { DriverSite } = require('./driver_site');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 
 const driver = option('--driver');
 const browserPath = option('--browser', '/usr/bin/chromium');
@@ -30,7 +26,6 @@ if (!driver) {
   process.exit(2);
 }
 
-const LIMIT_MS = 20000;
 
 function page(title, text) {
   return (
@@ -40,25 +35,7 @@ function page(title, text) {
   );
 }
 
-// Polls `check` in the tab until it returns true: across reloads, whose moments between two
-// documents make an evaluation fail.
-async function waitIn(tab, check, what, ...args) {
-  const end = Date.now() + LIMIT_MS;
-  let last;
-  while (Date.now() < end) {
-    try {
-      if (await tab.evaluate(check, ...args)) return;
-    } catch (error) {
-      last = error;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`timed out waiting for ${what}${last ? ` (${last.message})` : ''}`);
-}
 
-async function connected(tab) {
-  await waitIn(tab, () => window.__velmoraLive && window.__velmoraLive.connected, 'the live-reload connection');
-}
 
 // A mark set on the tab's document: it lasts exactly until the document is reloaded.
 async function mark(tab, value) {
@@ -69,16 +46,7 @@ async function markOf(tab) {
   return tab.evaluate(() => window.velmoraTestMark);
 }
 
-async function heading(tab) {
-  return tab.evaluate(() => document.querySelector('h1').textContent);
-}
 
-async function overlayText(tab) {
-  return tab.evaluate(() => {
-    const overlay = document.getElementById('velmora-overlay');
-    return overlay ? overlay.querySelector('pre').textContent : null;
-  });
-}
 
 async function main() {
   const site = await DriverSite.start(driver, {
@@ -86,42 +54,11 @@ async function main() {
     'other.html': page('Other', 'Other page'),
     'style.css': 'h1 { color: rgb(200, 0, 0); }\n',
   });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-browser-profile-'));
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    `--user-data-dir=${profile}`,
-    // Names resolve to nothing: the pages reach no host but the server on 127.0.0.1.
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-  ];
-  // Chromium's sandbox refuses to start as root (as CI runs); elsewhere it stays on.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: browserPath,
-    headless: true,
-    pipe: true, // no debugging port, so that two runs cannot collide
-    timeout: 120000, // a first start on a fresh machine builds its caches
-    userDataDir: profile,
-    args,
-  });
+  const chromium = await launchBrowser(browserPath);
+  const browser = chromium.browser;
 
-  let passed = 0;
-  let failed = 0;
-  async function check(name, body) {
-    const started = Date.now();
-    try {
-      await body();
-      passed += 1;
-      console.log(`ok    ${name} (${Date.now() - started} ms)`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAIL  ${name}: ${error.stack || error}`);
-    }
-  }
+  const checks = new Checks();
+  const check = (name, body) => checks.check(name, body);
 
   try {
     const home = await browser.newPage();
@@ -206,17 +143,14 @@ async function main() {
       assert.deepStrictEqual(errors, []);
     });
   } finally {
-    await browser.close();
+    await chromium.close();
     const status = await site.stop();
     if (status !== 0) {
-      failed += 1;
-      console.log(`FAIL  the driver ended with status ${status}`);
+      checks.fail(`the driver ended with status ${status}`);
     }
     site.remove();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exitCode = failed === 0 ? 0 : 1;
+  checks.finish();
 }
 
 main().catch((error) => {

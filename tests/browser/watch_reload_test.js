@@ -14,12 +14,10 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const readline = require('readline');
-const puppeteer = require('puppeteer-core');
+const {
+  LIMIT_MS, option, launchBrowser, waitIn, connected, heading, overlayText, Checks,
+} = require('./browser_lib');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 
 const velmora = option('--velmora');
 const browserPath = option('--browser', '/usr/bin/chromium');
@@ -28,7 +26,6 @@ if (!velmora) {
   process.exit(2);
 }
 
-const LIMIT_MS = 20000; // a guard against a hang, never a measure of speed
 const SUMMARY = /^\d+ pages?: \d+ made, \d+ up to date, \d+ failed$/;
 
 // velmora watching and serving a site in a fresh folder, its standard error read line by line.
@@ -91,34 +88,9 @@ class WatchedSite {
   }
 }
 
-async function waitIn(tab, check, what) {
-  const end = Date.now() + LIMIT_MS;
-  let last;
-  while (Date.now() < end) {
-    try {
-      if (await tab.evaluate(check)) return;
-    } catch (error) {
-      last = error; // between two documents of a reload
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`timed out waiting for ${what}${last ? ` (${last.message})` : ''}`);
-}
 
-async function connected(tab) {
-  await waitIn(tab, () => window.__velmoraLive && window.__velmoraLive.connected, 'the live-reload connection');
-}
 
-function heading(tab) {
-  return tab.evaluate(() => document.querySelector('h1') && document.querySelector('h1').textContent);
-}
 
-function overlayText(tab) {
-  return tab.evaluate(() => {
-    const overlay = document.getElementById('velmora-overlay');
-    return overlay ? overlay.querySelector('pre').textContent : null;
-  });
-}
 
 const TEMPLATE =
   '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>A page</title></head>\n' +
@@ -132,31 +104,11 @@ async function main() {
     'site.txt': '-i page.tpl -o index.html -c body=index.txt\n' +
       '-i page.tpl -o other.html -c body=other.txt\n',
   });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-browser-profile-'));
-  const args = [
-    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: browserPath, headless: true, pipe: true, timeout: 120000,
-    userDataDir: profile, args,
-  });
+  const chromium = await launchBrowser(browserPath);
+  const browser = chromium.browser;
 
-  let passed = 0;
-  let failed = 0;
-  async function check(name, body) {
-    const started = Date.now();
-    try {
-      await body();
-      passed += 1;
-      console.log(`ok    ${name} (${Date.now() - started} ms)`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAIL  ${name}: ${error.stack || error}`);
-    }
-  }
+  const checks = new Checks();
+  const check = (name, body) => checks.check(name, body);
 
   try {
     const home = await browser.newPage();
@@ -206,17 +158,14 @@ async function main() {
       assert.deepStrictEqual(errors, []);
     });
   } finally {
-    await browser.close();
+    await chromium.close();
     const status = await site.stop();
     if (status !== 0) {
-      failed += 1;
-      console.log(`FAIL  velmora ended with status ${status}`);
+      checks.fail(`velmora ended with status ${status}`);
     }
     site.remove();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exitCode = failed === 0 ? 0 : 1;
+  checks.finish();
 }
 
 main().catch((error) => {
