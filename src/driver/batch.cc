@@ -100,6 +100,9 @@ std::vector<std::string> inputsOf(const Settings& settings) {
   return inputs;
 }
 
+// A batch file this long (about a thousand lines) is split by the threads that make its pages.
+const size_t kLongBatchText = 32 * 1024;
+
 // The most inputs of the common options that are looked at once for all the lines.
 const size_t kCommonInputs = 64;
 
@@ -260,8 +263,18 @@ struct Batch {
   std::string lastOutput;  ///< guarded by `lock`, on a terminal: the output of the page done last
 };
 
-// Plans every line and examines its files, from up to `threads` threads.
-void planLines(Batch& batch, const Settings& common, size_t threads) {
+// Finds whether the settings of line `i` differ from those its page was made with last: the
+// record is only read while lines are planned.
+void compareSettings(Batch& batch, size_t i) {
+  const LinePlan& plan = batch.plans[i];
+  batch.digests[i] = settingsDigest(plan.settings, batch.shared.workFolder);
+  batch.recordedOutputs[i] = nativePath(plan.settings.outputPath);
+  batch.settingsChanged[i] =
+      settingsChangedSince(batch.state, batch.recordedOutputs[i], batch.digests[i]);
+}
+
+// Plans every line and examines its files, from the threads of `workers`.
+void planLines(Batch& batch, const Settings& common, LineWorkers& workers) {
   batch.commonInputs = inputsOf(common);
   if (batch.commonInputs.size() > kCommonInputs) batch.commonInputs.resize(kCommonInputs);
   {
@@ -269,16 +282,24 @@ void planLines(Batch& batch, const Settings& common, size_t threads) {
     files.cache = &batch.shared.files;
     batch.commonRead = examineCommonInputs(batch.commonInputs, files);
   }
-  batch.plans.resize(batch.lines.size());
-  std::vector<StatusMemo> memos(std::max<size_t>(threads, 1));
+  size_t count = batch.lines.size();
+  batch.plans.resize(count);
+  batch.digests.resize(count);
+  batch.recordedOutputs.resize(count);
+  batch.settingsChanged.assign(count, 0);
+  batch.outcomes.assign(count, PageOutcome::Failed);
+  std::vector<StatusMemo> memos(std::max<size_t>(workers.count(), 1));
   std::vector<FolderKeys> folders(memos.size());
-  forEachLine(threads, batch.lines.size(), [&](size_t i, size_t worker) {
-    batch.plans[i] = planLine(common, batch.commonInputs, batch.lines[i], batch.name);
+  forEachLine(workers, count, [&](size_t i, size_t worker) {
+    LinePlan& plan = batch.plans[i];
+    plan = planLine(common, batch.commonInputs, batch.lines[i], batch.name);
+    if (!plan.scanned) return;  // the page fails with its line's error when it is made
     FileReader files;
     files.cache = &batch.shared.files;
     files.memo = &memos[worker];
-    examineWrites(batch.shared.fileSystem, batch.plans[i], files, folders[worker]);
-    examineOwnInputs(batch.shared.fileSystem, batch.plans[i], files);
+    examineWrites(batch.shared.fileSystem, plan, files, folders[worker]);
+    examineOwnInputs(batch.shared.fileSystem, plan, files);
+    compareSettings(batch, i);
   });
 }
 
@@ -350,8 +371,6 @@ const char* writtenFileMessage(const LinePlan& plan, size_t write) {
   return plan.writesDepFile && write + 1 == plan.writes.size() ? kDepFileIsInput : kOutputIsInput;
 }
 
-// Refuses each line that writes a file that a line's command line names to read, before
-// anything is written; and lists the files that the other lines write, which no page may read.
 // The files that the lines name to read, by the key of their folder and name and by identity,
 // each with the first line that names it.
 struct InputTables {
@@ -384,22 +403,47 @@ InputTables indexInputs(const Batch& batch) {
   return tables;
 }
 
-void refuseWrittenInputs(Batch& batch, const InputTables& inputs) {
-  const auto& inputKeys = inputs.byKey;
-  const auto& inputIdentities = inputs.byIdentity;
-  batch.written.byKey.reserve(batch.plans.size() * 2);
-  batch.written.files.reserve(batch.plans.size() * 2);
-  batch.written.byIdentity.reserve(batch.plans.size() * 2);
+// Lists the files that every line writes (the lines still to be refused among them), with
+// the index of each line's first file in the table.
+std::vector<size_t> listWrittenFiles(Batch& batch) {
   WrittenFileTable& table = batch.written;
+  table.byKey.reserve(batch.plans.size() * 2);
+  table.files.reserve(batch.plans.size() * 2);
+  table.byIdentity.reserve(batch.plans.size() * 2);
+  std::vector<size_t> firstFile(batch.plans.size() + 1);
   for (size_t i = 0; i < batch.plans.size(); ++i) {
-    LinePlan& plan = batch.plans[i];
-    size_t first = table.files.size();
+    const LinePlan& plan = batch.plans[i];
+    firstFile[i] = table.files.size();
     for (size_t w = 0; w < plan.writes.size(); ++w) {
-      const std::string& path = plan.writes[w];
       const PlannedWrite& planned = plan.written[w];
       WrittenFile written;
       written.line = batch.lines[i].number;
       if (planned.exists) written.identity = planned.status.identity;
+      written.message = writtenFileMessage(plan, w);
+      written.path = plan.writes[w];
+      size_t index = table.files.size();
+      table.files.push_back(std::move(written));
+      if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
+      table.byKey.emplace(planned.fileKey, index);
+      if (planned.hasFolder) table.folders.insert(planned.folder);
+    }
+  }
+  firstFile[batch.plans.size()] = batch.written.files.size();
+  return firstFile;
+}
+
+// Refuses each line that writes a file that another line's command line names to read; then
+// takes the files of every refused line out of the table of written files: a refused line
+// writes nothing, so its files may be read.
+void refuseWrittenInputs(Batch& batch, const InputTables& inputs,
+                         const std::vector<size_t>& firstFile, LineWorkers& workers) {
+  const auto& inputKeys = inputs.byKey;
+  const auto& inputIdentities = inputs.byIdentity;
+  forEachLine(workers, batch.plans.size(), [&](size_t i, size_t) {
+    const LinePlan& plan = batch.plans[i];
+    if (!batch.refusals[i].empty()) return;
+    for (size_t w = 0; w < plan.writes.size(); ++w) {
+      const PlannedWrite& planned = plan.written[w];
       auto byKey = inputKeys.find(planned.fileKey);
       auto byIdentity =
           planned.exists ? inputIdentities.find(planned.status.identity) : inputIdentities.end();
@@ -407,44 +451,41 @@ void refuseWrittenInputs(Batch& batch, const InputTables& inputs) {
                       : byIdentity != inputIdentities.end() ? byIdentity->second
                                                             : batch.plans.size();
       // A line's own inputs are checked as a page alone checks them.
-      if (reader != batch.plans.size() && reader != i && batch.refusals[i].empty()) {
+      if (reader != batch.plans.size() && reader != i) {
         batch.refusals[i] = std::string(writtenFileMessage(plan, w)) + "\n" +
                             hintLine("line " + std::to_string(batch.lines[reader].number) +
-                                     " of the batch reads " + displayPath(path));
+                                     " of the batch reads " + displayPath(plan.writes[w]));
+        return;
       }
-      written.message = writtenFileMessage(plan, w);
-      written.path = path;
-      size_t index = table.files.size();
-      table.files.push_back(std::move(written));
-      if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
-      table.byKey.emplace(planned.fileKey, index);
-      if (planned.hasFolder) table.folders.insert(planned.folder);
     }
-    // A refused line writes nothing, so its files may be read.
-    if (!batch.refusals[i].empty()) {
-      for (size_t k = first; k < table.files.size(); ++k) {
-        auto byIdentity = table.byIdentity.find(table.files[k].identity);
-        if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
-          table.byIdentity.erase(byIdentity);
-        }
-        auto byKey = table.byKey.find(plan.written[k - first].fileKey);
-        if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
+  });
+  WrittenFileTable& table = batch.written;
+  for (size_t i = 0; i < batch.plans.size(); ++i) {
+    if (batch.refusals[i].empty()) continue;
+    for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) {
+      auto byIdentity = table.byIdentity.find(table.files[k].identity);
+      if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
+        table.byIdentity.erase(byIdentity);
       }
+      auto byKey = table.byKey.find(batch.plans[i].written[k - firstFile[i]].fileKey);
+      if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
     }
   }
   batch.shared.written = &table;
 }
 
 // Finds the lines to refuse and counts the uses of every file, before any page is made: the
-// three tables that do not need each other are built side by side.
-void checkLines(Batch& batch, size_t threads) {
+// four tables that do not need each other are built side by side.
+void checkLines(Batch& batch, LineWorkers& workers) {
   InputTables inputs;
-  forEachLine(std::min<size_t>(threads, 3), 3, [&](size_t task, size_t) {
+  std::vector<size_t> firstFile;
+  forEachLine(workers, 4, [&](size_t task, size_t) {
     if (task == 0) batch.refusals = findDuplicateFiles(batch.lines, batch.plans);
     if (task == 1) inputs = indexInputs(batch);
     if (task == 2) countUses(batch);
+    if (task == 3) firstFile = listWrittenFiles(batch);
   });
-  refuseWrittenInputs(batch, inputs);
+  refuseWrittenInputs(batch, inputs, firstFile, workers);
 }
 
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
@@ -546,13 +587,14 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   page.files.memo = memo;
   page.messages.direct = false;
   page.files.line = line.number;
-  page.settings = batch.common;
   page.settingsChanged = batch.settingsChanged[i] != 0;
   PageOutcome outcome;
   if (!line.error.empty()) {
+    page.settings = batch.common;
     writeError(page.messages, PageError::fault("can not read batch line: " + line.error));
     outcome = PageOutcome::Failed;
   } else if (!batch.refusals[i].empty()) {
+    page.settings = batch.common;
     scanBatchLine(line.args, &page.settings);  // for the output's name, known to scan
     if (page.settings.verbose) writeBanner(page.messages, bannerText());
     const std::string& refusal = batch.refusals[i];
@@ -576,6 +618,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
       page.settings = std::move(plan.settings);
       outcome = makePage(page);
     } else {
+      page.settings = batch.common;
       outcome = makeLinePage(page, line.args, linePlace(batch.name, line));
     }
   }
@@ -608,12 +651,10 @@ void work(Batch& batch) {
   }
 }
 
-// Starts up to `count` threads that make the pages; returns how many started, and warns when
-// the system would not start them all.
-size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
-  std::string reason;
-  std::function<void()> job = [&batch] { work(batch); };
-  size_t started = workers.start(count, job, &reason);
+// Starts the threads that make the pages, as many as `count` when the system started that many
+// (and warns when it would not); returns how many work.
+size_t startWorkers(Batch& batch, LineWorkers& workers, size_t count, const std::string& reason) {
+  size_t started = std::min(workers.count(), count);
   if (started < count) {
     Messages messages;
     writeWarning(messages,
@@ -621,32 +662,16 @@ size_t startWorkers(Batch& batch, WorkerThreads& workers, size_t count) {
                      " threads could be started",
                  reasonLine(reason));
   }
+  if (started > 0) workers.start([&batch](size_t) { work(batch); });
   return started;
 }
 
 // The lines of the batch file's text, each pattern line's pages in its place.
-std::vector<BatchLine> expandLines(Batch& batch, const std::vector<BatchLine>& lines) {
+std::vector<BatchLine> expandLines(Batch& batch, std::vector<BatchLine> lines) {
   Messages messages;
   FolderLister list = [](const std::string& folder, std::vector<FolderEntry>* entries,
                          std::string* reason) { return listFolder(folder, entries, reason); };
-  return expandPatternLines(lines, batch.name, list, messages, &batch.searches);
-}
-
-// Finds the lines whose settings differ from those their pages were made with last.
-void compareSettings(Batch& batch) {
-  batch.state = readBatchState(batch.shared.fileSystem);
-  batch.digests.resize(batch.lines.size());
-  batch.recordedOutputs.resize(batch.lines.size());
-  batch.settingsChanged.assign(batch.lines.size(), 0);
-  batch.outcomes.assign(batch.lines.size(), PageOutcome::Failed);
-  for (size_t i = 0; i < batch.lines.size(); ++i) {
-    const LinePlan& plan = batch.plans[i];
-    if (!plan.scanned) continue;  // the page fails with its line's error when it is made
-    batch.digests[i] = settingsDigest(plan.settings, batch.shared.workFolder);
-    batch.recordedOutputs[i] = nativePath(plan.settings.outputPath);
-    batch.settingsChanged[i] =
-        settingsChangedSince(batch.state, batch.recordedOutputs[i], batch.digests[i]);
-  }
+  return expandPatternLines(std::move(lines), batch.name, list, messages, &batch.searches);
 }
 
 // Records what each page that was made or found up to date was made with; a page that failed
@@ -711,18 +736,23 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   }
   batch.shared.workFolder = run.workFolder;
   batch.shared.startFolder = run.startFolder;
-  batch.lines = expandLines(batch, parseBatchText(text));
+  size_t jobs = run.jobs > 0 ? static_cast<size_t>(run.jobs) : processorCount();
+  // The threads are kept from the first step that needs them to the last page; a long batch
+  // file is split by them already.
+  LineWorkers workers;
+  std::string threadFailure;
+  if (jobs > 1 && text.size() >= kLongBatchText) workers.hire(jobs, &threadFailure);
+  batch.lines = expandLines(batch, parseBatchText(text, &workers));
   batch.shared.batch = true;
-  size_t threads = batch.lines.size() <= 1 ? 1
-                   : run.jobs > 0          ? static_cast<size_t>(run.jobs)
-                                           : processorCount();
+  size_t threads = batch.lines.size() <= 1 ? 1 : jobs;
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));
   // Taken before any page reads a file: a page may be made from a text read at that moment, so
   // it is dated no later.
   batch.shared.readsBeganNanos = fileSystem.now();
-  planLines(batch, common, threads);
-  compareSettings(batch);
-  checkLines(batch, threads);
+  batch.state = readBatchState(fileSystem);
+  if (threads > 1) workers.hire(threads, &threadFailure);
+  planLines(batch, common, workers);
+  checkLines(batch, workers);
   if (round) startRound(batch);
   batch.results.resize(batch.lines.size());
   batch.done.reset(new std::atomic<bool>[batch.lines.size()]);
@@ -734,8 +764,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
 
   // Named before the workers start: each lets its line's plan go once its page is made.
   std::string firstPage = report.terminal && !batch.lines.empty() ? plannedPage(batch, 0) : "";
-  WorkerThreads workers;
-  size_t started = threads > 1 ? startWorkers(batch, workers, threads) : 0;
+  size_t started = threads > 1 ? startWorkers(batch, workers, threads, threadFailure) : 0;
   if (started == 0) {
     // One page at a time (also when no thread could be started): each is made and shown here,
     // in order.
@@ -755,7 +784,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
 
   // Each page's block is shown whole, in the order of the lines, whichever page ends first.
   reportPages(batch, report);
-  workers.join();
+  workers.wait();
   recordSettings(batch);
   return finishReport(batch, report);
 }

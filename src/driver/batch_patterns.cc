@@ -15,6 +15,13 @@ bool takesValue(const std::string& option) {
   return false;
 }
 
+bool holdsStar(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.find('*') != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
@@ -33,18 +40,23 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
   return places;
 }
 
-std::vector<BatchLine> expandPatternLines(const std::vector<BatchLine>& lines,
+std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
                                           const std::string& batchName, const FolderLister& list,
                                           Messages& messages,
                                           std::vector<PatternSearch>* searches) {
   std::vector<BatchLine> expanded;
   expanded.reserve(lines.size());
-  for (const BatchLine& line : lines) {
+  for (BatchLine& line : lines) {
+    // Most lines name their files one by one: without a '*' a line holds no pattern.
+    if (!line.error.empty() || !holdsStar(line.args)) {
+      expanded.push_back(std::move(line));
+      continue;
+    }
     LineArguments arguments{line.args, line.quotedStars};
     std::vector<InputPlace> inputs = inputPlaces(line.args);
     InputPlace place{0, 0};
-    if (!line.error.empty() || !findPatternPlace(arguments, inputs, &place)) {
-      expanded.push_back(line);
+    if (!findPatternPlace(arguments, inputs, &place)) {
+      expanded.push_back(std::move(line));
       continue;
     }
     PatternSearch search;

@@ -29,7 +29,7 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args);
 /// `messages`, naming it and the line (`batchName`:LINE); a malformed pattern or a folder that
 /// cannot be listed makes the line one whose error says so. `searches`, when given, gets what
 /// each pattern line searched.
-std::vector<BatchLine> expandPatternLines(const std::vector<BatchLine>& lines,
+std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
                                           const std::string& batchName, const FolderLister& list,
                                           Messages& messages, std::vector<PatternSearch>* searches);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/parallel_lines.h"
+
 TEST(SplitBatchLine, SplitsAtBlanksAndTabsAndKeepsQuotedParts) {
   struct Case {
     std::string line;
@@ -64,4 +66,41 @@ TEST(SplitBatchLine, SaysWhereAStarWasWrittenInQuotes) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 0}}));
   EXPECT_TRUE(pages[1].quotedStars.empty());
+}
+
+// A long batch file is split by threads: into the same pages, in the same order, as by one.
+TEST(ParseBatchText, SplitsALongFileFromThreadsAsFromOne) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) {
+    switch (i % 5) {
+      case 0:
+        text += "# comment " + std::to_string(i) + "\n";
+        break;
+      case 1:
+        text += "-o p" + std::to_string(i) + ".html -c main=\"my *" + std::to_string(i) + "\"\r\n";
+        break;
+      case 2:
+        text += "\t-o q" + std::to_string(i) + ".html   -t a=b\n";
+        break;
+      case 3:
+        text += "-o \"open" + std::to_string(i) + "\n";
+        break;
+      default:
+        text += " \t \n";
+        break;
+    }
+  }
+  LineWorkers workers;
+  std::string err;
+  ASSERT_EQ(workers.hire(6, &err), 6u) << err;
+  std::vector<BatchLine> alone = parseBatchText(text);
+  std::vector<BatchLine> split = parseBatchText(text, &workers);
+  ASSERT_EQ(alone.size(), 3000u);
+  ASSERT_EQ(split.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(split[i].number, alone[i].number);
+    EXPECT_EQ(split[i].args, alone[i].args);
+    EXPECT_EQ(split[i].error, alone[i].error);
+    EXPECT_EQ(split[i].quotedStars, alone[i].quotedStars);
+  }
 }
