@@ -58,8 +58,6 @@ struct PlannedInput {
   std::string fileKey;
   bool exists = false;
   FileIdentity identity;  ///< when it exists
-  std::string native;     ///< the native path, for a line's own input
-  StatResult status;      ///< for a line's own input
 };
 
 // What a line's arguments say before its page is made: the files it writes (output and
@@ -81,6 +79,8 @@ struct LinePlan {
   std::vector<FileIdentity> unshared;  ///< the inputs that no other line names
   std::vector<PlannedWrite> written;   ///< for each of `writes`
   std::vector<PlannedInput> read;      ///< for each of `inputs`
+  /// The status of each of `inputs` by its native path, for the page.
+  std::vector<std::pair<std::string, StatResult>> known;
 };
 
 // The files that `settings` names to read: the template, the content files, the menu files.
@@ -189,10 +189,12 @@ void examineOwnInputs(FileSystem& fileSystem, LinePlan& plan, FileReader& files)
   for (size_t k = 0; k < plan.inputs.size(); ++k) {
     PlannedInput& read = plan.read[k];
     read.fileKey = fileKey(files, plan.inputs[k]);
-    read.native = nativePath(convertedPath(plan.inputs[k]));
-    read.status.ok = fileSystem.stat(read.native, &read.status.status, &read.status.reason);
-    read.exists = read.status.ok;
-    if (read.exists) read.identity = read.status.status.identity;
+    std::string native = nativePath(convertedPath(plan.inputs[k]));
+    StatResult status;
+    status.ok = fileSystem.stat(native, &status.status, &status.reason);
+    read.exists = status.ok;
+    if (read.exists) read.identity = status.status.identity;
+    plan.known.emplace_back(std::move(native), std::move(status));
   }
 }
 
@@ -610,9 +612,7 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
     for (const FileIdentity& identity : plan.unshared) {
       page.files.unshared.emplace_back(identity, ReadResult());
     }
-    for (PlannedInput& read : plan.read) {
-      page.files.known.emplace_back(std::move(read.native), std::move(read.status));
-    }
+    page.files.known = &plan.known;
     if (plan.scanned) {
       // Scanned when the line was planned.
       page.settings = std::move(plan.settings);
@@ -632,10 +632,10 @@ void makeBatchPage(Batch& batch, size_t i, StatusMemo* memo) {
   if (batch.round) noteRoundPage(batch, i, page, outcome);
   releaseTexts(batch, batch.plans[i]);
   batch.outcomes[i] = outcome;
-  // Let go here, by the page's own thread, rather than all at the end.
-  batch.plans[i] = LinePlan();
-  std::vector<std::string>().swap(batch.lines[i].args);
   publishResult(batch, i, outcome, page);
+  // What planning made is let go with the batch, once every page is made, rather than here: a
+  // thread that gives back memory another thread took waits for that thread's allocations.
+  if (batch.plans[i].scanned) batch.plans[i].settings = std::move(page.settings);
 }
 
 // The page that line `i` makes, as the status line names it before it is made.
@@ -762,7 +762,6 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   BatchReport report = startBatchReport(made, common.verbose);
   batch.terminal = report.terminal;
 
-  // Named before the workers start: each lets its line's plan go once its page is made.
   std::string firstPage = report.terminal && !batch.lines.empty() ? plannedPage(batch, 0) : "";
   size_t started = threads > 1 ? startWorkers(batch, workers, threads, threadFailure) : 0;
   if (started == 0) {

@@ -10,8 +10,10 @@ namespace {
 
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
-  for (const auto& known : files.known) {
-    if (known.first == path) return known.second;
+  if (files.known) {
+    for (const auto& known : *files.known) {
+      if (known.first == path) return known.second;
+    }
   }
   if (!files.memo) return cachedStatus(*files.cache, path);
   auto known = files.memo->find(path);

@@ -52,8 +52,8 @@ struct FileReader {
   /// page alone, past the cache, once (with what reading gave, when it has been read).
   std::vector<std::pair<FileIdentity, ReadResult>> unshared;
   /// In a batch, the statuses of the files that this page's line names, by native path, as
-  /// the batch examined them before any page was made.
-  std::vector<std::pair<std::string, StatResult>> known;
+  /// the batch examined them before any page was made (kept by the batch).
+  const std::vector<std::pair<std::string, StatResult>>* known = nullptr;
 };
 
 /// The path with every "/" turned into "\", as the readers open it.

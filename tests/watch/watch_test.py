@@ -416,6 +416,15 @@ class WatchTest(SiteTest):
 
 
 class ServeTest(SiteTest):
+    @staticmethod
+    def round_message(events):
+        """The next round's message but for a marker page's alone: under Wine a save of the
+        settling marker may come late and make a round of its own after the client connected."""
+        while True:
+            message = events.message()
+            if message.get("changed") != ["marker.html"] or message.get("failed"):
+                return message
+
     def start_serving(self):
         watch = self.start("--serve", "127.0.0.1:0")
         events = serve_lib.WebSocket(watch.port)
@@ -439,11 +448,13 @@ class ServeTest(SiteTest):
         watch, events = self.start_serving()
         write(self.path("p1.txt"), body("second"))
         watch.rounds_until("p1.html")
-        message = events.message()
+        message = self.round_message(events)
         self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
         write(self.path("p1.txt"), "no body tag\n")
         terminal = watch.next_round()
-        message = events.message()
+        while terminal.made == ["marker.html"] and not terminal.failed:
+            terminal = watch.next_round()
+        message = self.round_message(events)
         self.assertEqual(message["changed"], [])
         self.assertEqual([f["page"] for f in message["failed"]], ["p1.html"])
         # The lines the terminal showed, without its blank lines and its summary.
@@ -454,7 +465,7 @@ class ServeTest(SiteTest):
         self.assertIn(b"second", serve_lib.request(watch.port, "/p1.html").body)
         write(self.path("p1.txt"), body("mended"))
         watch.rounds_until("p1.html")
-        message = events.message()
+        message = self.round_message(events)
         self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
         self.assertEqual(watch.stop(), 0)
 
