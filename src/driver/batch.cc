@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -206,7 +207,8 @@ void examineOwnInputs(FileSystem& fileSystem, LinePlan& plan, FileReader& files)
 std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
                                             const std::vector<LinePlan>& plans) {
   std::vector<std::string> refusals(lines.size());
-  std::unordered_map<std::string, size_t> firstLine;  // the index of the line that writes it first
+  // The index of the line that writes it first, by the key the line's plan holds.
+  std::unordered_map<std::string_view, size_t> firstLine;
   firstLine.reserve(plans.size() * 2);
   for (size_t i = 0; i < lines.size(); ++i) {
     for (size_t w = 0; w < plans[i].writes.size(); ++w) {
@@ -376,7 +378,7 @@ const char* writtenFileMessage(const LinePlan& plan, size_t write) {
 // The files that the lines name to read, by the key of their folder and name and by identity,
 // each with the first line that names it.
 struct InputTables {
-  std::unordered_map<std::string, size_t> byKey;
+  std::unordered_map<std::string_view, size_t> byKey;  ///< keys held by the lines' plans
   std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
 };
 

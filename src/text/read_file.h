@@ -6,6 +6,7 @@
 #define VELMORA_TEXT_READ_FILE_H_
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -31,7 +32,8 @@ PageError writtenFileError(const WrittenFile& written);
 struct WrittenFileTable {
   std::vector<WrittenFile> files;
   std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
-  std::unordered_map<std::string, size_t> byKey;
+  /// The keys are held by whoever fills the table, as long as it is read.
+  std::unordered_map<std::string_view, size_t> byKey;
   /// The folders that hold them, which most reads miss.
   std::unordered_set<FileIdentity, FileIdentityHash> folders;
 };
