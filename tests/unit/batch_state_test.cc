@@ -79,3 +79,40 @@ TEST(BatchState, IsWrittenOnlyWhenChangedAndReadBack) {
   EXPECT_FALSE(writeBatchState(fs, read, &reason));
   EXPECT_NE(reason.find("no room"), std::string::npos) << reason;
 }
+
+// Digests that pages already recorded carry: a changed way of computing them would make every
+// page of every site again.
+TEST(SettingsDigest, KeepsTheValuesRecordedBefore) {
+  Settings empty;
+  Settings page;
+  page.inputPath = "page.tpl";
+  page.outputPath = "out\\a.html";
+  page.menuPath = "menu.txt";
+  page.menuTemplatePath = "menu.tpl";
+  page.sitePrefix = "https://example.org";
+  page.depFilePath = "a.d";
+  page.contentFiles["main"] = "a.txt";
+  page.contentFiles["side"] = "b.txt";
+  page.metaTags.push_back(GivenMetaTag{"lang", "en", ""});
+  page.metaTags.push_back(GivenMetaTag{"author", "Ann", ""});
+  page.metaTags.push_back(GivenMetaTag{"lang", "de", ""});  // replaces "en"
+  Settings copy;
+  copy.copyPath = "logo.png";
+  copy.outputPath = "logo.png";
+  Settings longer = page;  // lengths of three digits; a tag with no value
+  longer.inputPath = std::string(123, 'x');
+  longer.metaTags.push_back(GivenMetaTag{"a", "", ""});
+  struct Case {
+    const Settings* settings;
+    const char* work;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {&empty, "", "33ffe54af9396877"},    {&page, "", "4caf5209ea9ac60b"},
+      {&page, "site", "4d22640c2ff152e6"}, {&copy, "", "671f1ddb0ca03307"},
+      {&longer, "", "16423719aaa97425"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(settingsDigest(*c.settings, c.work), c.digest) << c.work;
+  }
+}
