@@ -337,6 +337,13 @@ class PosixFileSystem : public FileSystem {
     return std::unique_ptr<WriteHandle>(new PosixWriteHandle(fd));
   }
 
+  bool appendToFile(const std::string& path, const std::string& text, std::string* err) override {
+    int fd = open(nativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno, err);
+    PosixWriteHandle file(fd);
+    return file.write(text.data(), text.size(), err) && file.closeFile(err);
+  }
+
   bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {
     std::string native = nativePath(path);
     std::string folder = folderOf(native);

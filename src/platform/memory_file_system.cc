@@ -253,6 +253,24 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   return files_.erase(temp->path) == 1 || fail(kNoSuchFile, err);
 }
 
+bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& text,
+                                    std::string* err) {
+  std::string native = nativePath(path);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = files_.find(native);
+    if (found != files_.end() && found->second.kind == FileKind::Directory) {
+      return fail("Is a directory", err);
+    }
+    if (found == files_.end()) {
+      Entry& entry = files_[native];
+      entry.modifiedNanos = clock_;
+      entry.index = nextIndex_++;
+    }
+  }
+  return Handle(this, native).write(text.data(), text.size(), err);
+}
+
 int64_t MemoryFileSystem::now() {
   std::lock_guard<std::mutex> hold(lock_);
   return clock_;
