@@ -184,7 +184,6 @@ BatchState readBatchState(FileSystem& fileSystem) {
     state.text.reset();
     return state;
   }
-  state.headed = size > 0;
   state.cutShort = size > 0 && state.text[size - 1] != '\n';
   // About one record in every 40 bytes or so: fewer rehashes on the way.
   state.digests.reserve(size / 40 + 16);
@@ -223,10 +222,7 @@ bool writeBatchState(FileSystem& fileSystem, const BatchState& state, std::strin
   }
   // One write: runs appending at once each add whole lines. A line cut short is closed, as no
   // record, rather than joined to this run's first line or read as a record of a cut name.
-  std::string text;
-  text.reserve(sizeof kHeader + 2 + state.appended.size());
-  if (!state.headed) text += kHeader;
-  if (state.cutShort) text += "\r\n";
-  text += state.appended;
-  return fileSystem.appendToFile(kBatchStateFile, text, reason);
+  if (!state.cutShort)
+    return fileSystem.appendToFile(kBatchStateFile, kHeader, state.appended, reason);
+  return fileSystem.appendToFile(kBatchStateFile, kHeader, "\r\n" + state.appended, reason);
 }

@@ -28,7 +28,6 @@ struct BatchState {
   std::string appended;           ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;       ///< how many lines `appended` holds
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too
-  bool headed = false;            ///< the file was there, not empty (it has its header)
   bool cutShort = false;          ///< its last line had no line feed (a run killed while writing)
   std::unique_ptr<char[]> text;   ///< the file as read: the names that `digests` views
   std::deque<std::string> added;  ///< the names of outputs recorded since

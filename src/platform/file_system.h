@@ -107,10 +107,12 @@ class FileSystem {
   /// Closes and removes the temporary file `temp`.
   virtual bool removeTempFile(TempFile* temp, std::string* err) = 0;
 
-  /// Appends `text` to the end of the file at `path`, made when there is none, in one write
-  /// of a file opened for appending: text that other processes append at the same time goes
-  /// before or after it, never into it (on a local file system).
-  virtual bool appendToFile(const std::string& path, const std::string& text, std::string* err) = 0;
+  /// Appends `text` to the end of the file at `path` in one write of a file opened for
+  /// appending: text that other processes append at the same time goes before or after it,
+  /// never into it (on a local file system). When there is no file, this call makes it and
+  /// writes `header` first; of calls at once, only the one that made the file does.
+  virtual bool appendToFile(const std::string& path, const std::string& header,
+                            const std::string& text, std::string* err) = 0;
 
   /// Makes the folder `path` and every missing level above it, as makeFolders in
   /// platform/folders.h does (which the machine's file systems use).

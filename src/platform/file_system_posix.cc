@@ -337,11 +337,23 @@ class PosixFileSystem : public FileSystem {
     return std::unique_ptr<WriteHandle>(new PosixWriteHandle(fd));
   }
 
-  bool appendToFile(const std::string& path, const std::string& text, std::string* err) override {
-    int fd = open(nativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(errno, err);
-    PosixWriteHandle file(fd);
-    return file.write(text.data(), text.size(), err) && file.closeFile(err);
+  bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
+                    std::string* err) override {
+    std::string native = nativePath(path);
+    // Made here, or there already: the one call that makes it is the one that writes the header.
+    // A file removed between the two opens is made again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      bool made = fd >= 0;
+      if (!made && errno == EEXIST) fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;
+      if (fd < 0) return fail(errno, err);
+      PosixWriteHandle file(fd);
+      bool written = made ? file.write((header + text).data(), header.size() + text.size(), err)
+                          : file.write(text.data(), text.size(), err);
+      return written && file.closeFile(err);
+    }
+    return fail(ENOENT, err);
   }
 
   bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {

@@ -253,9 +253,10 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   return files_.erase(temp->path) == 1 || fail(kNoSuchFile, err);
 }
 
-bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& text,
-                                    std::string* err) {
+bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& header,
+                                    const std::string& text, std::string* err) {
   std::string native = nativePath(path);
+  bool made = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     auto found = files_.find(native);
@@ -266,9 +267,11 @@ bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& 
       Entry& entry = files_[native];
       entry.modifiedNanos = clock_;
       entry.index = nextIndex_++;
+      made = true;
     }
   }
-  return Handle(this, native).write(text.data(), text.size(), err);
+  std::string all = made ? header + text : text;
+  return Handle(this, native).write(all.data(), all.size(), err);
 }
 
 int64_t MemoryFileSystem::now() {

@@ -227,7 +227,7 @@ TEST(BatchState, ARewriteKeepsWhatAnotherRunAppendedMeanwhile) {
   BatchState state = readBatchState(fs);
   recordDigest(&state, "p0.html", 0xe);
   std::string reason;
-  ASSERT_TRUE(fs.appendToFile(kBatchStateFile, "000000000000000f other.html\n", &reason));
+  ASSERT_TRUE(fs.appendToFile(kBatchStateFile, "", "000000000000000f other.html\n", &reason));
   ASSERT_TRUE(writeBatchState(fs, state, &reason)) << reason;
   EXPECT_EQ(fileText(fs), std::string(kHeader) +
                               "000000000000000f other.html\n"

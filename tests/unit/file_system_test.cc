@@ -165,21 +165,21 @@ TEST_F(RealFileSystemTest, FollowsARelativeLinkFromTheLinksOwnFolder) {
   EXPECT_TRUE(fs->examineWriteTarget(at("out/p.html")).exists);
 }
 
-TEST_F(RealFileSystemTest, AppendsToAFileItMakesWhenThereIsNone) {
+TEST_F(RealFileSystemTest, AppendsToAFileItMakesWithItsHeaderWhenThereIsNone) {
   std::string err;
-  ASSERT_TRUE(fs->appendToFile(at("record"), "one\n", &err)) << err;
-  ASSERT_TRUE(fs->appendToFile(at("record"), "two", &err)) << err;
-  ASSERT_TRUE(fs->appendToFile(at("record"), "", &err)) << err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "one\n", &err)) << err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "two", &err)) << err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "", &err)) << err;
   std::ifstream in(at("record"), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "one\ntwo");
+  EXPECT_EQ(text.str(), "# head\none\ntwo");
   ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
-  EXPECT_FALSE(fs->appendToFile(at("folder"), "x\n", &err));
+  EXPECT_FALSE(fs->appendToFile(at("folder"), "", "x\n", &err));
   EXPECT_EQ(err, "Is a directory");
 }
 
-// Appends from many writers at once each land whole, none over another.
+// Appends from many writers at once each land whole, none over another, under one header.
 TEST_F(RealFileSystemTest, AppendsAtOnceFromManyWritersKeepEveryLineWhole) {
   const int kWriters = 8, kLines = 200;
   std::vector<std::thread> writers;
@@ -189,14 +189,19 @@ TEST_F(RealFileSystemTest, AppendsAtOnceFromManyWritersKeepEveryLineWhole) {
         std::string line = std::to_string(w) + " " + std::to_string(i) + " " +
                            std::string(200, static_cast<char>('a' + w)) + "\n";
         std::string err;
-        EXPECT_TRUE(fs->appendToFile(at("record"), line, &err)) << err;
+        EXPECT_TRUE(fs->appendToFile(at("record"), "# head\n", line, &err)) << err;
       }
     });
   }
   for (std::thread& writer : writers) writer.join();
   std::ifstream in(at("record"), std::ios::binary);
   std::set<std::string> lines;
+  int headers = 0;
   for (std::string line; std::getline(in, line);) {
+    if (line == "# head") {
+      ++headers;
+      continue;
+    }
     std::istringstream fields(line);
     int w = -1, i = -1;
     std::string filler;
@@ -204,6 +209,7 @@ TEST_F(RealFileSystemTest, AppendsAtOnceFromManyWritersKeepEveryLineWhole) {
     EXPECT_EQ(filler, std::string(200, static_cast<char>('a' + w))) << line;
     lines.insert(line);
   }
+  EXPECT_EQ(headers, 1);
   EXPECT_EQ(lines.size(), static_cast<size_t>(kWriters * kLines));
 }
 

@@ -5,19 +5,19 @@
 
 #include <string>
 
-TEST(MemoryFileSystem, AppendsToAFileItMakesWhenThereIsNoneUpToTheWriteLimit) {
+TEST(MemoryFileSystem, AppendsToAFileItMakesWithItsHeaderUpToTheWriteLimit) {
   MemoryFileSystem fs;
   std::string err;
-  ASSERT_TRUE(fs.appendToFile("out\\record", "one\n", &err)) << err;
-  ASSERT_TRUE(fs.appendToFile("out/record", "two\n", &err)) << err;
+  ASSERT_TRUE(fs.appendToFile("out\\record", "# head\n", "one\n", &err)) << err;
+  ASSERT_TRUE(fs.appendToFile("out/record", "# head\n", "two\n", &err)) << err;
   ASSERT_NE(fs.find("out/record"), nullptr);
-  EXPECT_EQ(fs.find("out/record")->bytes, "one\ntwo\n");
+  EXPECT_EQ(fs.find("out/record")->bytes, "# head\none\ntwo\n");
   // A full disk keeps what fitted: the last line is cut short.
-  fs.writeLimit = 10;
-  EXPECT_FALSE(fs.appendToFile("out/record", "three\n", &err));
+  fs.writeLimit = 17;
+  EXPECT_FALSE(fs.appendToFile("out/record", "# head\n", "three\n", &err));
   EXPECT_EQ(err, "No space left on device");
-  EXPECT_EQ(fs.find("out/record")->bytes, "one\ntwo\nth");
+  EXPECT_EQ(fs.find("out/record")->bytes, "# head\none\ntwo\nth");
   fs.addFolder("folder");
-  EXPECT_FALSE(fs.appendToFile("folder", "x\n", &err));
+  EXPECT_FALSE(fs.appendToFile("folder", "", "x\n", &err));
   EXPECT_EQ(err, "Is a directory");
 }
