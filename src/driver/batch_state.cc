@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "driver/output_file.h"
@@ -64,23 +63,28 @@ void appendHex(uint64_t digest, std::string* out) {
   out->append(text, 16);
 }
 
+// The value of each lowercase hex digit; 16 for any other byte.
+struct HexValues {
+  unsigned char of[256];
+  HexValues() {
+    for (unsigned char& value : of) value = 16;
+    for (unsigned i = 0; i < 16; ++i)
+      of[static_cast<unsigned char>(kHexDigits[i])] = static_cast<unsigned char>(i);
+  }
+};
+const HexValues kHexValues;
+
 // The value of 16 lowercase hex digits; false for anything else.
 bool parseHex(const char* text, uint64_t* digest) {
   uint64_t value = 0;
+  unsigned seen = 0;  // 16 or more once any byte is no digit
   for (size_t i = 0; i < 16; ++i) {
-    char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else {
-      return false;
-    }
-    value = value << 4 | digit;
+    unsigned digit = kHexValues.of[static_cast<unsigned char>(text[i])];
+    seen |= digit;
+    value = value << 4 | (digit & 15);
   }
   *digest = value;
-  return true;
+  return seen < 16;
 }
 
 // Takes the record lines of `text` into `digests`, a later line for an output in place of an
@@ -88,8 +92,7 @@ bool parseHex(const char* text, uint64_t* digest) {
 // (a run was killed while writing it), nor is one that ends in a carriage return: no name with
 // one is recorded, and a cut line is closed with one. Returns how many lines there were,
 // comments aside.
-size_t parseRecords(const char* text, size_t size,
-                    std::unordered_map<std::string_view, uint64_t>* digests) {
+size_t parseRecords(const char* text, size_t size, DigestTable* digests) {
   size_t lines = 0;
   const char* at = text;
   const char* end = text + size;
@@ -101,7 +104,7 @@ size_t parseRecords(const char* text, size_t size,
     // One line per page: its digest, a blank, its output.
     uint64_t digest;
     if (length > 17 && at[16] == ' ' && at[length - 1] != '\r' && parseHex(at, &digest)) {
-      (*digests)[std::string_view(at + 17, length - 17)] = digest;
+      digests->set(std::string_view(at + 17, length - 17), digest);
     }
     at = feed + 1;
   }
@@ -116,14 +119,15 @@ size_t parseRecords(const char* text, size_t size,
 bool rewriteBatchState(FileSystem& fileSystem, const BatchState& state, std::string* reason) {
   BatchState now = readBatchState(fileSystem);
   parseRecords(state.appended.data(), state.appended.size(), &now.digests);
-  std::vector<std::pair<std::string_view, uint64_t>> records(now.digests.begin(),
-                                                             now.digests.end());
-  std::sort(records.begin(), records.end());
+  std::vector<DigestTable::Record> records = now.digests.records();
+  std::sort(
+      records.begin(), records.end(),
+      [](const DigestTable::Record& a, const DigestTable::Record& b) { return a.name < b.name; });
   std::string text = kHeader;
-  for (const auto& record : records) {
-    appendHex(record.second, &text);
+  for (const DigestTable::Record& record : records) {
+    appendHex(record.digest, &text);
     text += ' ';
-    text.append(record.first.data(), record.first.size());
+    text.append(record.name.data(), record.name.size());
     text += '\n';
   }
   try {
@@ -177,35 +181,39 @@ uint64_t settingsDigest(const Settings& settings, const std::string& workFolder)
 
 BatchState readBatchState(FileSystem& fileSystem) {
   BatchState state;
-  size_t size = 0;
+  // A file as its status gives it comes in one read, into a buffer of its size.
+  FileStatus status;
   std::string reason;
-  if (fileSystem.readWholeFile(kBatchStateFile, false, 0, &state.text, &size, &reason) !=
+  if (!fileSystem.stat(kBatchStateFile, &status, &reason)) return state;
+  bool regular = status.kind == FileKind::Regular;
+  size_t size = regular ? static_cast<size_t>(status.size) : 0;
+  if (fileSystem.readWholeFile(kBatchStateFile, regular, size, &state.text, &size, &reason) !=
       ReadOutcome::Read) {
     state.text.reset();
     return state;
   }
   state.cutShort = size > 0 && state.text[size - 1] != '\n';
-  // About one record in every 40 bytes or so: fewer rehashes on the way.
-  state.digests.reserve(size / 40 + 16);
+  // A record of a short name takes some 25 bytes: the table seldom grows on the way.
+  state.digests.reserve(size / 25 + 1);
   state.lines = parseRecords(state.text.get(), size, &state.digests);
   return state;
 }
 
 bool settingsChangedSince(const BatchState& state, const std::string& output, uint64_t digest) {
-  auto found = state.digests.find(output);
-  return found != state.digests.end() && found->second != digest;
+  const uint64_t* recorded = state.digests.find(output);
+  return recorded && *recorded != digest;
 }
 
 void recordDigest(BatchState* state, const std::string& output, uint64_t digest) {
   // A name that a line of the file cannot hold is not recorded: its page is dated by its files.
   if (output.empty() || output.find_first_of("\r\n") != std::string::npos) return;
-  auto found = state->digests.find(output);
-  if (found != state->digests.end()) {
-    if (found->second == digest) return;
-    found->second = digest;
+  const uint64_t* recorded = state->digests.find(output);
+  if (recorded && *recorded == digest) return;
+  if (recorded) {
+    state->digests.set(output, digest);  // the name it has already stays its key
   } else {
     state->added.push_back(output);
-    state->digests.emplace(state->added.back(), digest);
+    state->digests.set(state->added.back(), digest);
   }
   appendHex(digest, &state->appended);
   state->appended += ' ';

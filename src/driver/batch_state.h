@@ -12,9 +12,8 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
+#include "driver/digest_table.h"
 #include "driver/settings.h"
 #include "platform/file_system.h"
 
@@ -24,7 +23,7 @@ extern const char kBatchStateFile[];
 /// The digests recorded, by output path (as the batch line names it, in the OS's form), and
 /// what the run adds to them. Read-only use (settingsChangedSince) is safe from many threads.
 struct BatchState {
-  std::unordered_map<std::string_view, uint64_t> digests;  ///< the last record of each output
+  DigestTable digests;            ///< the last record of each output
   std::string appended;           ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;       ///< how many lines `appended` holds
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too

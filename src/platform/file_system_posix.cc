@@ -340,13 +340,16 @@ class PosixFileSystem : public FileSystem {
   bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
                     std::string* err) override {
     std::string native = nativePath(path);
-    // Made here, or there already: the one call that makes it is the one that writes the header.
-    // A file removed between the two opens is made again.
+    // There already, or made here: the one call that makes it is the one that writes the
+    // header. A file that another run made between the two opens is opened again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      bool made = fd >= 0;
-      if (!made && errno == EEXIST) fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd < 0 && errno == ENOENT) continue;
+      bool made = false;
+      int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) {
+        fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) continue;
+      }
       if (fd < 0) return fail(errno, err);
       PosixWriteHandle file(fd);
       bool written = made ? file.write((header + text).data(), header.size() + text.size(), err)

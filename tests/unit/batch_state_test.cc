@@ -62,7 +62,7 @@ TEST(SettingsDigest, DiffersForEverySettingThatChangesTheOutput) {
 TEST(BatchState, IsWrittenOnlyWhenChangedAndReadBack) {
   MemoryFileSystem fs;
   BatchState state = readBatchState(fs);
-  EXPECT_TRUE(state.digests.empty());
+  EXPECT_EQ(state.digests.size(), 0u);
   recordDigest(&state, "a.html", 0x0123456789abcdef);
   recordDigest(&state, "with blank.html", 0xfedcba9876543210);
   recordDigest(&state, "line\nfeed.html", 0xfedcba9876543210);  // no line can hold it
@@ -183,7 +183,7 @@ TEST(BatchState, ReadsLinesThatAreNoRecordsAsNone) {
                                   "000000000000000a  two blanks.html\n");
   BatchState read = readBatchState(fs);
   ASSERT_EQ(read.digests.size(), 1u);
-  EXPECT_EQ(read.digests.begin()->first, " two blanks.html");
+  EXPECT_EQ(read.digests.records()[0].name, " two blanks.html");
 }
 
 TEST(BatchState, RewritesTheFileWholeOnlyWhenMostOfALongFileIsSuperseded) {
