@@ -230,7 +230,8 @@ bool writeBatchState(FileSystem& fileSystem, const BatchState& state, std::strin
   }
   // One write: runs appending at once each add whole lines. A line cut short is closed, as no
   // record, rather than joined to this run's first line or read as a record of a cut name.
-  if (!state.cutShort)
-    return fileSystem.appendToFile(kBatchStateFile, kHeader, state.appended, reason);
-  return fileSystem.appendToFile(kBatchStateFile, kHeader, "\r\n" + state.appended, reason);
+  std::string closed;
+  if (state.cutShort) closed = "\r\n" + state.appended;
+  return fileSystem.appendToFile(kBatchStateFile, kHeader, state.cutShort ? closed : state.appended,
+                                 reason);
 }
