@@ -235,7 +235,7 @@ struct Batch {
   std::vector<BatchLine> lines;              ///< a pattern line's pages, each a line of its own
   std::vector<PatternSearch> searches;       ///< what the pattern lines searched
   BatchState state;                          ///< what the pages were made with last
-  std::vector<std::string> digests;          ///< each line's settings, digested
+  std::vector<uint64_t> digests;             ///< each line's settings, digested
   std::vector<std::string> recordedOutputs;  ///< each line's output, as its digest is recorded
   std::vector<char> settingsChanged;         ///< each line's settings differ from those recorded
   std::vector<PageOutcome> outcomes;         ///< how each page ended
@@ -680,7 +680,7 @@ std::vector<BatchLine> expandLines(Batch& batch, std::vector<BatchLine> lines) {
 // keeps what its older output was made with.
 void recordSettings(Batch& batch) {
   for (size_t i = 0; i < batch.lines.size(); ++i) {
-    if (batch.outcomes[i] == PageOutcome::Failed || batch.digests[i].empty()) continue;
+    if (batch.outcomes[i] == PageOutcome::Failed || batch.recordedOutputs[i].empty()) continue;
     recordDigest(&batch.state, batch.recordedOutputs[i], batch.digests[i]);
   }
   std::string reason;

@@ -1,6 +1,6 @@
 // The one place that asks the operating system about files: the FileSystem that the layers
-// above are given (status, reading, mapping, the page's temporary files, replacement, removal
-// and the file system's clock), with its real implementation for this OS. Paths come in
+// above are given (status, reading, mapping, the page's temporary files, replacement, removal,
+// appending and the file system's clock), with its real implementation for this OS. Paths come in
 // velmora's own form (backslash separators); the real file system maps them to what its OS
 // expects, once, here. Every call that can fail says why in its `err` out-parameter.
 #ifndef VELMORA_PLATFORM_FILE_SYSTEM_H_
@@ -106,6 +106,13 @@ class FileSystem {
 
   /// Closes and removes the temporary file `temp`.
   virtual bool removeTempFile(TempFile* temp, std::string* err) = 0;
+
+  /// Appends `text` to the end of the file at `path` in one write of a file opened for
+  /// appending: text that other processes append at the same time goes before or after it,
+  /// never into it (on a local file system). When there is no file, this call makes it and
+  /// writes `header` first; of calls at once, only the one that made the file does.
+  virtual bool appendToFile(const std::string& path, const std::string& header,
+                            const std::string& text, std::string* err) = 0;
 
   /// Makes the folder `path` and every missing level above it, as makeFolders in
   /// platform/folders.h does (which the machine's file systems use).

@@ -337,6 +337,28 @@ class PosixFileSystem : public FileSystem {
     return std::unique_ptr<WriteHandle>(new PosixWriteHandle(fd));
   }
 
+  bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
+                    std::string* err) override {
+    std::string native = nativePath(path);
+    // There already, or made here: the one call that makes it is the one that writes the
+    // header. A file that another run made between the two opens is opened again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      bool made = false;
+      int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) {
+        fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) continue;
+      }
+      if (fd < 0) return fail(errno, err);
+      PosixWriteHandle file(fd);
+      bool written = made ? file.write((header + text).data(), header.size() + text.size(), err)
+                          : file.write(text.data(), text.size(), err);
+      return written && file.closeFile(err);
+    }
+    return fail(ENOENT, err);
+  }
+
   bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {
     std::string native = nativePath(path);
     std::string folder = folderOf(native);

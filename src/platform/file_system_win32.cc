@@ -539,6 +539,39 @@ class WindowsFileSystem : public FileSystem {
     return std::unique_ptr<WriteHandle>(new WindowsWriteHandle(fd));
   }
 
+  bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
+                    std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) {
+      return failWithBadPath(err);
+    }
+    // Append access alone: the system puts every write at the file's end as it then stands,
+    // whatever other handles write meanwhile. Opening always says whether the file was there:
+    // the one call that made it writes the header.
+    HANDLE handle = CreateFileW(wide.c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return failWithSystemError(err);
+    }
+    std::string all = GetLastError() == ERROR_ALREADY_EXISTS ? text : header + text;
+    const char* data = all.data();
+    size_t size = all.size();
+    bool written = true;
+    while (written && size > 0) {
+      DWORD ask = static_cast<DWORD>(size < (size_t{1} << 30) ? size : size_t{1} << 30);
+      DWORD done = 0;
+      written = WriteFile(handle, data, ask, &done, nullptr) != 0 || failWithSystemError(err);
+      if (written && done == 0) {
+        written = failWithErrno(ENOSPC, err);
+      }
+      data += done;
+      size -= done;
+    }
+    bool closed = CloseHandle(handle) != 0 || !written || failWithSystemError(err);
+    return written && closed;
+  }
+
   bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override {
     if (!createTempFile(path, temp, err)) {
       return false;

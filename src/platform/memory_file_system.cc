@@ -253,6 +253,27 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   return files_.erase(temp->path) == 1 || fail(kNoSuchFile, err);
 }
 
+bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& header,
+                                    const std::string& text, std::string* err) {
+  std::string native = nativePath(path);
+  bool made = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = files_.find(native);
+    if (found != files_.end() && found->second.kind == FileKind::Directory) {
+      return fail("Is a directory", err);
+    }
+    if (found == files_.end()) {
+      Entry& entry = files_[native];
+      entry.modifiedNanos = clock_;
+      entry.index = nextIndex_++;
+      made = true;
+    }
+  }
+  std::string all = made ? header + text : text;
+  return Handle(this, native).write(all.data(), all.size(), err);
+}
+
 int64_t MemoryFileSystem::now() {
   std::lock_guard<std::mutex> hold(lock_);
   return clock_;

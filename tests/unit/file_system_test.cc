@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pending_files.h"
@@ -160,6 +163,54 @@ TEST_F(RealFileSystemTest, FollowsARelativeLinkFromTheLinksOwnFolder) {
   ASSERT_EQ(lstat(at("out/p.html").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_TRUE(fs->examineWriteTarget(at("out/p.html")).exists);
+}
+
+TEST_F(RealFileSystemTest, AppendsToAFileItMakesWithItsHeaderWhenThereIsNone) {
+  std::string err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "one\n", &err)) << err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "two", &err)) << err;
+  ASSERT_TRUE(fs->appendToFile(at("record"), "# head\n", "", &err)) << err;
+  std::ifstream in(at("record"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "# head\none\ntwo");
+  ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+  EXPECT_FALSE(fs->appendToFile(at("folder"), "", "x\n", &err));
+  EXPECT_EQ(err, "Is a directory");
+}
+
+// Appends from many writers at once each land whole, none over another, under one header.
+TEST_F(RealFileSystemTest, AppendsAtOnceFromManyWritersKeepEveryLineWhole) {
+  const int kWriters = 8, kLines = 200;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, w] {
+      for (int i = 0; i < kLines; ++i) {
+        std::string line = std::to_string(w) + " " + std::to_string(i) + " " +
+                           std::string(200, static_cast<char>('a' + w)) + "\n";
+        std::string err;
+        EXPECT_TRUE(fs->appendToFile(at("record"), "# head\n", line, &err)) << err;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  std::ifstream in(at("record"), std::ios::binary);
+  std::set<std::string> lines;
+  int headers = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "# head") {
+      ++headers;
+      continue;
+    }
+    std::istringstream fields(line);
+    int w = -1, i = -1;
+    std::string filler;
+    fields >> w >> i >> filler;
+    EXPECT_EQ(filler, std::string(200, static_cast<char>('a' + w))) << line;
+    lines.insert(line);
+  }
+  EXPECT_EQ(headers, 1);
+  EXPECT_EQ(lines.size(), static_cast<size_t>(kWriters * kLines));
 }
 
 #endif  // _WIN32
