@@ -724,10 +724,26 @@ int finishReport(Batch& batch, BatchReport& report) {
   return finishBatchReport(report);
 }
 
+namespace {
+
+// The batches left to the system to let go when the process ends (held here, so they are not
+// lost memory): a run that ends with its batch leaves it, as the system drops a process's
+// memory at once, while giving back every line's plan piece by piece takes longer than many a
+// no-op batch. The rounds of a watch mode let theirs go.
+std::vector<std::unique_ptr<Batch>>* leftAtExit = new std::vector<std::unique_ptr<Batch>>;
+
+// Lets `batch` go, or leaves it for the end of the process when this run ends with it.
+void finishWith(std::unique_ptr<Batch> batch) {
+  if (!batch->round) leftAtExit->push_back(std::move(batch));
+}
+
+}  // namespace
+
 int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
              BatchRound* round) {
-  Batch batch{common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath),
-              fileSystem};
+  auto owned = std::make_unique<Batch>(
+      common, run.batchPath == "-" ? "standard input" : displayPath(run.batchPath), fileSystem);
+  Batch& batch = *owned;
   batch.round = round;
   std::string text, reason;
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
@@ -779,7 +795,9 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
       batch.results[i] = PageResult();
     }
     recordSettings(batch);
-    return finishReport(batch, report);
+    int status = finishReport(batch, report);
+    finishWith(std::move(owned));
+    return status;
   }
   if (!batch.lines.empty()) showProgress(report, 0, firstPage);
 
@@ -787,5 +805,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   reportPages(batch, report);
   workers.wait();
   recordSettings(batch);
-  return finishReport(batch, report);
+  int status = finishReport(batch, report);
+  finishWith(std::move(owned));
+  return status;
 }
