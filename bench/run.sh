@@ -14,7 +14,7 @@
 #
 # VELMORA names the binary to measure; by default the script builds one (Release, no tests)
 # into "${VELMORA_BUILD_DIR:-build}-bench". BENCH_RUNS sets the number of runs per figure
-# (BENCH_PATHOLOGICAL_RUNS those of the pathological inputs, default 3), BENCH_DIR the scratch
+# (BENCH_PATHOLOGICAL_RUNS those of the pathological inputs, default 9), BENCH_DIR the scratch
 # folder (by default a new one under /tmp, removed at the end; the pathological inputs take up
 # to 2.3 GB there for a while, 1.1 GB of content files and as much of pages).
 #
@@ -52,62 +52,9 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Tools built here: a timer that starts a command N times without a shell and prints each
-# run's wall time in nanoseconds ("{}" in an argument becomes the run's number), and the
-# statically linked "hello" that is the floor of starting a process.
-cat >"$work/spawn_timer.c" <<'EOF'
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <fcntl.h>
-
-extern char** environ;
-
-static long long now(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  int n = atoi(argv[1]);
-  char** args = calloc(argc, sizeof *args);
-  char numbers[64][32];
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  for (int run = 0; run < n; ++run) {
-    int slot = 0;
-    for (int i = 2; i < argc; ++i) {
-      char* mark = strstr(argv[i], "{}");
-      if (mark && slot < 64) {
-        snprintf(numbers[slot], sizeof numbers[slot], "%.*s%d%s", (int)(mark - argv[i]), argv[i],
-                 run, mark + 2);
-        args[i - 2] = numbers[slot++];
-      } else {
-        args[i - 2] = argv[i];
-      }
-    }
-    args[argc - 2] = NULL;
-    pid_t pid;
-    int status;
-    long long start = now();
-    if (posix_spawn(&pid, args[0], &quiet, NULL, args, environ) != 0) return 3;
-    waitpid(pid, &status, 0);
-    long long end = now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      fprintf(stderr, "spawn_timer: %s failed\n", args[0]);
-      return 1;
-    }
-    printf("%lld\n", end - start);
-  }
-  return 0;
-}
-EOF
+# run's wall time in nanoseconds ("{}" in an argument becomes the run's number; its source is
+# bench/spawn_timer.c), and the statically linked "hello" that is the floor of starting a
+# process.
 printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$work/hello.c"
 # Not a floor of the targets but the cost of what a tiny page cannot skip: reading the template
 # and writing the page through a temporary file and a rename (velmora keeps a page whole).
@@ -127,7 +74,7 @@ int main(int argc, char** argv) {
   return rename(temporary, argv[2]) != 0;
 }
 EOF
-cc -O2 -o "$work/spawn_timer" "$work/spawn_timer.c"
+cc -O2 -o "$work/spawn_timer" "$repo/bench/spawn_timer.c"
 cc -O2 -static -o "$work/hello" "$work/hello.c"
 cc -O2 -static -o "$work/page_writer" "$work/page_writer.c"
 # The floors of a batch: the pages of a list of sizes, names and content files, in threads.
@@ -460,120 +407,14 @@ for pages in "${sizes[@]}"; do
 done
 
 # ---------------------------------------------------------------------------------------------
-# 4. Pathological inputs: each at two sizes 4x apart, the larger one's peak memory beside, and
-#    the growth of the time from the smaller to the larger (linear: about 4). The batch of large
-#    content files at its larger size (1,000 pages of 1.1 MB) is also the batch's memory figure.
-cat >"$work/pathological.py" <<'PYTHON'
-import os, sys
-
-kind, n = sys.argv[1], int(sys.argv[2])
-def write(name, text):
-    with open(name, "w") as f:
-        f.write(text)
-if kind == "large-files":
-    # One content file of 1.1 MB a page, most of it the body, so each page is as large; the
-    # files are shared by the sizes (the smaller batch makes the first pages only).
-    os.makedirs("content", exist_ok=True)
-    line = ("Words of a large content file, one of many that a batch makes pages from. " * 4)[:299]
-    body = (line + "\n") * (1100000 // 300)
-    for i in range(n):
-        name = "content/c%04d.html" % i
-        if not os.path.exists(name):
-            write(name, "<html><head>@[DefTag:title:Page %d]</head>\n<body>\n%s</body></html>\n"
-                  % (i, body))
-    write("page.tpl", "<!DOCTYPE html>\n<html><head><title>@[Tag:title]</title></head>\n<body>\n"
-          "@[Content:main]\n</body></html>\n")
-    write("pages%d.batch" % n, "".join("-o p%04d.html -c main=content/c%04d.html\n" % (i, i)
-                                       for i in range(n)))
-elif kind == "warnings":
-    # An undefined meta-tag on every line: a warning each, with its place.
-    write("page.tpl", "".join("line %d @[Tag:undefined%d]\n" % (i, i) for i in range(n)))
-elif kind == "long-line":
-    # The same on one line: every warning's place is further along it.
-    write("page.tpl", "".join("@[Tag:u%d] " % i for i in range(n)) + "\n")
-elif kind == "includes":
-    # A chain of nested includes, each file in the template's folder.
-    for i in range(n - 1):
-        write("f%d.html" % i, "@[Include:f%d.html]" % (i + 1))
-    write("f%d.html" % (n - 1), "end\n")
-    write("page.tpl", "start\n@[Include:f0.html]\n")
-elif kind == "menu":
-    # A flat menu whose entries have no links: a warning each.
-    write("menu.txt", "".join("Entry %d\n" % i for i in range(n)))
-    write("menu.tpl", "N1: <li>@[MenuTitle]</li>\n")
-    write("page.tpl", "<ul>\n@[Menu]</ul>\n")
-else:
-    sys.exit("unknown input " + kind)
-PYTHON
-# The velmora options of each input but the page's output ({N}: the size); the batch names its
-# own pages.
-declare -A pathological_args=(
-  [large-files]="-i page.tpl -b pages{N}.batch"
-  [warnings]="-i page.tpl"
-  [long-line]="-i page.tpl"
-  [includes]="-i page.tpl -d page.d"
-  [menu]="-i page.tpl -m menu.txt -mt menu.tpl"
-)
-declare -A pathological_label=(
-  [large-files]="pages of 1.1 MB content files (pages; one -b run, -j 1; memory at -j $jobs)"
-  [warnings]="undefined meta-tags without -wt, one a line (tags)"
-  [long-line]="undefined meta-tags without -wt, all on one line (tags)"
-  [includes]="chain of nested includes, with -d (files)"
-  [menu]="menu entries without links, without -wl (entries)"
-)
-pathological=(large-files warnings long-line includes menu)
-# The smaller size of each; the larger is 4 times as large.
-if [ "$quick" = 1 ]; then
-  declare -A pathological_size=([large-files]=25 [warnings]=2500 [long-line]=2500 [includes]=1000
-    [menu]=5000)
-else
-  declare -A pathological_size=([large-files]=250 [warnings]=5000 [long-line]=5000 [includes]=2500
-    [menu]=10000)
-fi
-prun=${BENCH_PATHOLOGICAL_RUNS:-3}
-line "pathological inputs (median of $prun runs each; sizes 4x apart; growth: linear is about 4):"
-declare -A growth_of
-for kind in "${pathological[@]}"; do
-  folder=$work/pathological-$kind
-  row="" times=()
-  for n in "${pathological_size[$kind]}" $((4 * ${pathological_size[$kind]})); do
-    # The large content files stay for the larger batch, which takes them in.
-    [ "$kind" = large-files ] || rm -rf "$folder"
-    mkdir -p "$folder"
-    cd "$folder"
-    python3 "$work/pathological.py" "$kind" "$n"
-    options=${pathological_args[$kind]}
-    read -r -a args <<<"${options//\{N\}/$n}"
-    : >times.txt
-    if [ "$kind" = large-files ]; then
-      # Time grows with the pages made one after another (-j 1); memory with the pages in
-      # flight as well (-j as many as the cores).
-      for _ in $(seq "$prun"); do
-        rm -f p*.html
-        "$timer" 1 "$VELMORA" "${args[@]}" -j 1 >>times.txt
-      done
-      rm -f p*.html
-      peak_kb=$(/usr/bin/time -f %M "$VELMORA" "${args[@]}" -j "$jobs" 2>&1 >/dev/null | tail -1)
-      said=$("$VELMORA" "${args[@]}" -j "$jobs" 2>&1 >/dev/null | tail -1) || true
-      [ "$said" = "$n pages: 0 made, $n up to date, 0 failed" ] ||
-        { echo "the batch of $n pages of large content files said: $said" >&2; exit 1; }
-      large_peak_kb=$peak_kb large_peak_pages=$n
-      rm -f p*.html
-    else
-      # Every run makes a page of a name of its own, so that none is up to date.
-      "$timer" "$prun" "$VELMORA" "${args[@]}" -o "page{}.html" >>times.txt
-      peak_kb=$(/usr/bin/time -f %M "$VELMORA" "${args[@]}" -o peak.html 2>&1 >/dev/null | tail -1)
-    fi
-    t=$(median <times.txt)
-    times+=("$t")
-    row+=" $n: $(ms "$t") ms,"
-  done
-  growth_of[$kind]=$(ratio "${times[1]}" "${times[0]}")
-  line "  ${pathological_label[$kind]}:$row growth ${growth_of[$kind]}," \
-    "peak memory $((peak_kb / 1024)) MB at the larger size"
-  cd "$work"
-  rm -rf "$folder"
-done
+# 4. Pathological inputs (bench/pathological.sh): each at two sizes 4x apart, how time grows.
+pathological_results=$work/pathological.vars
+while IFS= read -r pathological_line; do line "$pathological_line"; done < <(BENCH_QUICK=$quick \
+  BENCH_DIR=$work BENCH_PATHOLOGICAL_RESULTS=$pathological_results \
+  bash "$repo/bench/pathological.sh" "$VELMORA")
+[ -s "$pathological_results" ] || { echo "bench/pathological.sh gave no figures" >&2; exit 1; }
+# The growth of each input (growth_of), their order and labels, and the large batch's memory.
+source "$pathological_results"
 
 line "growth: 200 MB / 100 MB page $(ratio "${big_of[200]}" "${big_of[100]}") (linear: 2)"
 if [ "${#sizes[@]}" -gt 1 ]; then

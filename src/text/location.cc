@@ -1,5 +1,6 @@
 #include "text/location.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -13,16 +14,22 @@ const size_t kLineIndexBlock = 1024;  // the bytes of a text that one entry of i
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 // Goes on counting over the bytes from `from` to `to`: the line feeds, and the characters of
-// the line after the last of them.
+// the line after the last of them. The line feeds are counted on their own, then the characters
+// after the last of them: loops simple enough for the compiler to take many bytes at a time,
+// where one loop deciding byte by byte took twice the instructions. Only a line that began in
+// the range is looked for backwards from its end.
 void countLines(const char* from, const char* to, size_t* lineFeeds, size_t* charsInLine) {
-  for (const char* p = from; p < to; ++p) {
-    if (*p == '\n') {
-      ++*lineFeeds;
-      *charsInLine = 0;
-    } else if (!isContinuationByte(*p)) {
-      ++*charsInLine;
-    }
+  size_t feeds = static_cast<size_t>(std::count(from, to, '\n'));
+  const char* lineStart = from;
+  if (feeds > 0) {
+    *lineFeeds += feeds;
+    *charsInLine = 0;
+    lineStart = to;
+    while (lineStart[-1] != '\n') --lineStart;
   }
+  size_t characters = 0;
+  for (const char* p = lineStart; p < to; ++p) characters += isContinuationByte(*p) ? 0u : 1u;
+  *charsInLine += characters;
 }
 
 void countIndex(const char* text, const LineIndex& index) {

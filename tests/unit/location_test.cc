@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,38 @@ TEST(Location, AnIndexGivesWhatCountingFromTheStartGives) {
       std::string counted = placeName(place);
       place.lines = &index;
       ASSERT_EQ(placeName(place), counted) << offset;
+    }
+  }
+}
+
+TEST(Location, LineAndColumnAreThoseOfAPlainCount) {
+  // Line feeds, multi-byte characters and stray continuation bytes in a random order, a stretch
+  // of several index blocks without a line feed, and line feeds on either side of block
+  // boundaries; every place is set beside a count made byte by byte.
+  std::string text;
+  uint32_t seed = 1;
+  while (text.size() < 6000) {
+    seed = seed * 1103515245u + 12345u;
+    const char* pieces[] = {"\n", "\xc3\xa9", "\xe2\x82\xac", "\x80", "a", "a", "\n\n"};
+    text += pieces[(seed >> 16) % 7];
+  }
+  text.replace(3000, 2600, std::string(2600, 'x'));
+  for (size_t at : {1022u, 1023u, 1024u, 2047u, 2049u, 5119u, 5120u}) text[at] = '\n';
+  LineIndex index;
+  size_t line = 1, column = 1;
+  for (size_t offset = 0; offset <= text.size(); ++offset) {
+    std::string expected = "f:" + std::to_string(line) + ":" + std::to_string(column);
+    Place place{"f", text.c_str(), text.c_str() + offset};
+    ASSERT_EQ(placeName(place), expected) << offset;
+    place.lines = &index;
+    ASSERT_EQ(placeName(place), expected) << offset;
+    if (offset == text.size()) break;
+    unsigned char c = static_cast<unsigned char>(text[offset]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xc0) != 0x80) {
+      ++column;
     }
   }
 }
