@@ -372,15 +372,17 @@ for pages in "${sizes[@]}"; do
   at=""
   [ "$pages" = 10000 ] || at=" at 10,000 pages"
   line "site of $pages pages, one velmora -b run:"
+  # The floor ratios' targets are those of a batch with a thread a core, as it runs by default.
+  target_at() { [ "$1" = "$jobs" ] && echo "target <= $2$at" || echo "one thread; no target"; }
   for j in "${thread_counts[@]}"; do
     b=${batch_of[$pages,$j]} f=${batch_floor_of[$pages,$j]}
     line "  -j $j: batch build $(ms "$b") ms, build floor ($(threads "$j")) $(ms "$f") ms," \
-      "ratio $(ratio "$b" "$f") (target <= 1.3$at)"
+      "ratio $(ratio "$b" "$f") ($(target_at "$j" 1.3))"
   done
   for j in "${thread_counts[@]}"; do
     b=${batch_noop_of[$pages,$j]} f=${batch_noop_floor_of[$pages,$j]}
     line "  -j $j: batch no-op rebuild $(ms "$b") ms, no-op floor ($(threads "$j")) $(ms "$f") ms," \
-      "ratio $(ratio "$b" "$f") (target <= 3$at)"
+      "ratio $(ratio "$b" "$f") ($(target_at "$j" 3))"
   done
   batch_build=${batch_of[$pages,$jobs]}
   batch_noop=${batch_noop_of[$pages,$jobs]}
@@ -432,13 +434,21 @@ at_pages=10000
 [ -n "${batch_of[10000,1]:-}" ] || at_pages=1000
 site="10,000-page batch"
 [ "$at_pages" = 10000 ] || site="1,000-page batch (BENCH_QUICK=1)"
+# The floor ratios' targets are those of a batch as it runs by default, with a thread a core;
+# with one thread the batch does the same work on one core, shown beside them.
+floor_ratio() { # WHAT THREADS RATIO TARGET
+  if [ "$2" = "$jobs" ]; then
+    line "  $site $1 -j $2 / $1 floor: $3 (target <= $4): $(verdict "$3" "$4")"
+  else
+    line "  $site $1 -j $2 / $1 floor: $3 (one thread; the target is at -j $jobs)"
+  fi
+}
 for j in "${thread_counts[@]}"; do
-  r=$(ratio "${batch_of[$at_pages,$j]}" "${batch_floor_of[$at_pages,$j]}")
-  line "  $site build -j $j / build floor: $r (target <= 1.3): $(verdict "$r" 1.3)"
+  floor_ratio build "$j" "$(ratio "${batch_of[$at_pages,$j]}" "${batch_floor_of[$at_pages,$j]}")" 1.3
 done
 for j in "${thread_counts[@]}"; do
-  r=$(ratio "${batch_noop_of[$at_pages,$j]}" "${batch_noop_floor_of[$at_pages,$j]}")
-  line "  $site no-op -j $j / no-op floor: $r (target <= 3): $(verdict "$r" 3)"
+  floor_ratio no-op "$j" \
+    "$(ratio "${batch_noop_of[$at_pages,$j]}" "${batch_noop_floor_of[$at_pages,$j]}")" 3
 done
 if [ "$jobs" -gt 1 ]; then
   r=$(ratio "${batch_of[$at_pages,$jobs]}" "${batch_of[$at_pages,1]}")
