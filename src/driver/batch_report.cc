@@ -14,7 +14,7 @@ const size_t kShownPath = 60;  // the most columns of a path the status line sho
 
 // Writes `text`; what goes to standard error leaves at once, as some C libraries buffer it when
 // it is a pipe: standard output, written after it, must not overtake it on a shared pipe.
-void write(FILE* file, const std::string& text) {
+void writeText(FILE* file, const std::string& text) {
   fwrite(text.data(), 1, text.size(), file);
   if (file == stderr) fflush(stderr);
 }
@@ -22,7 +22,7 @@ void write(FILE* file, const std::string& text) {
 // Blanks over the status line, so that what comes next begins on an empty line.
 void clearStatus(BatchReport& report) {
   if (report.statusWidth == 0) return;
-  write(stderr, "\r" + std::string(report.statusWidth, ' ') + "\r");
+  writeText(stderr, "\r" + std::string(report.statusWidth, ' ') + "\r");
   report.statusWidth = 0;
 }
 
@@ -84,7 +84,7 @@ BatchReport startBatchReport(size_t total, bool verbose) {
   report.total = total;
   report.terminal = isTerminal(stderr);
   if (verbose) {
-    write(stdout, bannerText());
+    writeText(stdout, bannerText());
     report.bannerShown = true;
   }
   return report;
@@ -100,7 +100,7 @@ void showPageResult(BatchReport& report, const PageResult& result) {
   if (messages.wantsBanner && !report.bannerShown) {
     clearStatus(report);
     cleared = true;
-    write(stdout, bannerText());
+    writeText(stdout, bannerText());
     report.bannerShown = true;
   }
   // Consecutive pieces for one stream go out in one write.
@@ -109,7 +109,7 @@ void showPageResult(BatchReport& report, const PageResult& result) {
   auto flushPending = [&]() {
     if (pending.empty()) return;
     if (pendingStream == Stream::Err) fflush(stdout);
-    write(pendingStream == Stream::Out ? stdout : stderr, pending);
+    writeText(pendingStream == Stream::Out ? stdout : stderr, pending);
     pending.clear();
   };
   for (const MessageChunk& chunk : messages.chunks) {
@@ -140,7 +140,7 @@ void showProgress(BatchReport& report, size_t done, const std::string& page) {
   // Blanks cover what a wider line before it left.
   size_t width = terminalWidth(line);
   if (width < report.statusWidth) line += std::string(report.statusWidth - width, ' ');
-  write(stderr, "\r" + line);
+  writeText(stderr, "\r" + line);
   report.statusWidth = std::max(width, report.statusWidth);
   fflush(stderr);
 }
@@ -149,8 +149,8 @@ void clearBatchStatus(BatchReport& report) { clearStatus(report); }
 
 int finishBatchReport(BatchReport& report) {
   clearStatus(report);
-  write(stderr, std::to_string(report.total) + (report.total == 1 ? " page: " : " pages: ") +
-                    std::to_string(report.made) + " made, " + std::to_string(report.upToDate) +
-                    " up to date, " + std::to_string(report.failed) + " failed\n");
+  writeText(stderr, std::to_string(report.total) + (report.total == 1 ? " page: " : " pages: ") +
+                        std::to_string(report.made) + " made, " + std::to_string(report.upToDate) +
+                        " up to date, " + std::to_string(report.failed) + " failed\n");
   return report.failed == 0 ? 0 : 1;
 }
