@@ -669,11 +669,16 @@ size_t startWorkers(Batch& batch, LineWorkers& workers, size_t count, const std:
 }
 
 // The lines of the batch file's text, each pattern line's pages in its place.
-std::vector<BatchLine> expandLines(Batch& batch, std::vector<BatchLine> lines) {
+std::vector<BatchLine> expandLines(Batch& batch, std::vector<BatchLine> lines,
+                                   LineWorkers& workers) {
   Messages messages;
   FolderLister list = [](const std::string& folder, std::vector<FolderEntry>* entries,
                          std::string* reason) { return listFolder(folder, entries, reason); };
-  return expandPatternLines(std::move(lines), batch.name, list, messages, &batch.searches);
+  SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
+    forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
+  };
+  return expandPatternLines(std::move(lines), batch.name, list, messages, &batch.searches,
+                            &sideBySide);
 }
 
 // Records what each page that was made or found up to date was made with; a page that failed
@@ -756,11 +761,14 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   batch.shared.startFolder = run.startFolder;
   size_t jobs = run.jobs > 0 ? static_cast<size_t>(run.jobs) : processorCount();
   // The threads are kept from the first step that needs them to the last page; a long batch
-  // file is split by them already.
+  // file is split by them already, and a pattern line's folders are listed by them.
   LineWorkers workers;
   std::string threadFailure;
-  if (jobs > 1 && text.size() >= kLongBatchText) workers.hire(jobs, &threadFailure);
-  batch.lines = expandLines(batch, parseBatchText(text, &workers));
+  bool mayHoldPattern = text.find('*') != std::string::npos;
+  if (jobs > 1 && (text.size() >= kLongBatchText || mayHoldPattern)) {
+    workers.hire(jobs, &threadFailure);
+  }
+  batch.lines = expandLines(batch, parseBatchText(text, &workers), workers);
   batch.shared.batch = true;
   size_t threads = batch.lines.size() <= 1 ? 1 : jobs;
   threads = std::min(threads, std::max<size_t>(batch.lines.size(), 1));

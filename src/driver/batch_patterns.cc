@@ -1,6 +1,8 @@
 #include "driver/batch_patterns.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -42,8 +44,8 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
 
 std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
                                           const std::string& batchName, const FolderLister& list,
-                                          Messages& messages,
-                                          std::vector<PatternSearch>* searches) {
+                                          Messages& messages, std::vector<PatternSearch>* searches,
+                                          const SideBySide* sideBySide) {
   std::vector<BatchLine> expanded;
   expanded.reserve(lines.size());
   for (BatchLine& line : lines) {
@@ -62,17 +64,27 @@ std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
     PatternSearch search;
     search.line = line.number;
     search.pattern = line.args[place.arg].substr(place.offset);
+    std::mutex recorded;  // folders may be listed from several threads at once
     FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
                                  std::string* reason) {
       // Named without a final separator (but a root stays one), so each folder is one name.
       std::string named = folder;
       while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
-      search.folders.push_back(named);
+      {
+        std::lock_guard<std::mutex> hold(recorded);
+        search.folders.push_back(named);
+      }
       return list(folder, entries, reason);
     };
     std::vector<FoundPage> pages;
     std::string error, reason;
-    if (!expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason)) {
+    bool matched =
+        expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason, sideBySide);
+    // In byte order, whatever order the threads listed them in.
+    std::sort(search.folders.begin(), search.folders.end());
+    search.folders.erase(std::unique(search.folders.begin(), search.folders.end()),
+                         search.folders.end());
+    if (!matched) {
       BatchLine failed = line;
       failed.error = reason.empty() ? error : error + ": " + reason;
       expanded.push_back(std::move(failed));

@@ -28,9 +28,11 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args);
 /// each with the pattern line's number. A pattern that matches nothing is warned about in
 /// `messages`, naming it and the line (`batchName`:LINE); a malformed pattern or a folder that
 /// cannot be listed makes the line one whose error says so. `searches`, when given, gets what
-/// each pattern line searched.
+/// each pattern line searched (its folders in byte order). `sideBySide`, when given, lists
+/// folders and makes pages side by side.
 std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
                                           const std::string& batchName, const FolderLister& list,
-                                          Messages& messages, std::vector<PatternSearch>* searches);
+                                          Messages& messages, std::vector<PatternSearch>* searches,
+                                          const SideBySide* sideBySide = nullptr);
 
 #endif  // VELMORA_DRIVER_BATCH_PATTERNS_H_

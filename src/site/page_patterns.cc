@@ -1,8 +1,25 @@
 #include "site/page_patterns.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
+
+// What listing a folder gave, its entries in byte order of their names.
+struct Listing {
+  ListOutcome outcome = ListOutcome::Missing;
+  std::vector<FolderEntry> entries;
+  std::string why;
+};
+
+// Lists `folder` with its entries sorted.
+Listing listSorted(const FolderLister& list, const std::string& folder) {
+  Listing listing;
+  listing.outcome = list(folder, &listing.entries, &listing.why);
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return listing;
+}
 
 // One search: the pattern, how folders are read, and what was found so far.
 struct Search {
@@ -12,15 +29,66 @@ struct Search {
   std::vector<FoundFile>* found;
   std::string* error;
   std::string* reason;
+  std::unordered_map<std::string, Listing> listed;  ///< folders listed ahead, by path below
 };
+
+// The path below the base of the entry `entry` of the folder `below`.
+std::string pathOf(const Search& search, const std::string& below, const FolderEntry& entry) {
+  return below.empty() ? entry.name : below + search.pattern.separator + entry.name;
+}
+
+// True when the search goes into the folder `path` (below the base), an entry of the folder
+// `below` whose links to folders are `links`; `links` is then those of `path`.
+bool goesInto(Search& search, const std::string& below, const FolderEntry& entry,
+              const std::string& path, std::vector<NameRange>* links) {
+  if (entry.link) links->push_back({below.empty() ? 0 : below.size() + 1, path.size()});
+  return search.matcher.mayMatchBelow(path + search.pattern.separator, *links);
+}
+
+// Lists, level by level and each level's folders side by side, every folder the search will go
+// into, so that the search itself finds them listed.
+void listAhead(Search& search, const SideBySide& sideBySide) {
+  struct Folder {
+    std::string below;
+    std::vector<NameRange> links;
+  };
+  std::vector<Folder> level{{"", {}}};
+  while (!level.empty()) {
+    std::vector<Listing> listings(level.size());
+    sideBySide(level.size(), [&](size_t i) {
+      listings[i] = listSorted(search.list, search.pattern.base + level[i].below);
+    });
+    std::vector<Folder> next;
+    for (size_t i = 0; i < level.size(); ++i) {
+      if (listings[i].outcome == ListOutcome::Listed) {
+        for (const FolderEntry& entry : listings[i].entries) {
+          if (entry.kind != FileKind::Directory) continue;
+          Folder inner{pathOf(search, level[i].below, entry), level[i].links};
+          if (goesInto(search, level[i].below, entry, inner.below, &inner.links)) {
+            next.push_back(std::move(inner));
+          }
+        }
+      }
+      search.listed.emplace(level[i].below, std::move(listings[i]));
+    }
+    level = std::move(next);
+  }
+}
 
 // Searches the folder `below` (a path below the base, "" for the base itself) whose names that
 // are links to folders are `links`. False when a folder cannot be listed.
 bool searchFolder(Search& search, const std::string& below, std::vector<NameRange>* links) {
   const std::string folder = search.pattern.base + below;
-  std::vector<FolderEntry> entries;
-  std::string why;
-  switch (search.list(folder, &entries, &why)) {
+  Listing listing;
+  auto ahead = search.listed.find(below);
+  if (ahead != search.listed.end()) {
+    listing = std::move(ahead->second);
+  } else {
+    listing = listSorted(search.list, folder);
+  }
+  std::vector<FolderEntry>& entries = listing.entries;
+  const std::string& why = listing.why;
+  switch (listing.outcome) {
     case ListOutcome::Listed:
       break;
     case ListOutcome::Missing:
@@ -30,21 +98,16 @@ bool searchFolder(Search& search, const std::string& below, std::vector<NameRang
       *search.reason = why;
       return false;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   std::vector<std::string> captures;
   for (const FolderEntry& entry : entries) {
-    size_t nameAt = below.empty() ? 0 : below.size() + 1;
-    std::string path = below.empty() ? entry.name : below + search.pattern.separator + entry.name;
+    std::string path = pathOf(search, below, entry);
     if (entry.kind != FileKind::Directory) {
       if (search.matcher.matches(path, *links, &captures)) {
         search.found->push_back({search.pattern.base + path, captures});
       }
       continue;
     }
-    if (entry.link) links->push_back({nameAt, path.size()});
-    bool ok = !search.matcher.mayMatchBelow(path + search.pattern.separator, *links) ||
-              searchFolder(search, path, links);
+    bool ok = !goesInto(search, below, entry, path, links) || searchFolder(search, path, links);
     if (entry.link) links->pop_back();
     if (!ok) return false;
   }
@@ -54,9 +117,10 @@ bool searchFolder(Search& search, const std::string& below, std::vector<NameRang
 }  // namespace
 
 bool findFiles(const PathPattern& pattern, const FolderLister& list, std::vector<FoundFile>* found,
-               std::string* error, std::string* reason) {
+               std::string* error, std::string* reason, const SideBySide* sideBySide) {
   found->clear();
-  Search search{pattern, list, PatternMatcher(pattern), found, error, reason};
+  Search search{pattern, list, PatternMatcher(pattern), found, error, reason, {}};
+  if (sideBySide) listAhead(search, *sideBySide);
   std::vector<NameRange> links;
   return searchFolder(search, "", &links);
 }
@@ -108,7 +172,8 @@ bool findPatternPlace(const LineArguments& line, const std::vector<InputPlace>& 
 
 bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
                        const InputPlace& place, const FolderLister& list,
-                       std::vector<FoundPage>* pages, std::string* error, std::string* reason) {
+                       std::vector<FoundPage>* pages, std::string* error, std::string* reason,
+                       const SideBySide* sideBySide) {
   pages->clear();
   std::vector<std::vector<size_t>> quoted = quotedStarsByArgument(line);
   const std::string& patternArg = line.args.at(place.arg);
@@ -142,17 +207,36 @@ bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>&
     fills.push_back(std::move(fill));
   }
   std::vector<FoundFile> found;
-  if (!findFiles(pattern, list, &found, error, reason)) return false;
-  pages->reserve(found.size());
-  std::string filled;
-  for (const FoundFile& file : found) {
-    FoundPage page{line.args, file.path};
+  if (!findFiles(pattern, list, &found, error, reason, sideBySide)) return false;
+  // Each page is made on its own; the first file whose page cannot be made names the error.
+  pages->assign(found.size(), FoundPage());
+  std::vector<std::string> errors(found.size());
+  std::vector<char> failed(found.size(), 0);
+  auto makePage = [&](size_t i) {
+    const FoundFile& file = found[i];
+    FoundPage& page = (*pages)[i];
+    page.args = line.args;
+    page.file = file.path;
     page.args[place.arg] = patternArg.substr(0, place.offset) + file.path;
+    std::string filled;
     for (const Fill& fill : fills) {
-      if (!fillWildcards(fill.text, fill.quotedStars, file.captures, &filled, error)) return false;
+      if (!fillWildcards(fill.text, fill.quotedStars, file.captures, &filled, &errors[i])) {
+        failed[i] = 1;
+        return;
+      }
       page.args[fill.arg] = line.args[fill.arg].substr(0, fill.offset) + filled;
     }
-    pages->push_back(std::move(page));
+  };
+  if (sideBySide) {
+    (*sideBySide)(found.size(), makePage);
+  } else {
+    for (size_t i = 0; i < found.size(); ++i) makePage(i);
+  }
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!failed[i]) continue;
+    *error = std::move(errors[i]);
+    pages->clear();
+    return false;
   }
   return true;
 }

@@ -18,6 +18,12 @@
 using FolderLister = std::function<ListOutcome(
     const std::string& folder, std::vector<FolderEntry>* entries, std::string* reason)>;
 
+/// Runs `job(i)` for every `i` below `count`, side by side where it can, and returns when every
+/// call has returned (the batch passes its threads). Where it is given, the folders of a level
+/// are listed side by side (the lister is then called from several threads at once) and the
+/// pages are made so; what is found is the same, in the same order.
+using SideBySide = std::function<void(size_t count, const std::function<void(size_t i)>& job)>;
+
 /// A file that a pattern matched: its path (the pattern's base and the names below it, joined
 /// by the pattern's separator) and what each wildcard took.
 struct FoundFile {
@@ -31,7 +37,7 @@ struct FoundFile {
 /// cannot make the walk endless); a '*' or a name does. A missing folder holds no match; one
 /// that cannot be listed ends the search: false, with `error` naming it and `reason` why.
 bool findFiles(const PathPattern& pattern, const FolderLister& list, std::vector<FoundFile>* found,
-               std::string* error, std::string* reason);
+               std::string* error, std::string* reason, const SideBySide* sideBySide = nullptr);
 
 /// Where an argument of a line holds an input path: argument `arg`, from byte `offset` on (the
 /// value of -i, or the part after "LABEL=" of the value of -c).
@@ -67,6 +73,7 @@ struct FoundPage {
 /// be listed.
 bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
                        const InputPlace& place, const FolderLister& list,
-                       std::vector<FoundPage>* pages, std::string* error, std::string* reason);
+                       std::vector<FoundPage>* pages, std::string* error, std::string* reason,
+                       const SideBySide* sideBySide = nullptr);
 
 #endif  // VELMORA_SITE_PAGE_PATTERNS_H_

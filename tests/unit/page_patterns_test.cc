@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "driver/parallel_lines.h"
 
 namespace {
 
@@ -239,4 +242,68 @@ TEST(ExpandPatternLine, RefusesMoreWildcardsThanThePatternBeforeListingAnything)
                                  tree.lister(), &pages, &error, &reason));
   EXPECT_NE(error.find("three '*'"), std::string::npos);
   EXPECT_TRUE(tree.listed.empty());
+}
+
+// Listing the folders of a level side by side (and making the pages so) finds the same files in
+// the same order, with the same error, and still lists each folder once.
+TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
+  FakeTree tree;
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int c = 0; c < 4; ++c) {
+        tree.file("p/s" + std::to_string(a) + "/t" + std::to_string(b) + "/f" + std::to_string(c) +
+                  ".html");
+      }
+      tree.file("p/s" + std::to_string(a) + "/g" + std::to_string(b) + ".html");
+    }
+  }
+  tree.file("p/.hidden/x.html");
+  tree.linkedFolder("p/s1/up", {"c.html"});
+  LineWorkers workers;
+  std::string err;
+  ASSERT_EQ(workers.hire(4, &err), 4u);
+  SideBySide sideBySide = [&](size_t count, const std::function<void(size_t)>& job) {
+    forEachLine(workers, count, [&](size_t i, size_t) { job(i); });
+  };
+  std::mutex lock;
+  FolderLister alone = tree.lister();
+  FolderLister locked = [&](const std::string& path, std::vector<FolderEntry>* entries,
+                            std::string* reason) {
+    std::lock_guard<std::mutex> hold(lock);
+    return alone(path, entries, reason);
+  };
+  for (bool unreadable : {false, true}) {
+    if (unreadable) tree.unreadable["p/s3/t2"] = "Permission denied";
+    for (const char* text : {"p/**.html", "p/*/*.html", "p/*/t1/*.html", "p/s1/**", "p/*/up/*"}) {
+      PathPattern pattern;
+      std::string error, reason, sideError, sideReason;
+      ASSERT_TRUE(parsePattern(text, {}, &pattern, &error)) << error;
+      std::vector<FoundFile> found, side;
+      bool ok = findFiles(pattern, alone, &found, &error, &reason);
+      tree.listed.clear();
+      bool sideOk = findFiles(pattern, locked, &side, &sideError, &sideReason, &sideBySide);
+      EXPECT_EQ(sideOk, ok) << text;
+      EXPECT_EQ(sideError, error) << text;
+      EXPECT_EQ(sideReason, reason) << text;
+      if (ok) {
+        EXPECT_EQ(paths(side), paths(found)) << text;
+        for (size_t i = 0; i < found.size() && i < side.size(); ++i) {
+          EXPECT_EQ(side[i].captures, found[i].captures) << text;
+        }
+      }
+      for (const auto& folder : tree.listed) EXPECT_EQ(folder.second, 1) << folder.first;
+    }
+  }
+  tree.unreadable.clear();
+  std::vector<FoundPage> pages, sidePages;
+  std::string error, reason;
+  LineArguments args = line({"-c", "main=p/**.html", "-o", "out/**.html"});
+  ASSERT_TRUE(expandPatternLine(args, {{1, 5}}, {1, 5}, alone, &pages, &error, &reason));
+  ASSERT_TRUE(
+      expandPatternLine(args, {{1, 5}}, {1, 5}, locked, &sidePages, &error, &reason, &sideBySide));
+  ASSERT_EQ(sidePages.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(sidePages[i].args, pages[i].args);
+    EXPECT_EQ(sidePages[i].file, pages[i].file);
+  }
 }
