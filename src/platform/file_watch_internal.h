@@ -145,6 +145,30 @@ class FolderPlacement {
   std::map<int, std::set<std::string>> pathsOfId_;
 };
 
+/// A system watcher of whole folders placed by FolderPlacement, which is of no more use once
+/// the system's watches ran out (`ranOut` says which limit to raise).
+class PlacedFolderWatcher : public NativeWatcher, protected SystemFolderWatches {
+ public:
+  bool tryWatch(const WatchList& list, std::string* why) override {
+    if (placement_.set(list) && !exhausted_) return true;
+    if (why) *why = ranOut_;
+    exhausted_ = true;
+    return false;
+  }
+
+  bool broken(std::string* why) const override {
+    if (exhausted_) *why = ranOut_;
+    return exhausted_;
+  }
+
+ protected:
+  explicit PlacedFolderWatcher(const char* ranOut) : ranOut_(ranOut), placement_(this) {}
+
+  const char* ranOut_;
+  FolderPlacement placement_;
+  bool exhausted_ = false;  ///< the system's watches ran out
+};
+
 /// The watcher that compares file statuses every `options.pollMillis`.
 std::unique_ptr<FileWatcher> newPollingWatcher(const WatchOptions& options);
 

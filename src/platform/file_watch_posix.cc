@@ -144,22 +144,10 @@ const char kWatchesRanOut[] =
     "the system's inotify watches ran out (raise the limit fs.inotify.max_user_watches, in "
     "/proc/sys/fs/inotify/max_user_watches)";
 
-class InotifyWatcher : public NativeWatcher, private SystemFolderWatches {
+class InotifyWatcher : public PlacedFolderWatcher {
  public:
-  InotifyWatcher(int fd, int limit) : fd_(fd), limit_(limit), placement_(this) {}
+  InotifyWatcher(int fd, int limit) : PlacedFolderWatcher(kWatchesRanOut), fd_(fd), limit_(limit) {}
   ~InotifyWatcher() override { close(fd_); }
-
-  bool tryWatch(const WatchList& list, std::string* why) override {
-    if (placement_.set(list) && !exhausted_) return true;
-    if (why) *why = kWatchesRanOut;
-    exhausted_ = true;
-    return false;
-  }
-
-  bool broken(std::string* why) const override {
-    if (exhausted_) *why = kWatchesRanOut;
-    return exhausted_;
-  }
 
   bool wait(int64_t timeoutMillis, WatchEvents* events) override {
     int64_t deadline = timeoutMillis < 0 ? 0 : steadyNanos() + timeoutMillis * 1000000LL;
@@ -232,8 +220,6 @@ class InotifyWatcher : public NativeWatcher, private SystemFolderWatches {
 
   int fd_;
   int limit_;
-  FolderPlacement placement_;
-  bool exhausted_ = false;
 };
 
 }  // namespace

@@ -148,28 +148,18 @@ const char kWatchesRanOut[] =
     "the system's folder watches ran out (ReadDirectoryChangesW found no resources for another "
     "folder; fewer watched folders, or more memory, would do)";
 
-class DirectoryWatcher : public NativeWatcher, private SystemFolderWatches {
+class DirectoryWatcher : public PlacedFolderWatcher {
  public:
   DirectoryWatcher(int limit, int pollMillis)
-      : limit_(limit), pollMillis_(pollMillis < 1 ? 1 : pollMillis), placement_(this) {}
+      : PlacedFolderWatcher(kWatchesRanOut),
+        limit_(limit),
+        pollMillis_(pollMillis < 1 ? 1 : pollMillis) {}
 
   ~DirectoryWatcher() override {
     for (auto& request : requests_) retire(std::move(request.second));
     requests_.clear();
     // The cancelled requests' routines run in an alertable wait of this thread.
     for (int i = 0; i < 200 && anyInFlight(); ++i) SleepEx(10, TRUE);
-  }
-
-  bool tryWatch(const WatchList& list, std::string* why) override {
-    if (placement_.set(list) && !exhausted_) return true;
-    if (why) *why = kWatchesRanOut;
-    exhausted_ = true;
-    return false;
-  }
-
-  bool broken(std::string* why) const override {
-    if (exhausted_) *why = kWatchesRanOut;
-    return exhausted_;
   }
 
   bool wait(int64_t timeoutMillis, WatchEvents* events) override {
@@ -342,11 +332,9 @@ class DirectoryWatcher : public NativeWatcher, private SystemFolderWatches {
 
   int limit_;
   int pollMillis_;
-  FolderPlacement placement_;
   std::map<int, std::unique_ptr<Request>> requests_;
   std::vector<std::unique_ptr<Request>> retired_;
   int nextId_ = 1;
-  bool exhausted_ = false;
 };
 
 }  // namespace
