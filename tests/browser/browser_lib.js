@@ -109,4 +109,19 @@ class Checks {
   }
 }
 
-module.exports = { LIMIT_MS, option, launchBrowser, waitIn, connected, heading, overlayText, Checks };
+// Opens a tab on each of the pages `names` of `site`, each connected to its live reload; the
+// script errors of every tab are gathered in `errors`.
+async function openConnectedTabs(browser, site, names) {
+  const tabs = [];
+  const errors = [];
+  for (let i = 0; i < names.length; ++i) tabs.push(await browser.newPage());
+  for (const tab of tabs) tab.on('pageerror', (error) => errors.push(error.message));
+  for (let i = 0; i < names.length; ++i) await tabs[i].goto(site.url(names[i]));
+  for (const tab of tabs) await connected(tab);
+  return { tabs, errors };
+}
+
+module.exports = {
+  LIMIT_MS, option, launchBrowser, waitIn, connected, heading, overlayText, Checks,
+  openConnectedTabs,
+};

@@ -13,7 +13,7 @@
 const assert = require('assert');
 const path = require('path');
 const {
-  option, launchBrowser, waitIn, connected, heading, overlayText, Checks,
+  option, launchBrowser, waitIn, connected, heading, overlayText, Checks, openConnectedTabs,
 } = require('./browser_lib');
 const { DriverSite } = require('./driver_site');
 
@@ -61,14 +61,8 @@ async function main() {
   const check = (name, body) => checks.check(name, body);
 
   try {
-    const home = await browser.newPage();
-    const other = await browser.newPage();
-    const errors = [];
-    for (const tab of [home, other]) tab.on('pageerror', (error) => errors.push(error.message));
-    await home.goto(site.url('index.html'));
-    await other.goto(site.url('other.html'));
-    await connected(home);
-    await connected(other);
+    const { tabs: [home, other], errors } =
+      await openConnectedTabs(browser, site, ['index.html', 'other.html']);
     await mark(home, 'home before');
     await mark(other, 'other before');
 

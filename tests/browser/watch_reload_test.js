@@ -16,6 +16,7 @@ const path = require('path');
 const readline = require('readline');
 const {
   LIMIT_MS, option, launchBrowser, waitIn, connected, heading, overlayText, Checks,
+  openConnectedTabs,
 } = require('./browser_lib');
 
 
@@ -111,14 +112,8 @@ async function main() {
   const check = (name, body) => checks.check(name, body);
 
   try {
-    const home = await browser.newPage();
-    const other = await browser.newPage();
-    const errors = [];
-    for (const tab of [home, other]) tab.on('pageerror', (error) => errors.push(error.message));
-    await home.goto(site.url('index.html'));
-    await other.goto(site.url('other.html'));
-    await connected(home);
-    await connected(other);
+    const { tabs: [home, other], errors } =
+      await openConnectedTabs(browser, site, ['index.html', 'other.html']);
     await other.evaluate(() => { window.velmoraTestMark = 'kept'; });
 
     await check('a saved content file shows its new text without a manual reload', async () => {
