@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/batch_file.h"
-#include "site/page_patterns.h"
+#include "batch/batch_file.h"
+#include "paths/page_patterns.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,9 @@
 /// One line of the menu file: its title, its link (may be empty), its depth (0 = top) and where
 /// the line starts in the menu file's text.
 struct MenuEntry {
-  MenuEntry(const std::string& title, const std::string& link, int32_t level, const char* line)
-      : title(title), link(link), level(level), line(line) {}
+  MenuEntry(const std::string& entryTitle, const std::string& entryLink, int32_t entryLevel,
+            const char* lineStart)
+      : title(entryTitle), link(entryLink), level(entryLevel), line(lineStart) {}
   std::string title;
   std::string link;
   int32_t level;

@@ -168,8 +168,8 @@ size_t mappedLength(size_t size) {
 // pending files, and the permission bits it gets when it is put in place.
 class PosixWriteHandle : public WriteHandle {
  public:
-  explicit PosixWriteHandle(int fd, PendingEntry entry = nullptr, uint32_t permissions = 0)
-      : entry(entry), permissions(permissions), fd_(fd) {}
+  explicit PosixWriteHandle(int fd, PendingEntry pending = nullptr, uint32_t finalPermissions = 0)
+      : entry(pending), permissions(finalPermissions), fd_(fd) {}
   ~PosixWriteHandle() override { closeFile(nullptr); }
 
   bool write(const char* data, size_t size, std::string* err) override {

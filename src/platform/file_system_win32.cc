@@ -152,7 +152,7 @@ size_t wideLength(const std::string& name) {
 // among the pending files, which it keeps after it is closed until the file is gone.
 class WindowsWriteHandle : public WriteHandle {
  public:
-  explicit WindowsWriteHandle(int fd, PendingEntry entry = nullptr) : entry(entry), fd_(fd) {}
+  explicit WindowsWriteHandle(int fd, PendingEntry pending = nullptr) : entry(pending), fd_(fd) {}
   ~WindowsWriteHandle() override { closeFile(nullptr); }
 
   bool write(const char* data, size_t size, std::string* err) override {

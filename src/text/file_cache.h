@@ -63,7 +63,7 @@ struct FileIdentityHash {
 /// that threads that look up different files rarely meet; an entry is filled under a lock of
 /// its own, which is never held while a shard's lock is taken.
 struct FileCache {
-  explicit FileCache(FileSystem& fileSystem) : fileSystem(fileSystem) {}
+  explicit FileCache(FileSystem& files) : fileSystem(files) {}
   FileSystem& fileSystem;  ///< where the files are examined and read
   struct StatEntry;
   struct TextEntry;

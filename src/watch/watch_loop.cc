@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "watch/temporary_names.h"
+#include "watch/editor_files.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ struct Watched {
   }
 
   bool counts(const std::string& path) const {
-    if (isTemporaryFileName(path)) return false;
+    if (isMomentaryFileName(path)) return false;
     std::string key = watchKey(path);
     return !ownOutputs.count(key) || fileKeys.count(key);
   }

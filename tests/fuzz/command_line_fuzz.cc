@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
 #include "fuzz_harness.h"
+#include "page/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments = {"velmora"};

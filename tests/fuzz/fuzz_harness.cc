@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/output_file.h"
+#include "page/output_file.h"
 #include "text/page_error.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/page.h"
+#include "page/make_page.h"
 
 /// Gives the page an output that keeps nothing, so that the renderers have a page to write to.
 void openNullOutput(Page& page);

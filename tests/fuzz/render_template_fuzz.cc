@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/page.h"
 #include "fuzz_harness.h"
+#include "page/command_line.h"
+#include "page/make_page.h"
 
 namespace {
 

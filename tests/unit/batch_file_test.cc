@@ -1,11 +1,11 @@
-#include "driver/batch_file.h"
+#include "batch/batch_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/parallel_lines.h"
+#include "batch/parallel_lines.h"
 
 TEST(SplitBatchLine, SplitsAtBlanksAndTabsAndKeepsQuotedParts) {
   struct Case {

@@ -1,4 +1,4 @@
-#include "driver/batch_patterns.h"
+#include "batch/batch_patterns.h"
 
 #include <gtest/gtest.h>
 

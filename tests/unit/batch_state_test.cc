@@ -1,4 +1,4 @@
-#include "driver/batch_state.h"
+#include "batch/batch_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 TEST(SettingsDigest, DiffersForEverySettingThatChangesTheOutput) {
   Settings base;

@@ -1,4 +1,4 @@
-#include "driver/dep_file.h"
+#include "page/dep_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/digest_table.h"
+#include "batch/digest_table.h"
 
 #include <gtest/gtest.h>
 

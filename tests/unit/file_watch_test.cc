@@ -51,9 +51,9 @@ TEST_P(FileWatchScenario, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFileSystem, FileWatchScenario, testing::ValuesIn(allScenarios()),
-                         [](const testing::TestParamInfo<ScenarioParam>& info) {
-                           return std::string(info.param.scenario.name) +
-                                  (info.param.polling ? "_Polling" : "_Native");
+                         [](const testing::TestParamInfo<ScenarioParam>& param) {
+                           return std::string(param.param.scenario.name) +
+                                  (param.param.polling ? "_Polling" : "_Native");
                          });
 
 namespace {

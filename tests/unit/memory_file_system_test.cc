@@ -1,5 +1,5 @@
 // The in-memory file system's own behaviour, where tests of the layers above rely on it.
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 #include <gtest/gtest.h>
 

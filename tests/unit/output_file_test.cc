@@ -1,12 +1,12 @@
-#include "driver/output_file.h"
+#include "page/output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/page.h"
-#include "platform/memory_file_system.h"
+#include "page/make_page.h"
+#include "support/memory_file_system.h"
 #include "text/page_error.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "driver/output_folder.h"
+#include "page/output_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 #include "text/page_error.h"
 
 TEST(MakeFolderOf, MakesEveryMissingLevelAndNamesTheOneInTheWay) {

@@ -1,4 +1,4 @@
-#include "site/page_patterns.h"
+#include "paths/page_patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parallel_lines.h"
+#include "batch/parallel_lines.h"
 
 namespace {
 

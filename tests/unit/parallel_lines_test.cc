@@ -1,4 +1,4 @@
-#include "driver/parallel_lines.h"
+#include "batch/parallel_lines.h"
 
 #include <gtest/gtest.h>
 

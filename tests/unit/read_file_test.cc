@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 #include "text/page_error.h"
 
 namespace {

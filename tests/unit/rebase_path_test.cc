@@ -1,4 +1,4 @@
-#include "site/rebase_path.h"
+#include "paths/rebase_path.h"
 
 #include <gtest/gtest.h>
 

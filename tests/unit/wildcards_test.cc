@@ -1,4 +1,4 @@
-#include "site/wildcards.h"
+#include "paths/wildcards.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,31 @@
+// The page's dependency file in the make syntax that make and ninja read: the output as the
+// target, every input of the page as a prerequisite, and an empty rule for each input.
+#ifndef VELMORA_PAGE_DEP_FILE_H_
+#define VELMORA_PAGE_DEP_FILE_H_
+
+#include <string>
+#include <vector>
+
+#include "page/page.h"
+
+/// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
+std::string escapeForMake(const std::string& path);
+
+/// Writes the page's dependency file for the page's sources, walked whole, into `output`,
+/// written out but not yet in place (commitDepFile puts it there); throws "can not write
+/// dependency file".
+void prepareDepFile(Page& page, OutputFile& output);
+
+/// Puts a dependency file that prepareDepFile wrote in place; throws "can not write dependency
+/// file".
+void commitDepFile(OutputFile& output);
+
+/// Puts the page, written out, and its dependency file (when it has one) in place: both are
+/// written out before either is put in place, so that a page whose dependency file cannot be
+/// written keeps its older page. `cannotWrite` begins the page's error.
+void commitPageAndDepFile(Page& page, const char* cannotWrite);
+
+/// Writes the page's dependency file in one step.
+void writeDepFile(Page& page);
+
+#endif  // VELMORA_PAGE_DEP_FILE_H_

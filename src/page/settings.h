@@ -1,0 +1,44 @@
+// The settings of one page, filled by the command-line scan (and, in a batch, by the page's
+// line on top of the common options) and only read afterwards; and the options of the run.
+#ifndef VELMORA_PAGE_SETTINGS_H_
+#define VELMORA_PAGE_SETTINGS_H_
+
+#include <string>
+#include <vector>
+
+#include "template/content_files.h"
+#include "template/meta_tags.h"
+
+struct Settings {
+  bool verbose = false;
+  bool warnEmptyMenuLink = true;
+  bool warnMenuWithoutFile = true;
+  bool warnUndefinedMetaTag = true;
+  bool warnMenuBlanks = true;  ///< "-wm" turns off the warnings about blanks in menu lines
+  std::string inputPath;
+  std::string inputDir;
+  std::string outputPath;
+  std::string menuPath;
+  std::string menuTemplatePath;
+  std::string sitePrefix;
+  ContentFileMap contentFiles;
+  std::string depFilePath;  ///< where to write the page's dependency file; empty for none
+  std::string copyPath;     ///< "-a": the file copied as it is to the output; empty for a page
+  std::vector<GivenMetaTag> metaTags;  ///< "-t": defined before the content files' definitions
+};
+
+/// What the command line asks of the run as a whole, apart from its pages.
+struct RunOptions {
+  std::string batchPath;     ///< "-b": the batch file of a whole site; empty for one page
+  std::string workFolder;    ///< "-C": the folder velmora works in; empty for where it started
+  std::string startFolder;   ///< with -C: the absolute path of the folder velmora started in
+  int jobs = 0;              ///< "-j": pages made at once in a batch; 0 when not given
+  bool watch = false;        ///< "-w": after the batch, make again what its changed files make
+  bool poll = false;         ///< "--poll": watch by comparing file statuses at intervals
+  bool serve = false;        ///< "--serve": serve the pages while watching (implies -w)
+  std::string serveAddress;  ///< the "[[ADDR:]PORT]" given after --serve; empty for none
+  bool help = false;         ///< "-h", "--help": show the help
+  bool version = false;      ///< "--version": show the version
+};
+
+#endif  // VELMORA_PAGE_SETTINGS_H_

@@ -1,0 +1,79 @@
+// Pages found by pattern: a batch line whose input path holds a wildcard stands for one page per
+// file the pattern matches, with the wildcards of the line's other arguments filled in with what
+// the pattern's wildcards took there (see site/wildcards.h for what they match). The folders
+// are read through a lister, so that tests can give a tree of their own.
+#ifndef VELMORA_PATHS_PAGE_PATTERNS_H_
+#define VELMORA_PATHS_PAGE_PATTERNS_H_
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "paths/wildcards.h"
+#include "platform/folders.h"
+
+/// Lists a folder as listFolder does (which is what the batch passes).
+using FolderLister = std::function<ListOutcome(
+    const std::string& folder, std::vector<FolderEntry>* entries, std::string* reason)>;
+
+/// Runs `job(i)` for every `i` below `count`, side by side where it can, and returns when every
+/// call has returned (the batch passes its threads). Where it is given, the folders of a level
+/// are listed side by side (the lister is then called from several threads at once) and the
+/// pages are made so; what is found is the same, in the same order.
+using SideBySide = std::function<void(size_t count, const std::function<void(size_t i)>& job)>;
+
+/// A file that a pattern matched: its path (the pattern's base and the names below it, joined
+/// by the pattern's separator) and what each wildcard took.
+struct FoundFile {
+  std::string path;
+  std::vector<std::string> captures;
+};
+
+/// Finds every file (anything but a folder) that `pattern` matches, in byte order of the names,
+/// folder by folder: each folder that may hold a match is listed once, and nothing is examined
+/// beyond what the listing says. A '**' goes into no link to a folder (so that a link back up
+/// cannot make the walk endless); a '*' or a name does. A missing folder holds no match; one
+/// that cannot be listed ends the search: false, with `error` naming it and `reason` why.
+bool findFiles(const PathPattern& pattern, const FolderLister& list, std::vector<FoundFile>* found,
+               std::string* error, std::string* reason, const SideBySide* sideBySide = nullptr);
+
+/// Where an argument of a line holds an input path: argument `arg`, from byte `offset` on (the
+/// value of -i, or the part after "LABEL=" of the value of -c).
+struct InputPlace {
+  size_t arg;
+  size_t offset;
+};
+
+/// A batch line's arguments, and where a '*' was written inside double quotes (argument,
+/// offset): such a '*' stands for itself.
+struct LineArguments {
+  std::vector<std::string> args;
+  std::vector<std::pair<size_t, size_t>> quotedStars;
+};
+
+/// The line's pattern: the first of `inputs` (in the order of the line) whose path holds a
+/// wildcard. False when none does: then the line is one page, as it stands, '*' and all.
+bool findPatternPlace(const LineArguments& line, const std::vector<InputPlace>& inputs,
+                      InputPlace* place);
+
+/// One page of a pattern line.
+struct FoundPage {
+  std::vector<std::string> args;  ///< the line's arguments, every wildcard filled in
+  std::string file;               ///< the file that the pattern matched
+};
+
+/// The pages of the line whose pattern is at `place`: one per file the pattern matches, in
+/// byte order of the names. In the pattern's own argument the path becomes the file's; in every
+/// other argument (for an input in `inputs`, its path only) the n-th wildcard becomes what the
+/// pattern's n-th wildcard took. No page at all when nothing matches (the caller warns, naming
+/// the pattern). False with `error` (and, for a folder that cannot be listed, `reason`) when
+/// the pattern is malformed, another argument holds more wildcards than it, or a folder cannot
+/// be listed.
+bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
+                       const InputPlace& place, const FolderLister& list,
+                       std::vector<FoundPage>* pages, std::string* error, std::string* reason,
+                       const SideBySide* sideBySide = nullptr);
+
+#endif  // VELMORA_PATHS_PAGE_PATTERNS_H_

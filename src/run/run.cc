@@ -1,0 +1,59 @@
+#include "run/run.h"
+
+#include <cstdio>
+
+#include "batch/batch.h"
+#include "page/command_line.h"
+#include "page/make_page.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "run/watch_run.h"
+#include "text/page_error.h"
+
+namespace {
+
+// One page, made from the command line alone.
+int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& fileSystem) {
+  SharedInputs shared(fileSystem);
+  shared.workFolder = run.workFolder;
+  shared.startFolder = run.startFolder;
+  Page page;
+  page.shared = &shared;
+  page.settings = settings;
+  return makePage(page) == PageOutcome::Failed ? 1 : 0;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, const PageServerStart& startServer) {
+  // The command line is scanned once, whole: a mistake anywhere in it is reported, whatever
+  // else it asks for; only a line without one shows the help or the version.
+  RunOptions run;
+  Settings common;
+  try {
+    scanCommandLine(args, &run, &common);
+  } catch (const PageError& error) {
+    Messages messages;
+    reportUsageError(messages, error);
+    return 1;
+  }
+  if (run.help || run.version) {
+    fputs((run.help ? helpText() : versionText()).c_str(), stdout);
+    return 0;
+  }
+  if (!run.workFolder.empty()) {
+    // Everything after this works in the folder, as if velmora had been started there.
+    std::string reason;
+    if (!workingFolder(&run.startFolder, &reason) ||
+        !changeWorkingFolder(run.workFolder, &reason)) {
+      Messages messages;
+      writeError(messages, PageError::fault("can not work in folder " + displayPath(run.workFolder))
+                               .because(reasonLine(reason)));
+      return 1;
+    }
+  }
+  std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
+  return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
+                               : runBatch(run, common, *fileSystem);
+}

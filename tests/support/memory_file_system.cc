@@ -1,0 +1,280 @@
+#include "support/memory_file_system.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/folders.h"
+#include "platform/temp_names.h"
+
+namespace {
+
+const char kNoSuchFile[] = "No such file or directory";
+
+bool fail(const std::string& reason, std::string* err) {
+  if (err) *err = reason;
+  return false;
+}
+
+}  // namespace
+
+// Writes into the file it was opened on, as long as that file is there.
+class MemoryFileSystem::Handle : public WriteHandle {
+ public:
+  Handle(MemoryFileSystem* fileSystem, std::string path)
+      : fs_(fileSystem), path_(std::move(path)) {}
+
+  bool write(const char* data, size_t size, std::string* err) override {
+    std::lock_guard<std::mutex> hold(fs_->lock_);
+    auto found = fs_->files_.find(path_);
+    if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
+    std::string& bytes = found->second.bytes;
+    bool limited = fs_->limitedName.empty() || path_.find(fs_->limitedName) != std::string::npos;
+    if (limited && fs_->writeLimit < bytes.size() + size) {
+      bytes.append(data, fs_->writeLimit > bytes.size() ? fs_->writeLimit - bytes.size() : 0);
+      return fail("No space left on device", err);
+    }
+    bytes.append(data, size);
+    found->second.modifiedNanos = fs_->clock_;
+    return true;
+  }
+
+  bool setPermissions(uint32_t permissions, std::string* err) override {
+    std::lock_guard<std::mutex> hold(fs_->lock_);
+    auto found = fs_->files_.find(path_);
+    if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
+    found->second.permissions = permissions;
+    return true;
+  }
+
+  bool setModifiedTime(int64_t nanos, std::string* err) override {
+    std::lock_guard<std::mutex> hold(fs_->lock_);
+    auto found = fs_->files_.find(path_);
+    if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
+    found->second.modifiedNanos = nanos;
+    return true;
+  }
+
+ private:
+  MemoryFileSystem* fs_;
+  std::string path_;
+};
+
+MemoryFileSystem::MemoryFileSystem() : clock_(int64_t{1700000000} * 1000000000) {}
+
+void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, FileKind kind) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Entry& entry = files_[nativePath(path)];
+  entry.bytes = bytes;
+  entry.kind = kind;
+  entry.modifiedNanos = clock_;
+  if (entry.index == 0) entry.index = nextIndex_++;
+}
+
+void MemoryFileSystem::addFolder(const std::string& path) {
+  addFile(path, "", FileKind::Directory);
+}
+
+bool MemoryFileSystem::makeFolders(const std::string& path, std::string* failedPath,
+                                   std::string* reason) {
+  for (const std::string& level : folderLevels(path, false)) {
+    const Entry* entry = find(level);
+    if (!entry) {
+      addFolder(level);
+    } else if (entry->kind != FileKind::Directory) {
+      *failedPath = level;
+      *reason = "a file is in the way";
+      return false;
+    }
+  }
+  return true;
+}
+
+const MemoryFileSystem::Entry* MemoryFileSystem::find(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = files_.find(nativePath(path));
+  return found == files_.end() ? nullptr : &found->second;
+}
+
+std::map<std::string, MemoryFileSystem::Entry> MemoryFileSystem::files() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return files_;
+}
+
+void MemoryFileSystem::tick(int64_t steps) {
+  std::lock_guard<std::mutex> hold(lock_);
+  clock_ += steps;
+}
+
+int MemoryFileSystem::stats(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = stats_.find(nativePath(path));
+  return found == stats_.end() ? 0 : found->second;
+}
+
+int MemoryFileSystem::reads(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = reads_.find(nativePath(path));
+  return found == reads_.end() ? 0 : found->second;
+}
+
+FileStatus MemoryFileSystem::statusOf(const Entry& entry) const {
+  FileStatus status;
+  status.size = static_cast<int64_t>(entry.bytes.size());
+  status.modifiedNanos = entry.modifiedNanos;
+  status.kind = entry.kind;
+  status.permissions = entry.permissions;
+  status.identity.device = 1;
+  status.identity.index = entry.index;
+  return status;
+}
+
+bool MemoryFileSystem::stat(const std::string& path, FileStatus* status, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string native = nativePath(path);
+  ++stats_[native];
+  auto found = files_.find(native);
+  if (path.empty() || found == files_.end()) return fail(kNoSuchFile, err);
+  *status = statusOf(found->second);
+  return true;
+}
+
+ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_t,
+                                            std::unique_ptr<char[]>* buffer, size_t* size,
+                                            std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string native = nativePath(path);
+  ++reads_[native];
+  auto found = files_.find(native);
+  if (found == files_.end()) {
+    fail(kNoSuchFile, err);
+    return ReadOutcome::CannotOpen;
+  }
+  Entry& entry = found->second;
+  if (entry.kind == FileKind::Directory) {
+    fail("Is a directory", err);
+    return ReadOutcome::CannotOpen;
+  }
+  buffer->reset(new char[entry.bytes.size() + 1]);
+  memcpy(buffer->get(), entry.bytes.data(), entry.bytes.size());
+  (*buffer)[entry.bytes.size()] = '\0';
+  *size = entry.bytes.size();
+  if (entry.kind == FileKind::Other) entry.bytes.clear();  // a pipe gives its bytes once
+  return ReadOutcome::Read;
+}
+
+const char* MemoryFileSystem::mapFile(const std::string& path, size_t size) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string native = nativePath(path);
+  auto found = files_.find(native);
+  if (found == files_.end() || found->second.kind != FileKind::Regular ||
+      found->second.bytes.size() != size) {
+    return nullptr;
+  }
+  ++reads_[native];
+  char* copy = new char[size + 1];
+  memcpy(copy, found->second.bytes.data(), size);
+  copy[size] = '\0';
+  return copy;
+}
+
+void MemoryFileSystem::unmapFile(const char* data, size_t) { delete[] data; }
+
+WriteTarget MemoryFileSystem::examineWriteTarget(const std::string& path) {
+  WriteTarget target;
+  target.path = nativePath(path);
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = files_.find(target.path);
+  if (found != files_.end()) {
+    target.exists = true;
+    target.status = statusOf(found->second);
+  }
+  return target;
+}
+
+std::unique_ptr<WriteHandle> MemoryFileSystem::openForWriting(const std::string& path,
+                                                              std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string native = nativePath(path);
+  auto found = files_.find(native);
+  if (found == files_.end()) {
+    fail(kNoSuchFile, err);
+    return nullptr;
+  }
+  if (found->second.kind == FileKind::Directory) {
+    fail("Is a directory", err);
+    return nullptr;
+  }
+  return std::unique_ptr<WriteHandle>(new Handle(this, native));
+}
+
+bool MemoryFileSystem::createTempFileBeside(const std::string& path, TempFile* temp,
+                                            std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!createFailure.empty()) return fail(createFailure, err);
+  std::string native = nativePath(path);
+  std::string::size_type slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : native.substr(0, slash + 1);
+  std::string base = native.substr(folder.size());
+  for (int slot = 0; slot < 100; ++slot) {
+    std::string candidate = folder + slotTempName(base, slot, 255);
+    if (files_.count(candidate)) continue;
+    Entry& entry = files_[candidate];
+    entry.modifiedNanos = clock_;
+    entry.permissions = 0644;
+    entry.index = nextIndex_++;
+    temp->path = candidate;
+    temp->madeNanos = clock_;
+    temp->handle.reset(new Handle(this, candidate));
+    return true;
+  }
+  return fail("File exists", err);
+}
+
+bool MemoryFileSystem::putInPlace(TempFile* temp, const std::string& target, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  temp->handle.reset();
+  if (!putFailure.empty()) return fail(putFailure, err);
+  auto found = files_.find(temp->path);
+  if (found == files_.end()) return fail(kNoSuchFile, err);
+  std::string native = nativePath(target);
+  auto old = files_.find(native);
+  if (old != files_.end() && old->second.kind == FileKind::Directory) {
+    return fail("Is a directory", err);
+  }
+  Entry moved = found->second;
+  files_.erase(found);
+  files_[native] = moved;
+  return true;
+}
+
+bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  temp->handle.reset();
+  return files_.erase(temp->path) == 1 || fail(kNoSuchFile, err);
+}
+
+bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& header,
+                                    const std::string& text, std::string* err) {
+  std::string native = nativePath(path);
+  bool made = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = files_.find(native);
+    if (found != files_.end() && found->second.kind == FileKind::Directory) {
+      return fail("Is a directory", err);
+    }
+    if (found == files_.end()) {
+      Entry& entry = files_[native];
+      entry.modifiedNanos = clock_;
+      entry.index = nextIndex_++;
+      made = true;
+    }
+  }
+  std::string all = made ? header + text : text;
+  return Handle(this, native).write(all.data(), all.size(), err);
+}
+
+int64_t MemoryFileSystem::now() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return clock_;
+}

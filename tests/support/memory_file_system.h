@@ -1,0 +1,80 @@
+// A file system held in memory, with a clock that moves only when told to: for tests and fuzz
+// targets that must see exactly what the layers above ask of the file system, and make it fail
+// where they choose.
+#ifndef VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/file_system.h"
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  /// One file. A pipe (kind Other) gives its bytes once: a second read finds it empty.
+  struct Entry {
+    std::string bytes;
+    FileKind kind = FileKind::Regular;
+    int64_t modifiedNanos = 0;
+    uint32_t permissions = 0644;
+    uint64_t index = 0;
+  };
+
+  MemoryFileSystem();
+
+  /// Makes or replaces the file at `path` with `bytes`, dated now.
+  void addFile(const std::string& path, const std::string& bytes,
+               FileKind kind = FileKind::Regular);
+  /// Makes a folder at `path`.
+  void addFolder(const std::string& path);
+  /// The file at `path`; null when there is none.
+  const Entry* find(const std::string& path) const;
+  /// Every path there is, in order.
+  std::map<std::string, Entry> files() const;
+
+  /// Moves the clock on by `steps` ticks.
+  void tick(int64_t steps = 1);
+
+  /// How often `path` was examined, and read (whole or mapped).
+  int stats(const std::string& path) const;
+  int reads(const std::string& path) const;
+
+  /// Faults to come: a write fails once `writeLimit` bytes are in the file (ENOSPC's message),
+  /// in every file or only in those whose path holds `limitedName`; putting a file in place, or
+  /// making a temporary file, fails with `putFailure` or `createFailure` when they are not
+  /// empty.
+  size_t writeLimit = SIZE_MAX;
+  std::string limitedName;
+  std::string putFailure;
+  std::string createFailure;
+
+  bool stat(const std::string& path, FileStatus* status, std::string* err) override;
+  bool makeFolders(const std::string& path, std::string* failedPath, std::string* reason) override;
+  ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
+                            std::unique_ptr<char[]>* buffer, size_t* size,
+                            std::string* err) override;
+  const char* mapFile(const std::string& path, size_t size) override;
+  void unmapFile(const char* data, size_t size) override;
+  WriteTarget examineWriteTarget(const std::string& path) override;
+  std::unique_ptr<WriteHandle> openForWriting(const std::string& path, std::string* err) override;
+  bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override;
+  bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override;
+  bool removeTempFile(TempFile* temp, std::string* err) override;
+  bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
+                    std::string* err) override;
+  int64_t now() override;
+  int64_t timeTick() const override { return 1; }
+
+ private:
+  class Handle;
+  FileStatus statusOf(const Entry& entry) const;
+  mutable std::mutex lock_;
+  std::map<std::string, Entry> files_;
+  std::map<std::string, int> stats_, reads_;
+  int64_t clock_;
+  uint64_t nextIndex_ = 1;
+};
+
+#endif  // VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
