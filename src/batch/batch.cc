@@ -19,6 +19,8 @@
 #include "batch/parallel_lines.h"
 #include "page/command_line.h"
 #include "page/make_page.h"
+#include "page/page_inputs.h"
+#include "page/written_files.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/standard_input.h"
@@ -84,23 +86,6 @@ struct LinePlan {
   std::vector<std::pair<std::string, StatResult>> known;
 };
 
-// The files that `settings` names to read: the template, the content files, the menu files.
-std::vector<std::string> inputsOf(const Settings& settings) {
-  std::vector<std::string> inputs;
-  // A copy is made from its file alone, whatever the common options name.
-  if (!settings.copyPath.empty()) {
-    inputs.push_back(settings.copyPath);
-    return inputs;
-  }
-  if (!settings.inputPath.empty()) inputs.push_back(settings.inputPath);
-  for (const auto& entry : settings.contentFiles) inputs.push_back(entry.second);
-  if (!settings.menuPath.empty()) {
-    inputs.push_back(settings.menuPath);
-    if (!settings.menuTemplatePath.empty()) inputs.push_back(settings.menuTemplatePath);
-  }
-  return inputs;
-}
-
 // A batch file this long (about a thousand lines) is split by the threads that make its pages.
 const size_t kLongBatchText = 32 * 1024;
 
@@ -131,16 +116,16 @@ LinePlan planLine(const Settings& common, const std::vector<std::string>& common
     plan.writes.push_back(nativePath(settings.depFilePath));
     plan.writesDepFile = true;
   }
-  for (std::string& path : inputsOf(settings)) {
+  forEachNamedInput(settings, [&](const std::string& path) {
     size_t k = 0;
     size_t shared = std::min(commonInputs.size(), kCommonInputs);
     while (k < shared && commonInputs[k] != path) ++k;
     if (k < shared) {
       plan.common |= uint64_t{1} << k;
     } else {
-      plan.inputs.push_back(std::move(path));
+      plan.inputs.push_back(path);
     }
-  }
+  });
   plan.settings = std::move(settings);
   return plan;
 }
@@ -216,7 +201,7 @@ std::vector<std::string> findDuplicateFiles(const std::vector<BatchLine>& lines,
       auto found = firstLine.emplace(plans[i].written[w].key, i);
       if (found.second || !refusals[i].empty()) continue;
       refusals[i] = found.first->second == i
-                        ? "dependency file and input or output file must be different!"
+                        ? kDepFileIsInput
                         : "output file " + displayPath(file) + " is written by line " +
                               std::to_string(lines[found.first->second].number) +
                               " of the batch already";
@@ -279,7 +264,8 @@ void compareSettings(Batch& batch, size_t i) {
 
 // Plans every line and examines its files, from the threads of `workers`.
 void planLines(Batch& batch, const Settings& common, LineWorkers& workers) {
-  batch.commonInputs = inputsOf(common);
+  batch.commonInputs.clear();
+  forEachNamedInput(common, [&](const std::string& path) { batch.commonInputs.push_back(path); });
   if (batch.commonInputs.size() > kCommonInputs) batch.commonInputs.resize(kCommonInputs);
   {
     FileReader files;

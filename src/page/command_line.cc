@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "platform/written_file.h"
 #include "text/page_error.h"
-#include "text/read_file.h"
 #include "text/strings.h"
 
 namespace {
@@ -142,38 +140,6 @@ const Option* findOption(const std::string& argument) {
   return nullptr;
 }
 
-// True when writing `written` would overwrite one of the page's own sources (or, with
-// `withOutput`, the page): the same path, or the same file under another name or through a link.
-// True when the dependency file is the page itself under another spelling ("./p.html", a link
-// to it, or where the system says so "P.html"), also while the page does not exist yet.
-bool writesThePage(const Settings& settings, FileReader& files) {
-  FileSystem& fileSystem = files.cache->fileSystem;
-  FolderKeys folders;
-  return writtenFileKey(fileSystem, settings.depFilePath, &folders) ==
-         writtenFileKey(fileSystem, settings.outputPath, &folders);
-}
-
-bool overwritesAFileOfThePage(const Settings& settings, FileReader& files,
-                              const std::string& written, const OutputTarget& target,
-                              bool withOutput) {
-  bool exists = target.exists;
-  auto same = [&](const std::string& path) {
-    if (path == written) return true;
-    FileStatus input;
-    return exists && cachedFileStatus(files, path, &input) &&
-           input.identity == target.status.identity;
-  };
-  if (same(settings.inputPath) || (withOutput && same(settings.outputPath))) return true;
-  for (const auto& entry : settings.contentFiles) {
-    if (same(entry.second)) return true;
-  }
-  return !settings.menuPath.empty() && (same(settings.menuPath) || same(settings.menuTemplatePath));
-}
-
-}  // namespace
-
-namespace {
-
 void scanArguments(const std::vector<std::string>& args, size_t first, Target target) {
   for (size_t i = first; i < args.size(); ++i) {
     const Option* option = findOption(args[i]);
@@ -233,31 +199,19 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
   }
 }
 
-void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
-                      const OutputTarget& output) {
-  if (settings.verbose) writeBanner(messages, kBanner);
+void requirePageFiles(const Settings& settings) {
   if (settings.inputPath.empty()) throw PageError::usage("no input file (-i)");
   if (settings.outputPath.empty()) throw PageError::usage("no output file (-o)");
-  if (overwritesAFileOfThePage(settings, files, settings.outputPath, output, false)) {
-    throw PageError::fault(kOutputIsInput);
-  }
+}
+
+void requireMenuTemplate(const Settings& settings) {
   if (!settings.menuPath.empty() && settings.menuTemplatePath.empty()) {
     throw PageError::fault(
         "If a menu file is specified on the command line, the menu template file MUST also be "
         "specified!")
         .because(hintLine("give the menu template file with -mt FILE"));
   }
-  if (settings.depFilePath.empty()) return;
-  OutputTarget depFile = examineOutput(files.cache->fileSystem, settings.depFilePath);
-  if (writesThePage(settings, files) ||
-      overwritesAFileOfThePage(settings, files, settings.depFilePath, depFile, true)) {
-    throw PageError::fault(kDepFileIsInput);
-  }
 }
-
-const char kOutputIsInput[] = "input and output file must be different!";
-
-const char kDepFileIsInput[] = "dependency file and input or output file must be different!";
 
 const std::string& bannerText() { return kBanner; }
 

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "page/output_file.h"
 #include "page/settings.h"
-#include "text/messages.h"
-#include "text/read_file.h"
 
 /// Reads the run's command line `args` (argument 0 is the program) into the run's options and
 /// the page options `settings`, in one pass; a later value replaces an earlier one. Throws a
@@ -22,15 +19,11 @@ void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Sett
 void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
                    const std::string& place = "the batch file");
 
-/// Checks the scanned settings of a page in their fixed order (the banner first, with -v);
-/// throws when they are wrong. `files` examines the page's inputs, `output` is what the page
-/// replaces.
-void validateSettings(const Settings& settings, Messages& messages, FileReader& files,
-                      const OutputTarget& output);
+/// Throws the usage error for a page without its template (-i) or its output (-o).
+void requirePageFiles(const Settings& settings);
 
-/// The error for an output, and for a dependency file, that is a file the page is made from.
-extern const char kOutputIsInput[];
-extern const char kDepFileIsInput[];
+/// Throws the error for a menu file given without its menu template file.
+void requireMenuTemplate(const Settings& settings);
 
 /// The banner, with its line feed.
 const std::string& bannerText();

@@ -3,6 +3,8 @@
 #include "page/command_line.h"
 #include "page/dep_file.h"
 #include "page/output_folder.h"
+#include "page/page_inputs.h"
+#include "page/written_files.h"
 #include "text/page_error.h"
 
 namespace {
@@ -20,12 +22,8 @@ void trace(Page& page, const std::string& path) {
 // the output or the dependency file.
 void listCopiedFile(Page& page) {
   const Settings& settings = page.settings;
-  PageSources& sources = page.sources;
-  sources = PageSources();
-  SourceFile file;
-  file.role = SourceRole::Copied;
-  file.path = settings.copyPath;
-  file.exists = cachedFileStatus(page.files, settings.copyPath, &file.status);
+  startPageSources(sourceRequestOf(settings, nullptr), &page.sources);
+  const SourceFile& file = page.sources.files[nextSource(page.files, page.sources)];
   if (!file.exists) {
     PageError error;
     readWholeFile(page.files, settings.copyPath, &error);
@@ -34,22 +32,8 @@ void listCopiedFile(Page& page) {
   if (file.status.kind == FileKind::Directory) {
     throw PageError::fault("can not copy " + displayPath(settings.copyPath) + ": it is a folder");
   }
-  const OutputTarget& output = page.outputTarget;
-  if (settings.copyPath == settings.outputPath ||
-      (output.exists && output.status.identity == file.status.identity)) {
-    throw PageError::fault(kOutputIsInput);
-  }
-  if (!settings.depFilePath.empty()) {
-    FileStatus dep;
-    if (settings.depFilePath == settings.copyPath || settings.depFilePath == settings.outputPath ||
-        (page.shared->fileSystem.stat(settings.depFilePath, &dep, nullptr) &&
-         (dep.identity == file.status.identity ||
-          (output.exists && dep.identity == output.status.identity)))) {
-      throw PageError::fault(kDepFileIsInput);
-    }
-  }
-  sources.files.push_back(file);
-  sources.complete = true;
+  refuseOutputAsInput(settings, page.outputTarget, page.files);
+  refuseDepFileAsInput(settings, page.files, page.shared->fileSystem);
 }
 
 bool copyIsUpToDate(Page& page) {
@@ -85,7 +69,7 @@ void writeCopy(Page& page) {
     throw PageError::fault("Read error, file: " + displayPath(settings.copyPath) +
                            " (it changed while it was read)");
   }
-  commitPageAndDepFile(page, kCannotWrite);
+  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
 }
 
@@ -104,6 +88,6 @@ PageOutcome copyFile(Page& page) {
     writeMessage(page.messages, Stream::Out,
                  "file " + displayPath(settings.outputPath) + " is up-to-date, done.\n");
   }
-  if (!settings.depFilePath.empty()) writeDepFile(page);
+  if (!settings.depFilePath.empty()) writeDepFile(page.settings, page.sources, *page.shared);
   return PageOutcome::UpToDate;
 }

@@ -61,11 +61,12 @@ std::string depFileText(const Settings& settings, const PageSources& sources,
 
 }  // namespace
 
-void prepareDepFile(Page& page, OutputFile& output) {
-  const std::string& path = page.settings.depFilePath;
-  std::string text = depFileText(page.settings, page.sources, *page.shared);
-  makeFolderOf(page.shared->fileSystem, path, "dependency file");
-  output.open(page.shared->fileSystem, examineOutput(page.shared->fileSystem, path), path);
+void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
+                    OutputFile& output) {
+  const std::string& path = settings.depFilePath;
+  std::string text = depFileText(settings, sources, shared);
+  makeFolderOf(shared.fileSystem, path, "dependency file");
+  output.open(shared.fileSystem, examineOutput(shared.fileSystem, path), path);
   output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);
   output.finish(kCannotWrite, false);
@@ -73,16 +74,17 @@ void prepareDepFile(Page& page, OutputFile& output) {
 
 void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
 
-void writeDepFile(Page& page) {
+void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared) {
   OutputFile output;
-  prepareDepFile(page, output);
+  prepareDepFile(settings, sources, shared, output);
   commitDepFile(output);
 }
 
-void commitPageAndDepFile(Page& page, const char* cannotWrite) {
+void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
+                          SharedInputs& shared, OutputFile& page, const char* cannotWrite) {
   OutputFile depFile;
-  if (!page.settings.depFilePath.empty()) prepareDepFile(page, depFile);
-  page.output.finish(cannotWrite, true);
+  if (!settings.depFilePath.empty()) prepareDepFile(settings, sources, shared, depFile);
+  page.finish(cannotWrite, true);
   if (depFile.isOpen()) commitDepFile(depFile);
-  page.output.commit(cannotWrite);
+  page.commit(cannotWrite);
 }

@@ -6,26 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "page/page.h"
+#include "page/output_file.h"
+#include "page/settings.h"
+#include "page/shared_inputs.h"
+#include "template/page_sources.h"
 
 /// A path escaped for a make rule: blanks, '#' and '$', and backslashes in front of them.
 std::string escapeForMake(const std::string& path);
 
-/// Writes the page's dependency file for the page's sources, walked whole, into `output`,
-/// written out but not yet in place (commitDepFile puts it there); throws "can not write
-/// dependency file".
-void prepareDepFile(Page& page, OutputFile& output);
+/// Writes the dependency file of the page of `settings`, made from `sources` (walked whole),
+/// into `output`, written out but not yet in place (commitDepFile puts it there); paths are
+/// named from the folder velmora was started in (`shared`). Throws "can not write dependency
+/// file".
+void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
+                    OutputFile& output);
 
 /// Puts a dependency file that prepareDepFile wrote in place; throws "can not write dependency
 /// file".
 void commitDepFile(OutputFile& output);
 
-/// Puts the page, written out, and its dependency file (when it has one) in place: both are
-/// written out before either is put in place, so that a page whose dependency file cannot be
-/// written keeps its older page. `cannotWrite` begins the page's error.
-void commitPageAndDepFile(Page& page, const char* cannotWrite);
+/// Puts the page, written out into `page`, and its dependency file (when it has one) in place:
+/// both are written out before either is put in place, so that a page whose dependency file
+/// cannot be written keeps its older page. `cannotWrite` begins the page's error.
+void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
+                          SharedInputs& shared, OutputFile& page, const char* cannotWrite);
 
-/// Writes the page's dependency file in one step.
-void writeDepFile(Page& page);
+/// Writes the dependency file in one step.
+void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared);
 
 #endif  // VELMORA_PAGE_DEP_FILE_H_

@@ -5,22 +5,22 @@
 #include "page/dep_file.h"
 #include "page/output_file.h"
 #include "page/output_folder.h"
+#include "page/page_inputs.h"
 #include "page/up_to_date.h"
 #include "template/render_template.h"
 #include "text/location.h"
 
+namespace {
+
+// Begins the walk over the page's sources, as its settings name them.
 void startSources(Page& page) {
-  const Settings& settings = page.settings;
-  SourceRequest request;
-  request.inputPath = settings.inputPath;
-  request.inputDir = settings.inputDir;
-  request.contentFiles = settings.contentFiles;
-  request.menuPath = settings.menuPath;
-  request.menuTemplatePath = settings.menuTemplatePath;
-  if (page.outputTarget.exists) request.output = &page.outputTarget.status.identity;
-  startPageSources(std::move(request), &page.sources);
+  const OutputTarget& output = page.outputTarget;
+  startPageSources(
+      sourceRequestOf(page.settings, output.exists ? &output.status.identity : nullptr),
+      &page.sources);
 }
 
+// What rendering the page reads, taken from its settings, sources and tables.
 RenderInput renderInputOf(const Page& page) {
   const Settings& settings = page.settings;
   return RenderInput{page.sources,
@@ -31,8 +31,6 @@ RenderInput renderInputOf(const Page& page) {
                      MenuOptions{page.menu.get(), settings.outputPath, settings.warnEmptyMenuLink,
                                  settings.warnMenuWithoutFile}};
 }
-
-namespace {
 
 const char kCannotCreate[] = "can not create output file";
 const char kCannotWrite[] = "can not write output file";
@@ -105,7 +103,7 @@ void makeThePage(Page& page) {
   requireUnchangedTexts(page);
   if (page.sources.failed) throw page.sources.failure;
   warnAboutIncludedDefinitions(page.sources, page.messages);
-  commitPageAndDepFile(page, kCannotWrite);
+  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
 }
@@ -114,7 +112,9 @@ void makeThePage(Page& page) {
 
 PageOutcome generateOutput(Page& page) {
   startSources(page);
-  if (page.settingsChanged || !isUpToDate(page)) {
+  if (page.settingsChanged ||
+      !isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
+                  page.settings.verbose ? &page.messages : nullptr)) {
     makeThePage(page);
     return PageOutcome::Made;
   }
@@ -122,6 +122,6 @@ PageOutcome generateOutput(Page& page) {
     writeMessage(page.messages, Stream::Out,
                  "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
   }
-  if (!page.settings.depFilePath.empty()) writeDepFile(page);
+  if (!page.settings.depFilePath.empty()) writeDepFile(page.settings, page.sources, *page.shared);
   return PageOutcome::UpToDate;
 }

@@ -3,13 +3,6 @@
 #define VELMORA_PAGE_GENERATE_OUTPUT_H_
 
 #include "page/page.h"
-#include "template/render_template.h"
-
-/// Begins the walk over the page's sources, as its settings name them.
-void startSources(Page& page);
-
-/// What rendering the page reads, taken from its settings, sources and tables.
-RenderInput renderInputOf(const Page& page);
 
 /// Generates the page unless it is up to date, then writes the dependency file when asked for;
 /// returns whether the page was made. Throws the error that ends the page.

@@ -5,23 +5,22 @@
 #include "page/command_line.h"
 #include "page/copy_file.h"
 #include "page/generate_output.h"
+#include "page/written_files.h"
 #include "platform/file_system.h"
 #include "text/page_error.h"
 #include "text/shown_text.h"
 
 namespace {
 
-// The files the page writes, which no read may name: the page, and its dependency file.
-void guardWrittenFiles(Page& page) {
-  if (page.outputTarget.exists) {
-    page.files.written.push_back(
-        WrittenFile{page.outputTarget.status.identity, kOutputIsInput, 0, ""});
-  }
-  FileStatus status;
-  if (!page.settings.depFilePath.empty() &&
-      page.shared->fileSystem.stat(page.settings.depFilePath, &status, nullptr)) {
-    page.files.written.push_back(WrittenFile{status.identity, kDepFileIsInput, 0, ""});
-  }
+// Checks the page's settings in their fixed order (the banner first, with -v); throws when they
+// are wrong.
+void checkSettings(Page& page) {
+  const Settings& settings = page.settings;
+  if (settings.verbose) writeBanner(page.messages, bannerText());
+  requirePageFiles(settings);
+  refuseOutputAsInput(settings, page.outputTarget, page.files);
+  requireMenuTemplate(settings);
+  refuseDepFileAsInput(settings, page.files, page.shared->fileSystem);
 }
 
 // Reports the error that ended the page; its output, uncommitted, removes itself.
@@ -49,11 +48,11 @@ PageOutcome makePage(Page& page) {
       page.outputTarget = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
     if (!page.settings.copyPath.empty()) {
-      guardWrittenFiles(page);
+      guardWrittenFiles(page.settings, page.outputTarget, page.shared->fileSystem, &page.files);
       return copyFile(page);
     }
-    validateSettings(page.settings, page.messages, page.files, page.outputTarget);
-    guardWrittenFiles(page);
+    checkSettings(page);
+    guardWrittenFiles(page.settings, page.outputTarget, page.shared->fileSystem, &page.files);
     return generateOutput(page);
   } catch (const PageError& error) {
     reportError(page, error);

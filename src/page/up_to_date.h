@@ -3,11 +3,15 @@
 #ifndef VELMORA_PAGE_UP_TO_DATE_H_
 #define VELMORA_PAGE_UP_TO_DATE_H_
 
-#include "page/page.h"
+#include "page/output_file.h"
+#include "template/page_sources.h"
+#include "text/messages.h"
+#include "text/read_file.h"
 
-/// True when the output exists and none of the page's sources is newer; a missing included file
-/// counts as newer. Walks the page's sources up to the first newer one; with -v, names every
-/// file it examines. Throws when the walk fails before a newer file is found.
-bool isUpToDate(Page& page);
+/// True when `output` exists and none of the page's `sources` is newer; a missing included
+/// file counts as newer. Walks the sources up to the first newer one; with `trace`, names every
+/// file it examines there. Throws when the walk fails before a newer file is found.
+bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageSources& sources,
+                FileReader& files, Messages* trace);
 
 #endif  // VELMORA_PAGE_UP_TO_DATE_H_

@@ -184,6 +184,7 @@ void startPageSources(SourceRequest request, PageSources* sources) {
   s.inputDir = std::move(request.inputDir);
   s.menuPath = std::move(request.menuPath);
   s.menuTemplatePath = std::move(request.menuTemplatePath);
+  s.copyPath = std::move(request.copyPath);
   if (request.output) {
     s.hasOutput = true;
     s.output = *request.output;
@@ -197,10 +198,18 @@ void startPageSources(SourceRequest request, PageSources* sources) {
     }
     s.contents.push_back(NamedContent{entry.first, std::move(entry.second), false});
   }
-  if (!templatePlaced) s.contents.push_back(NamedContent{"", s.inputPath, true});
+  if (!templatePlaced && s.copyPath.empty())
+    s.contents.push_back(NamedContent{"", s.inputPath, true});
 }
 
 size_t nextSource(FileReader& files, PageSources& s) {
+  if (!s.copyPath.empty()) {
+    // A copy is made from its file alone, and nothing is scanned in it.
+    if (s.complete) return kNoFile;
+    s.complete = true;
+    bool isNew;
+    return listFile(files, s, SourceRole::Copied, s.copyPath, kNoFile, nullptr, &isNew);
+  }
   size_t menuFiles = s.menuPath.empty() ? 0 : 2;
   while (!s.complete && s.nextNamed < menuFiles + s.contents.size()) {
     size_t named = s.nextNamed++;

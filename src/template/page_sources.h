@@ -46,6 +46,7 @@ struct NamedContent {
 
 /// What the page's command line names.
 struct SourceRequest {
+  std::string copyPath;  ///< a file copied as it is: the one source of its copy
   std::string inputPath;
   std::string inputDir;
   ContentFileMap contentFiles;
@@ -73,6 +74,7 @@ struct PageSources {
   };
   std::string menuPath;  ///< empty for none
   std::string menuTemplatePath;
+  std::string copyPath;       ///< for a copy: the copied file, listed first and alone
   size_t nextNamed = 0;       ///< the menu files (when there is a menu), then `contents`
   std::vector<size_t> roots;  ///< the template first, then the content files
   bool templateIsRoot = false;

@@ -5,6 +5,7 @@
 
 #include "fuzz_harness.h"
 #include "page/command_line.h"
+#include "page/written_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments = {"velmora"};
@@ -20,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!page.settings.outputPath.empty()) {
       output = examineOutput(page.shared->fileSystem, page.settings.outputPath);
     }
-    validateSettings(page.settings, page.messages, page.files, output);
+    requirePageFiles(page.settings);
+    refuseOutputAsInput(page.settings, output, page.files);
+    requireMenuTemplate(page.settings);
+    refuseDepFileAsInput(page.settings, page.files, page.shared->fileSystem);
   });
   return 0;
 }
