@@ -4,55 +4,31 @@
 #define VELMORA_BATCH_BATCH_H_
 
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "page/settings.h"
 #include "platform/file_system.h"
 
-/// One file a page was made from, as the page found it.
-struct MadeFrom {
-  std::string path;    ///< as the page named it
-  bool known = false;  ///< the page examined it (a page that failed may not have)
-  bool exists = false;
-  FileStatus status;  ///< when it exists
-};
+class LineWorkers;
 
-/// A page of a round that failed: its line's index, its output (empty for none) and its
-/// message lines.
-struct FailedPage {
-  size_t index = 0;
-  std::string output;
-  std::string messages;
-};
+/// The batch file's text; "-" is standard input. False, with the reason, when it cannot be
+/// read (a folder among others, also as standard input).
+bool readBatchFile(FileSystem& fileSystem, const std::string& path, std::string* text,
+                   std::string* reason);
 
-/// A batch made again in part, as a watch mode does: which lines to make, and what the batch
-/// found out about every line.
-struct BatchRound {
-  /// True for the lines (by their index among the batch file's lines) to make; null: all.
-  std::function<bool(size_t index)> selected;
-  bool quiet = false;  ///< no last line when no page was made and none failed
-  // What the run found.
-  bool read = false;                 ///< the batch file could be read
-  size_t lines = 0;                  ///< the lines of the batch file
-  std::vector<std::string> outputs;  ///< the files that the lines write
-  /// The folders that the pattern lines searched: a file that comes or goes there is a page
-  /// that comes or goes.
-  std::vector<std::string> searchedFolders;
-  /// For each line made, by index: the files its page was made from (what its command line
-  /// names, and what the page found besides, such as its included files).
-  std::vector<std::vector<MadeFrom>> sources;
-  std::vector<std::string> madeOutputs;  ///< the pages written in this run
-  std::vector<FailedPage> failures;
-  size_t made = 0, failed = 0;
-};
+/// The batch file `path` as messages name it.
+std::string batchFileName(const std::string& path);
+
+/// The pages made at once that `run` asks for: -j, or one a processor.
+size_t batchJobs(const RunOptions& run);
+
+/// Hires the threads that planning the batch of `text` uses, before it is split: a long batch
+/// file is split by them, and a pattern line's folders are listed by them.
+void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& workers,
+                         std::string* threadFailure);
 
 /// Makes every page of the batch file `run.batchPath` with `common` as the options common to
 /// every line, in `fileSystem`; returns the exit status (0 when no page failed).
-/// With `round`, makes only its selected lines and fills in what it found.
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-             BatchRound* round = nullptr);
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem);
 
 #endif  // VELMORA_BATCH_BATCH_H_

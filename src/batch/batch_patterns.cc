@@ -42,6 +42,57 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
   return places;
 }
 
+std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::string& batchName,
+                                         const FolderLister& list, Messages& messages,
+                                         PatternSearch* search, const SideBySide* sideBySide) {
+  *search = PatternSearch();
+  // Most lines name their files one by one: without a '*' a line holds no pattern.
+  if (!line.error.empty() || !holdsStar(line.args)) return {line};
+  LineArguments arguments{line.args, line.quotedStars};
+  std::vector<InputPlace> inputs = inputPlaces(line.args);
+  InputPlace place{0, 0};
+  if (!findPatternPlace(arguments, inputs, &place)) return {line};
+  search->line = line.number;
+  search->pattern = line.args[place.arg].substr(place.offset);
+  std::mutex recorded;  // folders may be listed from several threads at once
+  FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
+                               std::string* reason) {
+    // Named without a final separator (but a root stays one), so each folder is one name.
+    std::string named = folder;
+    while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+    {
+      std::lock_guard<std::mutex> hold(recorded);
+      search->folders.push_back(named);
+    }
+    return list(folder, entries, reason);
+  };
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  bool matched =
+      expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason, sideBySide);
+  // In byte order, whatever order the threads listed them in.
+  std::sort(search->folders.begin(), search->folders.end());
+  search->folders.erase(std::unique(search->folders.begin(), search->folders.end()),
+                        search->folders.end());
+  std::vector<BatchLine> expanded;
+  if (!matched) {
+    BatchLine failed = line;
+    failed.error = reason.empty() ? error : error + ": " + reason;
+    expanded.push_back(std::move(failed));
+  } else if (pages.empty()) {
+    writeWarning(messages, "pattern " + search->pattern + " matches no file",
+                 "  batch line " + batchName + ":" + std::to_string(line.number) + "\n");
+  }
+  expanded.reserve(pages.size());
+  for (FoundPage& page : pages) {
+    BatchLine found;
+    found.number = line.number;
+    found.args = std::move(page.args);
+    expanded.push_back(std::move(found));
+  }
+  return expanded;
+}
+
 std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
                                           const std::string& batchName, const FolderLister& list,
                                           Messages& messages, std::vector<PatternSearch>* searches,
@@ -49,56 +100,15 @@ std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
   std::vector<BatchLine> expanded;
   expanded.reserve(lines.size());
   for (BatchLine& line : lines) {
-    // Most lines name their files one by one: without a '*' a line holds no pattern.
     if (!line.error.empty() || !holdsStar(line.args)) {
       expanded.push_back(std::move(line));
       continue;
     }
-    LineArguments arguments{line.args, line.quotedStars};
-    std::vector<InputPlace> inputs = inputPlaces(line.args);
-    InputPlace place{0, 0};
-    if (!findPatternPlace(arguments, inputs, &place)) {
-      expanded.push_back(std::move(line));
-      continue;
-    }
     PatternSearch search;
-    search.line = line.number;
-    search.pattern = line.args[place.arg].substr(place.offset);
-    std::mutex recorded;  // folders may be listed from several threads at once
-    FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
-                                 std::string* reason) {
-      // Named without a final separator (but a root stays one), so each folder is one name.
-      std::string named = folder;
-      while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
-      {
-        std::lock_guard<std::mutex> hold(recorded);
-        search.folders.push_back(named);
-      }
-      return list(folder, entries, reason);
-    };
-    std::vector<FoundPage> pages;
-    std::string error, reason;
-    bool matched =
-        expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason, sideBySide);
-    // In byte order, whatever order the threads listed them in.
-    std::sort(search.folders.begin(), search.folders.end());
-    search.folders.erase(std::unique(search.folders.begin(), search.folders.end()),
-                         search.folders.end());
-    if (!matched) {
-      BatchLine failed = line;
-      failed.error = reason.empty() ? error : error + ": " + reason;
-      expanded.push_back(std::move(failed));
-    } else if (pages.empty()) {
-      writeWarning(messages, "pattern " + search.pattern + " matches no file",
-                   "  batch line " + batchName + ":" + std::to_string(line.number) + "\n");
-    }
-    for (FoundPage& page : pages) {
-      BatchLine found;
-      found.number = line.number;
-      found.args = std::move(page.args);
-      expanded.push_back(std::move(found));
-    }
-    if (searches) searches->push_back(std::move(search));
+    std::vector<BatchLine> pages =
+        expandPatternLine(line, batchName, list, messages, &search, sideBySide);
+    for (BatchLine& page : pages) expanded.push_back(std::move(page));
+    if (searches && !search.pattern.empty()) searches->push_back(std::move(search));
   }
   return expanded;
 }

@@ -24,6 +24,16 @@ struct PatternSearch {
 /// "LABEL=".
 std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args);
 
+/// The pages of the batch line `line`: the line itself when it holds no pattern; else one line
+/// per file its pattern matches, in byte order of the files, each with the line's number, and
+/// `search` says what it searched (its pattern is empty for a line without one). A pattern that
+/// matches nothing is warned about in `messages`, naming it and the line (`batchName`:LINE); a
+/// malformed pattern or a folder that cannot be listed gives the line back with its error set.
+std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::string& batchName,
+                                         const FolderLister& list, Messages& messages,
+                                         PatternSearch* search,
+                                         const SideBySide* sideBySide = nullptr);
+
 /// The batch's lines with each pattern line replaced by its pages, in byte order of the files,
 /// each with the pattern line's number. A pattern that matches nothing is warned about in
 /// `messages`, naming it and the line (`batchName`:LINE); a malformed pattern or a folder that

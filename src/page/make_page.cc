@@ -62,6 +62,11 @@ PageOutcome makePage(Page& page) {
   return PageOutcome::Failed;
 }
 
+PageOutcome failPage(Page& page, const PageError& error) {
+  reportError(page, error);
+  return PageOutcome::Failed;
+}
+
 PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args,
                          const std::string& place) {
   try {

@@ -18,6 +18,9 @@ PageOutcome makePage(Page& page);
 PageOutcome makeLinePage(Page& page, const std::vector<std::string>& args,
                          const std::string& place);
 
+/// Ends the page with `error`, reported as the page would report it; returns Failed.
+PageOutcome failPage(Page& page, const PageError& error);
+
 /// Reports a mistake on the command line: what was wrong, and the usage text.
 void reportUsageError(Messages& messages, const PageError& error);
 

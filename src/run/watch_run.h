@@ -9,22 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
 #include "page/settings.h"
 #include "platform/file_system.h"
 #include "text/page_error.h"
-
-/// What a round of the watch mode did, for what shows its pages (a preview server).
-struct WatchRoundReport {
-  std::vector<std::string> madeOutputs;  ///< the pages written
-  std::vector<FailedPage> failures;      ///< the pages that failed, with their messages
-};
+#include "watch/batch_watch.h"
 
 /// What shows the pages while they are watched (a preview server): it hears of every round.
 class PageServer {
  public:
   virtual ~PageServer() = default;
-  /// Called once the round's pages are in place.
+  /// Called as soon as the round's pages are in place.
   virtual void roundDone(const WatchRoundReport& round) = 0;
 };
 

@@ -134,7 +134,7 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
     end.lastRoundClean = result.clean;
     // Most rounds watch what the round before watched: a large site's list is not gone over
     // again then.
-    if (sameWatch(result, last)) continue;
+    if (result.sameWatch || sameWatch(result, last)) continue;
     // What changed during the round waits in the watcher for the next wait.
     watcher.watch(result.watch);
     std::map<std::string, std::string> added;

@@ -29,6 +29,8 @@ struct RoundResult {
   /// they are in `watch.files` too.
   std::vector<std::string> ownOutputs;
   bool clean = true;  ///< no error in the round
+  /// What to watch is what the round before said to watch (the lists above are left empty).
+  bool sameWatch = false;
 };
 
 using RoundFunction = std::function<RoundResult(const WatchRound&)>;

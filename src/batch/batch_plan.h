@@ -1,0 +1,127 @@
+// A batch planned, before any page is made: its lines (a pattern line's pages each a line of
+// its own), what each line writes and names to read as examined once, and the refusals of the
+// lines that must not be made. Making takes a plan and the lines to make; a watch keeps the plan
+// between rounds and plans again only what a change touches.
+#ifndef VELMORA_BATCH_BATCH_PLAN_H_
+#define VELMORA_BATCH_BATCH_PLAN_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_file.h"
+#include "batch/batch_patterns.h"
+#include "batch/batch_state.h"
+#include "page/output_file.h"
+#include "page/settings.h"
+#include "page/shared_inputs.h"
+#include "text/page_error.h"
+#include "text/read_file.h"
+
+class LineWorkers;
+
+/// What planning found out about a file a line writes: its keys (two lines that write one file;
+/// a line that reads it), whether it exists, and its folder.
+struct PlannedWrite {
+  std::string key;      ///< writtenFileKey
+  std::string fileKey;  ///< fileKey, as reads look it up
+  bool exists = false;
+  FileStatus status;  ///< when it exists
+  bool hasFolder = false;
+  FileIdentity folder;
+};
+
+/// What planning found out about a file a line names to read.
+struct PlannedInput {
+  std::string fileKey;
+  bool exists = false;
+  FileIdentity identity;  ///< when it exists
+};
+
+/// One page of the batch, as planned: what its arguments say before its page is made, the
+/// files it writes (output and dependency file) and those its command line names to read, each
+/// examined, and why it is refused, if it is.
+struct PlannedLine {
+  BatchLine line;                   ///< its arguments (a pattern line's page: filled in)
+  size_t fileLine = 0;              ///< the batch file's line it comes from (BatchPlan::fileLines)
+  uint64_t id = 0;                  ///< names the line for as long as the plan is kept
+  bool scanned = false;             ///< the arguments are right: `settings` holds them
+  PageError scanError;              ///< when they are not, and the line could be read
+  Settings settings;                ///< the common options with the line's own on top
+  std::vector<std::string> writes;  ///< the output, then the dependency file (native paths)
+  bool writesOutput = false;
+  bool writesDepFile = false;
+  OutputTarget output;  ///< what the output replaces, examined before any page is made
+  /// The files it names to read, but those of the common options: bit k of `common` says that
+  /// the line names the k-th of those (BatchPlan::commonInputs).
+  std::vector<std::string> inputs;
+  uint64_t common = 0;
+  std::vector<PlannedWrite> written;  ///< for each of `writes`
+  std::vector<PlannedInput> read;     ///< for each of `inputs`
+  /// The status of each of `inputs` by its native path, for the page.
+  std::vector<std::pair<std::string, StatResult>> known;
+  uint64_t digest = 0;           ///< of its settings
+  std::string recordedOutput;    ///< its output, as its digest is recorded
+  bool settingsChanged = false;  ///< its settings differ from those recorded
+  std::string refusal;           ///< why it must not be made: message, then its lines
+  /// For a making: the counters (BatchPlan::uses) of its inputs that exist, each once, and its
+  /// inputs that no other line to be made names.
+  std::vector<size_t> uses;
+  std::vector<FileIdentity> unshared;
+};
+
+/// A batch as planned.
+struct BatchPlan {
+  BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files);
+  const Settings& common;
+  std::string name;  ///< the batch file as messages name it
+  FileSystem& fileSystem;
+  std::string workFolder;                 ///< -C, as given
+  std::string startFolder;                ///< with -C: the folder velmora was started in
+  std::vector<BatchLine> fileLines;       ///< the batch file's lines, as it holds them
+  std::vector<PlannedLine> lines;         ///< the pages, in order
+  std::vector<PatternSearch> searches;    ///< what the pattern lines searched
+  std::vector<std::string> commonInputs;  ///< the files the common options name to read
+  std::vector<PlannedInput> commonRead;   ///< what planning found of each
+  WrittenFileTable written;               ///< the files the lines that are not refused write
+  BatchState state;                       ///< what the pages were made with last
+  /// What the next making reads through: the files examined while planning, and the texts read.
+  std::unique_ptr<SharedInputs> shared;
+  uint64_t nextId = 1;
+  // For each file named to be read (by a counter index in PlannedLine::uses), the pages still to
+  // be made by the making under way that name it, and the file of each counter.
+  std::unique_ptr<std::atomic<size_t>[]> uses;
+  std::vector<FileIdentity> useFiles;
+};
+
+/// Where a batch line stands, as its messages name it: FILE:LINE.
+std::string linePlace(const BatchPlan& plan, const BatchLine& line);
+
+/// Reads the lines of the batch file's `text` into `plan`: splits it (from the threads of
+/// `workers` when it is long) and finds each pattern line's pages (warnings about them go to
+/// `messages`).
+void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages,
+                    LineWorkers& workers);
+
+/// Plans the lines read: reads the settings record, examines every line's files and checks
+/// them all, from the threads of `workers`.
+void planBatchLines(BatchPlan& plan, LineWorkers& workers);
+
+/// Plans again the pages of the batch file's lines `fileLines` (pattern lines whose folders
+/// changed), keeping each page that is found again as it was; the pages they come to replace
+/// theirs, and every line is checked again. Returns the ids of the pages that are new.
+std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
+                                         Messages& messages, LineWorkers& workers);
+
+/// Examines again the files that line `i` writes and names to read, through the plan's shared
+/// inputs and `memo`: its page is to be made again, after they may have changed.
+void examineLineAgain(BatchPlan& plan, size_t i, StatusMemo* memo);
+
+/// Starts the shared inputs of a new making: every file is examined and read afresh.
+void renewSharedInputs(BatchPlan& plan);
+
+#endif  // VELMORA_BATCH_BATCH_PLAN_H_

@@ -1,0 +1,176 @@
+#include "batch/line_checks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "batch/parallel_lines.h"
+#include "page/written_files.h"
+#include "text/shown_text.h"
+
+namespace {
+
+constexpr size_t kNoLine = static_cast<size_t>(-1);
+
+// The refusal of each line that writes a file an earlier line writes: the later lines fail
+// before anything is written. Two spellings of one file are one file ("a.html", "./a.html",
+// "sub/../a.html", a link to it, and where the system says so "A.html"). A line whose
+// dependency file is its own page is refused as a run of its own is.
+void findDuplicateFiles(BatchPlan& plan) {
+  // The index of the line that writes it first, by the key the line's plan holds.
+  std::unordered_map<std::string_view, size_t> firstLine;
+  firstLine.reserve(plan.lines.size() * 2);
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    PlannedLine& line = plan.lines[i];
+    for (size_t w = 0; w < line.writes.size(); ++w) {
+      auto found = firstLine.emplace(line.written[w].key, i);
+      if (found.second || !line.refusal.empty()) continue;
+      line.refusal = found.first->second == i
+                         ? std::string(kDepFileIsInput)
+                         : "output file " + displayPath(line.writes[w]) + " is written by line " +
+                               std::to_string(plan.lines[found.first->second].line.number) +
+                               " of the batch already";
+    }
+  }
+}
+
+// The message for a line whose output or dependency file is a file that a line reads.
+const char* writtenFileMessage(const PlannedLine& line, size_t write) {
+  return line.writesDepFile && write + 1 == line.writes.size() ? kDepFileIsInput : kOutputIsInput;
+}
+
+// The files that the lines name to read, by the key of their folder and name and by identity,
+// each with the first line that names it.
+struct InputTables {
+  std::unordered_map<std::string_view, size_t> byKey;  ///< keys held by the lines' plans
+  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
+};
+
+InputTables indexInputs(const BatchPlan& plan) {
+  InputTables tables;
+  tables.byKey.reserve(plan.lines.size() * 2);
+  tables.byIdentity.reserve(plan.lines.size() * 2);
+  auto note = [&](const PlannedInput& read, size_t i) {
+    auto byKey = tables.byKey.emplace(read.fileKey, i).first;
+    byKey->second = std::min(byKey->second, i);
+    if (read.exists) {
+      auto byIdentity = tables.byIdentity.emplace(read.identity, i).first;
+      byIdentity->second = std::min(byIdentity->second, i);
+    }
+  };
+  std::vector<size_t> firstUse(plan.commonInputs.size(), kNoLine);
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    for (size_t k = 0; k < firstUse.size(); ++k) {
+      if ((plan.lines[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
+    }
+    for (const PlannedInput& read : plan.lines[i].read) note(read, i);
+  }
+  for (size_t k = 0; k < firstUse.size(); ++k) {
+    if (firstUse[k] != kNoLine) note(plan.commonRead[k], firstUse[k]);
+  }
+  return tables;
+}
+
+// Lists the files that every line writes (the lines still to be refused among them), with
+// the index of each line's first file in the table.
+std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
+  WrittenFileTable& table = plan.written;
+  table = WrittenFileTable();
+  table.byKey.reserve(plan.lines.size() * 2);
+  table.files.reserve(plan.lines.size() * 2);
+  table.byIdentity.reserve(plan.lines.size() * 2);
+  std::vector<size_t> firstFile(plan.lines.size() + 1);
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    const PlannedLine& line = plan.lines[i];
+    firstFile[i] = table.files.size();
+    for (size_t w = 0; w < line.writes.size(); ++w) {
+      const PlannedWrite& planned = line.written[w];
+      WrittenFile written;
+      written.line = line.line.number;
+      if (planned.exists) written.identity = planned.status.identity;
+      written.message = writtenFileMessage(line, w);
+      written.path = line.writes[w];
+      size_t index = table.files.size();
+      table.files.push_back(std::move(written));
+      if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
+      table.byKey.emplace(planned.fileKey, index);
+      if (planned.hasFolder) table.folders.insert(planned.folder);
+    }
+  }
+  firstFile[plan.lines.size()] = table.files.size();
+  return firstFile;
+}
+
+// Refuses each line that writes a file that another line's command line names to read; then
+// takes the files of every refused line out of the table of written files: a refused line
+// writes nothing, so its files may be read.
+void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
+                         const std::vector<size_t>& firstFile, LineWorkers& workers) {
+  const auto& inputKeys = inputs.byKey;
+  const auto& inputIdentities = inputs.byIdentity;
+  forEachLine(workers, plan.lines.size(), [&](size_t i, size_t) {
+    PlannedLine& line = plan.lines[i];
+    if (!line.refusal.empty()) return;
+    for (size_t w = 0; w < line.writes.size(); ++w) {
+      const PlannedWrite& planned = line.written[w];
+      auto byKey = inputKeys.find(planned.fileKey);
+      auto byIdentity =
+          planned.exists ? inputIdentities.find(planned.status.identity) : inputIdentities.end();
+      size_t reader = byKey != inputKeys.end()              ? byKey->second
+                      : byIdentity != inputIdentities.end() ? byIdentity->second
+                                                            : plan.lines.size();
+      // A line's own inputs are checked as a page alone checks them.
+      if (reader != plan.lines.size() && reader != i) {
+        line.refusal = std::string(writtenFileMessage(line, w)) + "\n" +
+                       hintLine("line " + std::to_string(plan.lines[reader].line.number) +
+                                " of the batch reads " + displayPath(line.writes[w]));
+        return;
+      }
+    }
+  });
+  WrittenFileTable& table = plan.written;
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    if (plan.lines[i].refusal.empty()) continue;
+    for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) {
+      auto byIdentity = table.byIdentity.find(table.files[k].identity);
+      if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
+        table.byIdentity.erase(byIdentity);
+      }
+      auto byKey = table.byKey.find(plan.lines[i].written[k - firstFile[i]].fileKey);
+      if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
+    }
+  }
+}
+
+}  // namespace
+
+void checkLines(BatchPlan& plan, LineWorkers& workers) {
+  for (PlannedLine& line : plan.lines) line.refusal.clear();
+  InputTables inputs;
+  std::vector<size_t> firstFile;
+  // The tables that do not need each other are built side by side.
+  forEachLine(workers, 3, [&](size_t task, size_t) {
+    if (task == 0) findDuplicateFiles(plan);
+    if (task == 1) inputs = indexInputs(plan);
+    if (task == 2) firstFile = listWrittenFiles(plan);
+  });
+  refuseWrittenInputs(plan, inputs, firstFile, workers);
+  plan.shared->written = &plan.written;
+}
+
+void noteWrittenAgain(BatchPlan& plan, size_t i) {
+  PlannedLine& line = plan.lines[i];
+  if (!line.refusal.empty()) return;
+  WrittenFileTable& table = plan.written;
+  for (size_t w = 0; w < line.writes.size(); ++w) {
+    FileStatus status;
+    if (!plan.fileSystem.stat(line.writes[w], &status, nullptr)) continue;
+    auto byKey = table.byKey.find(line.written[w].fileKey);
+    if (byKey == table.byKey.end()) continue;
+    WrittenFile& written = table.files[byKey->second];
+    if (written.identity == status.identity) continue;
+    written.identity = status.identity;
+    table.byIdentity.emplace(status.identity, byKey->second);
+  }
+}

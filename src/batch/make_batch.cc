@@ -1,0 +1,290 @@
+#include "batch/make_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "batch/batch_report.h"
+#include "batch/line_checks.h"
+#include "batch/parallel_lines.h"
+#include "batch/shared_texts.h"
+#include "page/command_line.h"
+#include "page/make_page.h"
+#include "page/page_inputs.h"
+#include "text/page_error.h"
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// One making under way: the lines in the order they are made and shown, and the pages done.
+// A page's result is stored by its own thread, then `done` is set for it; the reporting thread
+// takes it only after that. It sleeps on `finished` only when the next page to show is not done,
+// saying which in `waitingFor`: a page wakes it only then, or on a terminal, where the status
+// line wants to hear of every page.
+struct Making {
+  Making(BatchPlan& batchPlan, BatchMaking& asked) : plan(batchPlan), making(asked) {}
+  BatchPlan& plan;
+  BatchMaking& making;
+  std::vector<size_t> order;  ///< the lines to make, by index
+  std::vector<PageOutcome> outcomes;
+  std::vector<PageResult> results;
+  std::unique_ptr<std::atomic<bool>[]> done;
+  std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
+  std::atomic<size_t> waitingFor{kNone};
+  std::mutex lock;
+  std::condition_variable finished;
+  bool terminal = false;   ///< the status line wants to hear of every page
+  size_t completed = 0;    ///< guarded by `lock`, on a terminal: pages done, in any order
+  std::string lastOutput;  ///< guarded by `lock`, on a terminal: the output of the page done last
+};
+
+// Hands the page's result to the reporting thread, and wakes it if it waits for this page.
+void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
+  PageResult& result = m.results[k];
+  result.outcome = outcome;
+  result.outputPath = page.settings.outputPath;
+  result.messages = std::move(page.messages);
+  result.done = true;
+  if (m.terminal) {
+    std::lock_guard<std::mutex> hold(m.lock);
+    ++m.completed;
+    m.lastOutput = page.settings.outputPath;
+    m.done[k].store(true);
+    m.finished.notify_one();
+    return;
+  }
+  // Either this thread sees that the reporting thread waits for the page, or that thread sees
+  // the page done before it sleeps (both sequentially consistent).
+  m.done[k].store(true);
+  if (m.waitingFor.load() == k) {
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.finished.notify_one();
+  }
+}
+
+// Shows the pages' blocks as they are done, each whole and in the order of the lines, until
+// every page is shown.
+void reportPages(Making& m, BatchReport& report) {
+  size_t shown = 0, seen = 0;
+  std::string lastOutput;
+  size_t count = m.order.size();
+  while (shown < count) {
+    if (!m.done[shown].load()) {
+      std::unique_lock<std::mutex> hold(m.lock);
+      if (m.terminal) {
+        m.finished.wait(hold, [&] { return m.done[shown].load() || m.completed != seen; });
+      } else {
+        m.waitingFor.store(shown);
+        m.finished.wait(hold, [&] { return m.done[shown].load(); });
+        m.waitingFor.store(kNone);
+      }
+      seen = m.completed;
+      lastOutput = m.lastOutput;
+    }
+    std::vector<PageResult> ready;
+    for (; shown < count && m.done[shown].load(); ++shown) {
+      ready.push_back(std::move(m.results[shown]));
+    }
+    for (const PageResult& result : ready) showPageResult(report, result);
+    showProgress(report, seen, lastOutput);
+  }
+}
+
+// What the page of line `i` was made from, its texts let go. A page that failed while it was
+// made may not have walked all its files: a missing one it includes is one of them, and its
+// coming is a change; one that failed before it began the walk is made from what its command
+// line names.
+std::vector<SourceFile> sourcesOf(Page& page, PageOutcome outcome) {
+  bool begun = !page.sources.inputPath.empty() || !page.sources.copyPath.empty();
+  if (outcome == PageOutcome::Failed && !begun) {
+    startPageSources(sourceRequestOf(page.settings, nullptr), &page.sources);
+  }
+  if (outcome == PageOutcome::Failed) completeSources(page.files, page.sources);
+  std::vector<SourceFile> sources = std::move(page.sources.files);
+  for (SourceFile& file : sources) {
+    file.text = nullptr;
+    file.tag = nullptr;
+  }
+  return sources;
+}
+
+// Tells the making what the page of line `i` (the k-th made) was made from, and how it ended.
+// The sources of each line are its own; the rest is guarded.
+void notePage(Making& m, size_t k, size_t i, Page& page, PageOutcome outcome) {
+  BatchMaking& making = m.making;
+  if (!making.keepResults) return;
+  making.sources[k] = sourcesOf(page, outcome);
+  std::lock_guard<std::mutex> hold(m.lock);
+  if (outcome == PageOutcome::Made) making.madeOutputs.push_back(page.settings.outputPath);
+  if (outcome != PageOutcome::Failed) return;
+  std::string text;
+  for (const MessageChunk& chunk : page.messages.chunks) {
+    if (chunk.stream == Stream::Err && !chunk.progress) text += chunk.text;
+  }
+  making.failures.push_back(FailedPage{i, page.settings.outputPath, text});
+}
+
+// The page of a line whose error was found before any page was made.
+PageOutcome failLine(Page& page, const PlannedLine& line, const BatchPlan& plan) {
+  if (!line.line.error.empty()) {
+    page.settings = plan.common;
+    writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error));
+    return PageOutcome::Failed;
+  }
+  page.settings = line.settings;  // scanned as far as the line was read, for its output's name
+  if (!line.scanned) return failPage(page, line.scanError);
+  if (page.settings.verbose) writeBanner(page.messages, bannerText());
+  const std::string& refusal = line.refusal;
+  std::string::size_type lineEnd = refusal.find('\n');
+  PageError error = PageError::fault(refusal.substr(0, lineEnd));
+  if (lineEnd != std::string::npos) error.because(refusal.substr(lineEnd + 1));
+  return failPage(page, error);
+}
+
+void makeLine(Making& m, size_t k, StatusMemo* memo) {
+  BatchPlan& plan = m.plan;
+  size_t i = m.order[k];
+  PlannedLine& line = plan.lines[i];
+  if (m.making.examineAgain) examineLineAgain(plan, i, memo);
+  Page page;
+  page.shared = plan.shared.get();
+  page.files.cache = &plan.shared->files;
+  page.files.others = &plan.written;
+  page.files.memo = memo;
+  page.messages.direct = false;
+  page.files.line = line.line.number;
+  page.settingsChanged = line.settingsChanged;
+  PageOutcome outcome;
+  if (!line.scanned || !line.refusal.empty()) {
+    outcome = failLine(page, line, plan);
+  } else {
+    page.outputTarget = line.output;
+    page.outputExamined = line.writesOutput;
+    for (const FileIdentity& identity : line.unshared) {
+      page.files.unshared.emplace_back(identity, ReadResult());
+    }
+    page.files.known = &line.known;
+    page.settings = std::move(line.settings);
+    outcome = makePage(page);
+  }
+  if (outcome == PageOutcome::Failed) {
+    std::string output =
+        page.settings.outputPath.empty() ? "none" : displayPath(page.settings.outputPath);
+    writeMessage(page.messages, Stream::Err,
+                 "  batch line " + linePlace(plan, line.line) + ", output " + output + "\n");
+  }
+  notePage(m, k, i, page, outcome);
+  releaseTexts(plan, line);
+  m.outcomes[k] = outcome;
+  publishResult(m, k, outcome, page);
+  // What planning made is let go with the plan, once every page is made, rather than here: a
+  // thread that gives back memory another thread took waits for that thread's allocations.
+  if (line.scanned) line.settings = std::move(page.settings);
+}
+
+// The page that the k-th line made writes, as the status line names it before it is made.
+std::string plannedPage(const Making& m, size_t k) {
+  const PlannedLine& line = m.plan.lines[m.order[k]];
+  return line.writes.empty() ? std::string() : displayPath(line.writes[0]);
+}
+
+void work(Making& m) {
+  StatusMemo memo;
+  for (size_t k = m.next++; k < m.order.size(); k = m.next++) makeLine(m, k, &memo);
+}
+
+// Records what each page that was made or found up to date was made with; a page that failed
+// keeps what its older output was made with.
+void recordSettings(Making& m) {
+  BatchPlan& plan = m.plan;
+  for (size_t k = 0; k < m.order.size(); ++k) {
+    const PlannedLine& line = plan.lines[m.order[k]];
+    if (m.outcomes[k] == PageOutcome::Failed || line.recordedOutput.empty()) continue;
+    recordDigest(&plan.state, line.recordedOutput, line.digest);
+  }
+  std::string reason;
+  if (!writeBatchState(plan.fileSystem, plan.state, &reason)) {
+    Messages messages;
+    writeWarning(messages,
+                 std::string("can not record the pages' settings in ") + kBatchStateFile +
+                     ": a changed option may not remake its pages",
+                 reasonLine(reason));
+  }
+  // What is recorded now is what the next making compares with.
+  for (size_t k = 0; k < m.order.size(); ++k) {
+    if (m.outcomes[k] != PageOutcome::Failed) plan.lines[m.order[k]].settingsChanged = false;
+  }
+}
+
+// The end of the report: in a quiet making, nothing when no page was made and none failed.
+int finishReport(Making& m, BatchReport& report) {
+  BatchMaking& making = m.making;
+  making.made = report.made;
+  making.failed = report.failed;
+  if (making.quiet && report.made == 0 && report.failed == 0) {
+    clearBatchStatus(report);
+    return 0;
+  }
+  return finishBatchReport(report);
+}
+
+}  // namespace
+
+int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t jobs,
+              const std::string& threadFailure) {
+  Making m(plan, making);
+  if (making.lines) {
+    m.order = *making.lines;
+  } else {
+    m.order.resize(plan.lines.size());
+    for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = i;
+  }
+  size_t count = m.order.size();
+  std::vector<char> selected(plan.lines.size(), 0);
+  for (size_t i : m.order) selected[i] = 1;
+  countUses(plan, making.lines ? &selected : nullptr);
+  m.outcomes.assign(count, PageOutcome::Failed);
+  m.results.resize(count);
+  m.done.reset(new std::atomic<bool>[count]);
+  for (size_t k = 0; k < count; ++k) m.done[k].store(false);
+  making.sources.assign(making.keepResults ? count : 0, {});
+  BatchReport report = startBatchReport(count, plan.common.verbose);
+  m.terminal = report.terminal;
+
+  size_t threads = std::min(count <= 1 ? 1 : jobs, std::max<size_t>(count, 1));
+  size_t started = threads > 1 ? std::min(workers.count(), threads) : 0;
+  if (threads > 1 && started < threads) {
+    Messages messages;
+    writeWarning(messages,
+                 "only " + std::to_string(started) + " of " + std::to_string(threads) +
+                     " threads could be started",
+                 reasonLine(threadFailure));
+  }
+  if (started == 0) {
+    // One page at a time (also when no thread could be started): each is made and shown here,
+    // in order.
+    StatusMemo memo;
+    for (size_t k = 0; k < count; ++k) {
+      // The status line names the page being made: a slow one is seen while it is made.
+      if (report.terminal) showProgress(report, k, plannedPage(m, k));
+      makeLine(m, k, &memo);
+      showPageResult(report, m.results[k]);
+      showProgress(report, k + 1, m.results[k].outputPath);
+      m.results[k] = PageResult();
+    }
+  } else {
+    std::string firstPage = report.terminal && count > 0 ? plannedPage(m, 0) : "";
+    if (count > 0) showProgress(report, 0, firstPage);
+    workers.start([&m](size_t) { work(m); });
+    // Each page's block is shown whole, in the order of the lines, whichever page ends first.
+    reportPages(m, report);
+    workers.wait();
+  }
+  if (making.pagesDone) making.pagesDone();
+  recordSettings(m);
+  return finishReport(m, report);
+}
