@@ -9,7 +9,6 @@
 #include "batch/parallel_lines.h"
 #include "page/command_line.h"
 #include "page/page_inputs.h"
-#include "platform/folders.h"
 #include "platform/written_file.h"
 
 namespace {
@@ -144,20 +143,19 @@ void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers&
   });
 }
 
-// Lists a folder of a pattern line's search.
-ListOutcome listBatchFolder(const std::string& folder, std::vector<FolderEntry>* entries,
-                            std::string* reason) {
-  return listFolder(folder, entries, reason);
-}
-
 // The pages of the batch file's line `fileLine`, each a planned line not yet planned.
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
-  std::vector<BatchLine> found = expandPatternLine(plan.fileLines[fileLine], plan.name,
-                                                   listBatchFolder, messages, search, &sideBySide);
+  FileSystem& fileSystem = plan.fileSystem;
+  FolderLister list = [&fileSystem](const std::string& folder, std::vector<FolderEntry>* entries,
+                                    std::string* reason) {
+    return fileSystem.listFolder(folder, entries, reason);
+  };
+  std::vector<BatchLine> found = expandPatternLine(plan.fileLines[fileLine], plan.name, list,
+                                                   messages, search, &sideBySide);
   std::vector<PlannedLine> pages(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
     pages[k].line = std::move(found[k]);

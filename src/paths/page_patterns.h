@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "paths/wildcards.h"
-#include "platform/folders.h"
+#include "platform/file_system.h"
 
-/// Lists a folder as listFolder does (which is what the batch passes).
+/// Lists a folder as FileSystem::listFolder does (which is what the batch passes).
 using FolderLister = std::function<ListOutcome(
     const std::string& folder, std::vector<FolderEntry>* entries, std::string* reason)>;
 

@@ -1,6 +1,7 @@
 // The one place that asks the operating system about files: the FileSystem that the layers
-// above are given (status, reading, mapping, the page's temporary files, replacement, removal,
-// appending and the file system's clock), with its real implementation for this OS. Paths come in
+// above are given (status, reading, mapping, listing folders, resolved names, the page's
+// temporary files, replacement, removal, appending and the file system's clock), with its real
+// implementation for this OS. Paths come in
 // velmora's own form (backslash separators); the real file system maps them to what its OS
 // expects, once, here. Every call that can fail says why in its `err` out-parameter.
 #ifndef VELMORA_PLATFORM_FILE_SYSTEM_H_
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// What kind of thing a path names.
 enum class FileKind { Regular, Directory, Other };  // Other: a device, FIFO or socket
@@ -45,6 +47,29 @@ struct WriteTarget {
 
 /// How reading a whole file ended.
 enum class ReadOutcome { Read, CannotOpen, CannotRead };
+
+/// One entry of a folder.
+struct FolderEntry {
+  std::string name;
+  FileKind kind = FileKind::Regular;  ///< with a symbolic link followed (a dangling one: Other)
+  bool link = false;                  ///< the name is a symbolic link (or another reparse point)
+};
+
+/// How listing a folder ended.
+enum class ListOutcome {
+  Listed,
+  Missing,  ///< the folder does not exist, or a level of its path is not a folder
+  Failed,   ///< it exists but cannot be read (the reason says why)
+};
+
+/// A file open for reading, from its start on.
+class ReadHandle {
+ public:
+  virtual ~ReadHandle() = default;
+  /// Reads up to `size` bytes into `data`; `*got` says how many (0 at the end). False (with the
+  /// reason) when reading failed.
+  virtual bool read(char* data, size_t size, size_t* got, std::string* err) = 0;
+};
 
 /// A file open for writing: a temporary page, or a device written into as it stands. Writes
 /// go straight to the system (the caller buffers). Closed, if still open, when destroyed.
@@ -87,6 +112,21 @@ class FileSystem {
 
   /// Releases a mapping made by mapFile for `size` bytes.
   virtual void unmapFile(const char* data, size_t size) = 0;
+
+  /// Opens the regular file at `path` for reading, a piece at a time; null (with the reason)
+  /// when it cannot, and for a folder.
+  virtual std::unique_ptr<ReadHandle> openForReading(const std::string& path,
+                                                     std::string* err) = 0;
+
+  /// Lists the folder `path` ("" is the working folder) into `entries`, in no particular order,
+  /// without "." and ".." and without velmora's own temporary files and folders; `reason` is set
+  /// when it is not Listed.
+  virtual ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entries,
+                                 std::string* reason) = 0;
+
+  /// Stores in `resolved` the absolute name of the existing file or folder at `path`, with its
+  /// symbolic links, "." and ".." resolved; false when there is none.
+  virtual bool realPath(const std::string& path, std::string* resolved) = 0;
 
   /// What writing to `path` replaces.
   virtual WriteTarget examineWriteTarget(const std::string& path) = 0;

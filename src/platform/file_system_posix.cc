@@ -15,8 +15,11 @@
 #include <unordered_map>
 
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/pending_files.h"
+#include "platform/read_stream.h"
 #include "platform/read_to_end.h"
+#include "platform/real_path.h"
 #include "platform/signals_posix.h"
 #include "platform/system_error.h"
 #include "platform/temp_names.h"
@@ -460,6 +463,19 @@ class PosixFileSystem : public FileSystem {
   }
 
   int64_t timeTick() const override { return 1; }
+
+  std::unique_ptr<ReadHandle> openForReading(const std::string& path, std::string* err) override {
+    return openReadStream(path, err);
+  }
+
+  ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entries,
+                         std::string* reason) override {
+    return ::listFolder(path, entries, reason);
+  }
+
+  bool realPath(const std::string& path, std::string* resolved) override {
+    return ::realPath(path, resolved);
+  }
 
  private:
   // The slots beside a page: how many runs may write one page at once.

@@ -17,8 +17,11 @@
 
 #include "platform/file_system.h"
 #include "platform/file_time_win32.h"
+#include "platform/folders.h"
 #include "platform/pending_files.h"
+#include "platform/read_stream.h"
 #include "platform/read_to_end.h"
+#include "platform/real_path.h"
 #include "platform/system_error.h"
 #include "platform/temp_names.h"
 #include "platform/wide_text_win32.h"
@@ -657,6 +660,19 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int64_t timeTick() const override { return 100; }
+
+  std::unique_ptr<ReadHandle> openForReading(const std::string& path, std::string* err) override {
+    return openReadStream(path, err);
+  }
+
+  ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entries,
+                         std::string* reason) override {
+    return ::listFolder(path, entries, reason);
+  }
+
+  bool realPath(const std::string& path, std::string* resolved) override {
+    return ::realPath(path, resolved);
+  }
 };
 
 }  // namespace

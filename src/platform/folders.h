@@ -9,20 +9,6 @@
 
 #include "platform/file_system.h"
 
-/// One entry of a folder.
-struct FolderEntry {
-  std::string name;
-  FileKind kind = FileKind::Regular;  ///< with a symbolic link followed (a dangling one: Other)
-  bool link = false;                  ///< the name is a symbolic link (or another reparse point)
-};
-
-/// How listing a folder ended.
-enum class ListOutcome {
-  Listed,
-  Missing,  ///< the folder does not exist, or a level of its path is not a folder
-  Failed,   ///< it exists but cannot be read (the reason says why)
-};
-
 /// Lists the folder `path` ("" is the working folder) into `entries`, in no particular order,
 /// without "." and ".." and without velmora's own temporary files and folders. The kinds come
 /// from the listing itself where the system gives them there; only links (and entries of file

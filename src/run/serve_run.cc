@@ -41,9 +41,7 @@ std::vector<std::string> messageLines(const std::string& text) {
 
 class ServedPages : public PageServer {
  public:
-  explicit ServedPages(std::unique_ptr<FileSystem> fileSystem,
-                       std::unique_ptr<PreviewServer> server)
-      : fileSystem_(std::move(fileSystem)), server_(std::move(server)) {}
+  explicit ServedPages(std::unique_ptr<PreviewServer> server) : server_(std::move(server)) {}
   ~ServedPages() override { server_->stop(); }
 
   void roundDone(const WatchRoundReport& report) override {
@@ -60,13 +58,13 @@ class ServedPages : public PageServer {
   }
 
  private:
-  std::unique_ptr<FileSystem> fileSystem_;  // the server reads through it: it goes last
   std::unique_ptr<PreviewServer> server_;
 };
 
 }  // namespace
 
-std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, PageError* error) {
+std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, FileSystem& fileSystem,
+                                               PageError* error) {
   ListenAddress address;
   std::string err;
   if (!parseListenAddress(run.serveAddress, &address, &err)) {
@@ -75,9 +73,8 @@ std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, PageError*
   }
   std::string warning = exposureWarning(address);
   if (!warning.empty()) fprintf(stderr, "Warning: %s\n", warning.c_str());
-  std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
   std::unique_ptr<PreviewServer> server =
-      PreviewServer::start(*fileSystem, kServedFolder, address, &err);
+      PreviewServer::start(fileSystem, kServedFolder, address, &err);
   if (!server) {
     *error = PageError::fault("can not serve the pages at " + hostInUrl(address.host) + ":" +
                               std::to_string(address.port))
@@ -87,5 +84,5 @@ std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, PageError*
   std::string line = "serving the pages at " + server->url() + "\n";
   fwrite(line.data(), 1, line.size(), stderr);
   fflush(stderr);
-  return std::unique_ptr<PageServer>(new ServedPages(std::move(fileSystem), std::move(server)));
+  return std::unique_ptr<PageServer>(new ServedPages(std::move(server)));
 }

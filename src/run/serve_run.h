@@ -9,6 +9,7 @@
 
 /// Starts the preview server that `run.serve` asks for, and says where it listens; null with
 /// the error when the address is wrong or cannot be listened on.
-std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, PageError* error);
+std::unique_ptr<PageServer> startPreviewServer(const RunOptions& run, FileSystem& fileSystem,
+                                               PageError* error);
 
 #endif  // VELMORA_RUN_SERVE_RUN_H_

@@ -31,7 +31,7 @@ int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fil
   std::unique_ptr<PageServer> server;
   if (run.serve) {
     PageError error;
-    if (startServer) server = startServer(run, &error);
+    if (startServer) server = startServer(run, fileSystem, &error);
     if (!server) {
       Messages messages;
       if (error.isUsage()) {

@@ -22,10 +22,11 @@ class PageServer {
   virtual void roundDone(const WatchRoundReport& round) = 0;
 };
 
-/// Starts what `run.serve` asks for, or says why it cannot (a usage error for a bad address);
-/// given by the program, so that the page core needs no server to be built.
-using PageServerStart =
-    std::function<std::unique_ptr<PageServer>(const RunOptions& run, PageError* error)>;
+/// Starts what `run.serve` asks for, serving the files of `fileSystem` (the run's own), or says
+/// why it cannot (a usage error for a bad address); the program gives the preview server, and
+/// tests one of their own.
+using PageServerStart = std::function<std::unique_ptr<PageServer>(
+    const RunOptions& run, FileSystem& fileSystem, PageError* error)>;
 
 /// Makes the batch of `run` (with run.watch set), then watches it; with run.serve, serves the
 /// pages with what `startServer` starts, before the first build. Returns the exit status: 0

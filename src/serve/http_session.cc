@@ -51,7 +51,6 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
   ~HttpSession() override {
     if (!handedOver_) core_.connections.erase(this);
-    if (file_) fclose(file_);
   }
 
   void close() override { stream_.close(); }
@@ -253,7 +252,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
       write(std::make_shared<http::response<http::empty_body>>(std::move(head)));
       return;
     }
-    file_ = openFile(file.path, "rb", nullptr);
+    file_ = core_.folder.fileSystem->openForReading(file.path, nullptr);
     if (!file_) {
       sendText(http::status::not_found, "The file cannot be read.\n", request_.version(),
                keepAlive);
@@ -278,7 +277,8 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
   void sendChunk() {
     size_t want = remaining_ < chunk_.size() ? static_cast<size_t>(remaining_) : chunk_.size();
-    size_t got = want > 0 ? fread(chunk_.data(), 1, want, file_) : 0;
+    size_t got = 0;
+    if (want > 0 && !file_->read(chunk_.data(), want, &got, nullptr)) got = 0;
     if (got < want) {
       // The file shrank after its size was sent: the client can only be told by the end of
       // the connection.
@@ -304,8 +304,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
   void endFile() {
     const bool close = fileAnswer_->need_eof();
-    fclose(file_);
-    file_ = nullptr;
+    file_.reset();
     serializer_.reset();
     fileAnswer_.reset();
     std::vector<char>().swap(chunk_);
@@ -319,7 +318,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   HttpRequest request_;
   bool handedOver_ = false;
   // The file being sent, and what sends it.
-  FILE* file_ = nullptr;
+  std::unique_ptr<ReadHandle> file_;
   uint64_t remaining_ = 0;
   std::vector<char> chunk_;
   std::optional<http::response<http::buffer_body>> fileAnswer_;

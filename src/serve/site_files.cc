@@ -8,7 +8,8 @@ namespace {
 // Resolves `path`; true when it exists inside `folder`, with its status in `status`.
 bool resolveInside(const ServedFolder& folder, const std::string& path, std::string* resolved,
                    FileStatus* status) {
-  return realPath(path, resolved) && isInsideFolder(folder.resolved, *resolved) &&
+  return folder.fileSystem->realPath(path, resolved) &&
+         isInsideFolder(folder.resolved, *resolved) &&
          folder.fileSystem->stat(*resolved, status, nullptr);
 }
 
@@ -26,7 +27,7 @@ bool openServedFolder(FileSystem& fileSystem, const std::string& path, ServedFol
     *err = "cannot serve " + shownPath(path) + ": not a folder";
     return false;
   }
-  if (!realPath(path, &folder->resolved)) {
+  if (!fileSystem.realPath(path, &folder->resolved)) {
     *err = "cannot serve " + shownPath(path) + ": its full name cannot be found";
     return false;
   }

@@ -1,5 +1,6 @@
 #include "support/memory_file_system.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,30 @@
 namespace {
 
 const char kNoSuchFile[] = "No such file or directory";
+
+// The path as the map keeps it: the OS's form, without "./" in front or a separator behind.
+std::string keyOf(const std::string& path) {
+  std::string key = nativePath(path);
+  while (key.compare(0, 2, "./") == 0) key.erase(0, 2);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key == "." ? "" : key;
+}
+
+// Reads a copy of a file's bytes.
+class MemoryReadHandle : public ReadHandle {
+ public:
+  explicit MemoryReadHandle(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool read(char* data, size_t size, size_t* got, std::string*) override {
+    *got = std::min(size, bytes_.size() - at_);
+    memcpy(data, bytes_.data() + at_, *got);
+    at_ += *got;
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+};
 
 bool fail(const std::string& reason, std::string* err) {
   if (err) *err = reason;
@@ -63,7 +88,7 @@ MemoryFileSystem::MemoryFileSystem() : clock_(int64_t{1700000000} * 1000000000) 
 
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, FileKind kind) {
   std::lock_guard<std::mutex> hold(lock_);
-  Entry& entry = files_[nativePath(path)];
+  Entry& entry = files_[keyOf(path)];
   entry.bytes = bytes;
   entry.kind = kind;
   entry.modifiedNanos = clock_;
@@ -91,7 +116,7 @@ bool MemoryFileSystem::makeFolders(const std::string& path, std::string* failedP
 
 const MemoryFileSystem::Entry* MemoryFileSystem::find(const std::string& path) const {
   std::lock_guard<std::mutex> hold(lock_);
-  auto found = files_.find(nativePath(path));
+  auto found = files_.find(keyOf(path));
   return found == files_.end() ? nullptr : &found->second;
 }
 
@@ -107,13 +132,13 @@ void MemoryFileSystem::tick(int64_t steps) {
 
 int MemoryFileSystem::stats(const std::string& path) const {
   std::lock_guard<std::mutex> hold(lock_);
-  auto found = stats_.find(nativePath(path));
+  auto found = stats_.find(keyOf(path));
   return found == stats_.end() ? 0 : found->second;
 }
 
 int MemoryFileSystem::reads(const std::string& path) const {
   std::lock_guard<std::mutex> hold(lock_);
-  auto found = reads_.find(nativePath(path));
+  auto found = reads_.find(keyOf(path));
   return found == reads_.end() ? 0 : found->second;
 }
 
@@ -128,13 +153,94 @@ FileStatus MemoryFileSystem::statusOf(const Entry& entry) const {
   return status;
 }
 
+const MemoryFileSystem::Entry* MemoryFileSystem::entryAt(const std::string& key) {
+  auto found = files_.find(key);
+  if (found != files_.end()) return &found->second;
+  // A folder that holds something, or the root.
+  auto below = files_.lower_bound(key.empty() ? key : key + "/");
+  bool holds = key.empty() ||
+               (below != files_.end() && below->first.compare(0, key.size() + 1, key + "/") == 0);
+  if (!holds) return nullptr;
+  Entry& folder = impliedFolders_[key];
+  if (folder.index == 0) {
+    folder.kind = FileKind::Directory;
+    folder.permissions = 0755;
+    folder.modifiedNanos = clock_;
+    folder.index = nextIndex_++;
+  }
+  return &folder;
+}
+
 bool MemoryFileSystem::stat(const std::string& path, FileStatus* status, std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   ++stats_[native];
+  const Entry* entry = path.empty() ? nullptr : entryAt(native);
+  if (!entry) return fail(kNoSuchFile, err);
+  *status = statusOf(*entry);
+  return true;
+}
+
+void MemoryFileSystem::remove(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string key = keyOf(path);
+  files_.erase(key);
+  for (auto at = files_.lower_bound(key + "/");
+       at != files_.end() && at->first.compare(0, key.size() + 1, key + "/") == 0;) {
+    at = files_.erase(at);
+  }
+  impliedFolders_.erase(key);
+}
+
+std::unique_ptr<ReadHandle> MemoryFileSystem::openForReading(const std::string& path,
+                                                             std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string native = keyOf(path);
+  ++reads_[native];
   auto found = files_.find(native);
-  if (path.empty() || found == files_.end()) return fail(kNoSuchFile, err);
-  *status = statusOf(found->second);
+  if (found == files_.end()) {
+    fail(kNoSuchFile, err);
+    return nullptr;
+  }
+  if (found->second.kind == FileKind::Directory) {
+    fail("Is a directory", err);
+    return nullptr;
+  }
+  return std::unique_ptr<ReadHandle>(new MemoryReadHandle(found->second.bytes));
+}
+
+ListOutcome MemoryFileSystem::listFolder(const std::string& path, std::vector<FolderEntry>* entries,
+                                         std::string* reason) {
+  std::lock_guard<std::mutex> hold(lock_);
+  entries->clear();
+  std::string key = keyOf(path);
+  const Entry* folder = entryAt(key);
+  if (!folder || folder->kind != FileKind::Directory) {
+    *reason = kNoSuchFile;
+    return ListOutcome::Missing;
+  }
+  std::string prefix = key.empty() ? "" : key + "/";
+  std::string last;
+  for (auto at = files_.lower_bound(prefix);
+       at != files_.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at) {
+    std::string rest = at->first.substr(prefix.size());
+    std::string::size_type slash = rest.find('/');
+    std::string name = rest.substr(0, slash);
+    if (name.empty() || name == last || isOwnTemporaryName(name)) continue;
+    last = name;
+    FolderEntry entry;
+    entry.name = name;
+    entry.kind = slash == std::string::npos ? at->second.kind : FileKind::Directory;
+    entries->push_back(entry);
+  }
+  return ListOutcome::Listed;
+}
+
+bool MemoryFileSystem::realPath(const std::string& path, std::string* resolved) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string key = keyOf(path);
+  if (path.empty() || !entryAt(key)) return false;
+  *resolved = "/" + key;
   return true;
 }
 
@@ -142,7 +248,7 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
                                             std::unique_ptr<char[]>* buffer, size_t* size,
                                             std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   ++reads_[native];
   auto found = files_.find(native);
   if (found == files_.end()) {
@@ -164,7 +270,7 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
 
 const char* MemoryFileSystem::mapFile(const std::string& path, size_t size) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   auto found = files_.find(native);
   if (found == files_.end() || found->second.kind != FileKind::Regular ||
       found->second.bytes.size() != size) {
@@ -181,7 +287,7 @@ void MemoryFileSystem::unmapFile(const char* data, size_t) { delete[] data; }
 
 WriteTarget MemoryFileSystem::examineWriteTarget(const std::string& path) {
   WriteTarget target;
-  target.path = nativePath(path);
+  target.path = keyOf(path);
   std::lock_guard<std::mutex> hold(lock_);
   auto found = files_.find(target.path);
   if (found != files_.end()) {
@@ -194,7 +300,7 @@ WriteTarget MemoryFileSystem::examineWriteTarget(const std::string& path) {
 std::unique_ptr<WriteHandle> MemoryFileSystem::openForWriting(const std::string& path,
                                                               std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   auto found = files_.find(native);
   if (found == files_.end()) {
     fail(kNoSuchFile, err);
@@ -211,7 +317,7 @@ bool MemoryFileSystem::createTempFileBeside(const std::string& path, TempFile* t
                                             std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   if (!createFailure.empty()) return fail(createFailure, err);
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   std::string::size_type slash = native.rfind('/');
   std::string folder = slash == std::string::npos ? "" : native.substr(0, slash + 1);
   std::string base = native.substr(folder.size());
@@ -236,7 +342,7 @@ bool MemoryFileSystem::putInPlace(TempFile* temp, const std::string& target, std
   if (!putFailure.empty()) return fail(putFailure, err);
   auto found = files_.find(temp->path);
   if (found == files_.end()) return fail(kNoSuchFile, err);
-  std::string native = nativePath(target);
+  std::string native = keyOf(target);
   auto old = files_.find(native);
   if (old != files_.end() && old->second.kind == FileKind::Directory) {
     return fail("Is a directory", err);
@@ -255,7 +361,7 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
 
 bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& header,
                                     const std::string& text, std::string* err) {
-  std::string native = nativePath(path);
+  std::string native = keyOf(path);
   bool made = false;
   {
     std::lock_guard<std::mutex> hold(lock_);

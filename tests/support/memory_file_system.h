@@ -1,6 +1,7 @@
 // A file system held in memory, with a clock that moves only when told to: for tests and fuzz
 // targets that must see exactly what the layers above ask of the file system, and make it fail
-// where they choose.
+// where they choose. Paths are kept in the OS's form, "./" in front taken away; a folder exists
+// where it was added or made, and wherever a file lies below it, and "" and "." are the root.
 #ifndef VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -50,7 +52,14 @@ class MemoryFileSystem : public FileSystem {
   std::string putFailure;
   std::string createFailure;
 
+  /// Removes the file or folder at `path`, and everything below it.
+  void remove(const std::string& path);
+
   bool stat(const std::string& path, FileStatus* status, std::string* err) override;
+  std::unique_ptr<ReadHandle> openForReading(const std::string& path, std::string* err) override;
+  ListOutcome listFolder(const std::string& path, std::vector<FolderEntry>* entries,
+                         std::string* reason) override;
+  bool realPath(const std::string& path, std::string* resolved) override;
   bool makeFolders(const std::string& path, std::string* failedPath, std::string* reason) override;
   ReadOutcome readWholeFile(const std::string& path, bool regular, size_t expected,
                             std::unique_ptr<char[]>* buffer, size_t* size,
@@ -70,6 +79,10 @@ class MemoryFileSystem : public FileSystem {
  private:
   class Handle;
   FileStatus statusOf(const Entry& entry) const;
+  /// The entry at the path `key` (in the form files_ keeps), an implied folder's included; null
+  /// when there is none. Called with lock_ held.
+  const Entry* entryAt(const std::string& key);
+  std::map<std::string, Entry> impliedFolders_;  ///< folders known only from what lies below
   mutable std::mutex lock_;
   std::map<std::string, Entry> files_;
   std::map<std::string, int> stats_, reads_;
