@@ -35,28 +35,40 @@ void findDuplicateFiles(BatchPlan& plan) {
   }
 }
 
+// True when the paths `a` and `b` name one file now.
+bool sameFileNow(FileSystem& fileSystem, const std::string& a, const std::string& b) {
+  FileStatus first, second;
+  return fileSystem.stat(a, &first, nullptr) &&
+         fileSystem.stat(nativePath(convertedPath(b)), &second, nullptr) &&
+         first.identity == second.identity;
+}
+
 // The message for a line whose output or dependency file is a file that a line reads.
 const char* writtenFileMessage(const PlannedLine& line, size_t write) {
   return line.writesDepFile && write + 1 == line.writes.size() ? kDepFileIsInput : kOutputIsInput;
 }
 
 // The files that the lines name to read, by the key of their folder and name and by identity,
-// each with the first line that names it.
+// each with the first line that names it (and by identity, the path it named it by).
 struct InputTables {
+  struct Named {
+    size_t line;
+    const std::string* path;
+  };
   std::unordered_map<std::string_view, size_t> byKey;  ///< keys held by the lines' plans
-  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
+  std::unordered_map<FileIdentity, Named, FileIdentityHash> byIdentity;
 };
 
 InputTables indexInputs(const BatchPlan& plan) {
   InputTables tables;
   tables.byKey.reserve(plan.lines.size() * 2);
   tables.byIdentity.reserve(plan.lines.size() * 2);
-  auto note = [&](const PlannedInput& read, size_t i) {
+  auto note = [&](const PlannedInput& read, const std::string& path, size_t i) {
     auto byKey = tables.byKey.emplace(read.fileKey, i).first;
     byKey->second = std::min(byKey->second, i);
     if (read.exists) {
-      auto byIdentity = tables.byIdentity.emplace(read.identity, i).first;
-      byIdentity->second = std::min(byIdentity->second, i);
+      auto byIdentity = tables.byIdentity.emplace(read.identity, InputTables::Named{i, &path});
+      if (i < byIdentity.first->second.line) byIdentity.first->second = {i, &path};
     }
   };
   std::vector<size_t> firstUse(plan.commonInputs.size(), kNoLine);
@@ -64,10 +76,11 @@ InputTables indexInputs(const BatchPlan& plan) {
     for (size_t k = 0; k < firstUse.size(); ++k) {
       if ((plan.lines[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
     }
-    for (const PlannedInput& read : plan.lines[i].read) note(read, i);
+    const PlannedLine& line = plan.lines[i];
+    for (size_t k = 0; k < line.read.size(); ++k) note(line.read[k], line.inputs[k], i);
   }
   for (size_t k = 0; k < firstUse.size(); ++k) {
-    if (firstUse[k] != kNoLine) note(plan.commonRead[k], firstUse[k]);
+    if (firstUse[k] != kNoLine) note(plan.commonRead[k], plan.commonInputs[k], firstUse[k]);
   }
   return tables;
 }
@@ -115,11 +128,18 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
     for (size_t w = 0; w < line.writes.size(); ++w) {
       const PlannedWrite& planned = line.written[w];
       auto byKey = inputKeys.find(planned.fileKey);
-      auto byIdentity =
-          planned.exists ? inputIdentities.find(planned.status.identity) : inputIdentities.end();
-      size_t reader = byKey != inputKeys.end()              ? byKey->second
-                      : byIdentity != inputIdentities.end() ? byIdentity->second
-                                                            : plan.lines.size();
+      size_t reader = plan.lines.size();
+      if (byKey != inputKeys.end()) {
+        reader = byKey->second;
+      } else if (planned.exists) {
+        auto byIdentity = inputIdentities.find(planned.status.identity);
+        // One file under two names; a plan kept between rounds may hold an identity that the
+        // system has given to another file since, so the two are looked at again.
+        if (byIdentity != inputIdentities.end() &&
+            sameFileNow(plan.fileSystem, line.writes[w], *byIdentity->second.path)) {
+          reader = byIdentity->second.line;
+        }
+      }
       // A line's own inputs are checked as a page alone checks them.
       if (reader != plan.lines.size() && reader != i) {
         line.refusal = std::string(writtenFileMessage(line, w)) + "\n" +
@@ -166,11 +186,17 @@ void noteWrittenAgain(BatchPlan& plan, size_t i) {
   for (size_t w = 0; w < line.writes.size(); ++w) {
     FileStatus status;
     if (!plan.fileSystem.stat(line.writes[w], &status, nullptr)) continue;
+    // What the tables are built from when the lines are checked again.
+    line.written[w].exists = true;
+    line.written[w].status = status;
     auto byKey = table.byKey.find(line.written[w].fileKey);
     if (byKey == table.byKey.end()) continue;
     WrittenFile& written = table.files[byKey->second];
     if (written.identity == status.identity) continue;
+    // The identity it had is free for the system to give to another file.
+    auto old = table.byIdentity.find(written.identity);
+    if (old != table.byIdentity.end() && old->second == byKey->second) table.byIdentity.erase(old);
     written.identity = status.identity;
-    table.byIdentity.emplace(status.identity, byKey->second);
+    table.byIdentity[status.identity] = byKey->second;
   }
 }

@@ -118,9 +118,8 @@ void notePage(Making& m, size_t k, size_t i, Page& page, PageOutcome outcome) {
   BatchMaking& making = m.making;
   if (!making.keepResults) return;
   making.sources[k] = sourcesOf(page, outcome);
-  std::lock_guard<std::mutex> hold(m.lock);
-  if (outcome == PageOutcome::Made) making.madeOutputs.push_back(page.settings.outputPath);
   if (outcome != PageOutcome::Failed) return;
+  std::lock_guard<std::mutex> hold(m.lock);
   std::string text;
   for (const MessageChunk& chunk : page.messages.chunks) {
     if (chunk.stream == Stream::Err && !chunk.progress) text += chunk.text;
@@ -283,6 +282,16 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     // Each page's block is shown whole, in the order of the lines, whichever page ends first.
     reportPages(m, report);
     workers.wait();
+  }
+  if (making.keepResults) {
+    // In the order of the lines, whichever page was done first.
+    for (size_t k = 0; k < count; ++k) {
+      if (m.outcomes[k] == PageOutcome::Made) {
+        making.madeOutputs.push_back(plan.lines[m.order[k]].settings.outputPath);
+      }
+    }
+    std::sort(making.failures.begin(), making.failures.end(),
+              [](const FailedPage& a, const FailedPage& b) { return a.index < b.index; });
   }
   if (making.pagesDone) making.pagesDone();
   recordSettings(m);

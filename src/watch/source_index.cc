@@ -41,17 +41,42 @@ void SourceIndex::forget(uint64_t id) {
 }
 
 void SourceIndex::list(uint64_t id, const std::vector<SourceFile>& sources) {
-  forget(id);
+  // Listed anew, and only then forgotten: a file the page still reads is never gone between.
+  std::vector<std::string> oldFiles = std::move(fileKeys_[id]);
+  std::vector<std::string> oldFolders = std::move(folderKeys_[id]);
   std::vector<std::string>& fileKeys = fileKeys_[id];
   std::vector<std::string>& folderKeys = folderKeys_[id];
+  fileKeys.clear();
+  folderKeys.clear();
+  std::set<std::string> files, folders;
   for (const SourceFile& source : sources) {
     std::string key = watchKey(source.path);
     std::set<uint64_t>& lines = byFile_[key];
     if (lines.empty()) ++version_;
-    if (lines.insert(id).second) fileKeys.push_back(key);
+    lines.insert(id);
+    if (files.insert(key).second) fileKeys.push_back(key);
     seen_[key] = source;
     std::string folder = watchKey(folderOf(source.path));
-    if (byFolder_[folder].insert(id).second) folderKeys.push_back(folder);
+    byFolder_[folder].insert(id);
+    if (folders.insert(folder).second) folderKeys.push_back(folder);
+  }
+  for (const std::string& key : oldFiles) {
+    if (files.count(key)) continue;
+    auto found = byFile_.find(key);
+    if (found == byFile_.end()) continue;
+    found->second.erase(id);
+    if (found->second.empty()) {
+      byFile_.erase(found);
+      seen_.erase(key);
+      ++version_;
+    }
+  }
+  for (const std::string& key : oldFolders) {
+    if (folders.count(key)) continue;
+    auto found = byFolder_.find(key);
+    if (found == byFolder_.end()) continue;
+    found->second.erase(id);
+    if (found->second.empty()) byFolder_.erase(found);
   }
 }
 

@@ -86,13 +86,20 @@ class MemoryFileSystem::Handle : public WriteHandle {
 
 MemoryFileSystem::MemoryFileSystem() : clock_(int64_t{1700000000} * 1000000000) {}
 
+uint64_t MemoryFileSystem::newIndex() {
+  if (freed_.empty()) return nextIndex_++;
+  uint64_t index = freed_.back();
+  freed_.pop_back();
+  return index;
+}
+
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, FileKind kind) {
   std::lock_guard<std::mutex> hold(lock_);
   Entry& entry = files_[keyOf(path)];
   entry.bytes = bytes;
   entry.kind = kind;
   entry.modifiedNanos = clock_;
-  if (entry.index == 0) entry.index = nextIndex_++;
+  if (entry.index == 0) entry.index = newIndex();
 }
 
 void MemoryFileSystem::addFolder(const std::string& path) {
@@ -166,7 +173,7 @@ const MemoryFileSystem::Entry* MemoryFileSystem::entryAt(const std::string& key)
     folder.kind = FileKind::Directory;
     folder.permissions = 0755;
     folder.modifiedNanos = clock_;
-    folder.index = nextIndex_++;
+    folder.index = newIndex();
   }
   return &folder;
 }
@@ -184,9 +191,14 @@ bool MemoryFileSystem::stat(const std::string& path, FileStatus* status, std::st
 void MemoryFileSystem::remove(const std::string& path) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string key = keyOf(path);
-  files_.erase(key);
+  auto found = files_.find(key);
+  if (found != files_.end()) {
+    freeIndex(found->second.index);
+    files_.erase(found);
+  }
   for (auto at = files_.lower_bound(key + "/");
        at != files_.end() && at->first.compare(0, key.size() + 1, key + "/") == 0;) {
+    freeIndex(at->second.index);
     at = files_.erase(at);
   }
   impliedFolders_.erase(key);
@@ -327,7 +339,7 @@ bool MemoryFileSystem::createTempFileBeside(const std::string& path, TempFile* t
     Entry& entry = files_[candidate];
     entry.modifiedNanos = clock_;
     entry.permissions = 0644;
-    entry.index = nextIndex_++;
+    entry.index = newIndex();
     temp->path = candidate;
     temp->madeNanos = clock_;
     temp->handle.reset(new Handle(this, candidate));
@@ -349,6 +361,8 @@ bool MemoryFileSystem::putInPlace(TempFile* temp, const std::string& target, std
   }
   Entry moved = found->second;
   files_.erase(found);
+  // The file replaced is gone: its identity is free.
+  if (old != files_.end()) freeIndex(old->second.index);
   files_[native] = moved;
   return true;
 }
@@ -356,7 +370,11 @@ bool MemoryFileSystem::putInPlace(TempFile* temp, const std::string& target, std
 bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   temp->handle.reset();
-  return files_.erase(temp->path) == 1 || fail(kNoSuchFile, err);
+  auto found = files_.find(temp->path);
+  if (found == files_.end()) return fail(kNoSuchFile, err);
+  freeIndex(found->second.index);
+  files_.erase(found);
+  return true;
 }
 
 bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& header,
@@ -372,7 +390,7 @@ bool MemoryFileSystem::appendToFile(const std::string& path, const std::string& 
     if (found == files_.end()) {
       Entry& entry = files_[native];
       entry.modifiedNanos = clock_;
-      entry.index = nextIndex_++;
+      entry.index = newIndex();
       made = true;
     }
   }

@@ -88,6 +88,11 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, int> stats_, reads_;
   int64_t clock_;
   uint64_t nextIndex_ = 1;
+  /// The identities of files that are gone, given to new files first (newest first), as real
+  /// file systems give a freed inode to the next file.
+  std::vector<uint64_t> freed_;
+  uint64_t newIndex();
+  void freeIndex(uint64_t index) { freed_.push_back(index); }
 };
 
 #endif  // VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_

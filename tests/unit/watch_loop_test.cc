@@ -6,70 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_watcher.h"
+
 namespace {
 
-const int64_t kMilli = 1000000;
-
-class FakeClock : public LoopClock {
- public:
-  int64_t nowNanos() override { return now; }
-  int64_t now = 0;
-};
-
-// A watcher that hands out scripted events at their times on the fake clock, and a stop once
-// the script has run out and the loop would wait without end.
-class FakeWatcher : public FileWatcher {
- public:
-  explicit FakeWatcher(FakeClock* clock) : clock_(clock) {}
-
-  void at(int64_t millis, std::vector<std::string> paths, bool rescan = false) {
-    WatchEvents events;
-    events.paths = std::move(paths);
-    events.rescan = rescan;
-    script_.push_back({millis * kMilli, events});
-  }
-  void stopAt(int64_t millis) {
-    WatchEvents events;
-    events.stop = true;
-    script_.push_back({millis * kMilli, events});
-  }
-  void noticeAt(int64_t millis, const std::string& notice) {
-    WatchEvents events;
-    events.notice = notice;
-    script_.push_back({millis * kMilli, events});
-  }
-
-  void watch(const WatchList& list) override { lists.push_back(list); }
-
-  bool wait(int64_t timeoutMillis, WatchEvents* events) override {
-    if (script_.empty() && timeoutMillis < 0) {
-      events->stop = true;
-      return true;
-    }
-    if (script_.empty() ||
-        (timeoutMillis >= 0 && script_.front().nanos > clock_->now + timeoutMillis * kMilli)) {
-      clock_->now += timeoutMillis * kMilli;
-      return false;
-    }
-    if (script_.front().nanos > clock_->now) clock_->now = script_.front().nanos;
-    *events = script_.front().events;
-    events->seenNanos = clock_->now;
-    script_.pop_front();
-    return true;
-  }
-
-  std::string method() const override { return "fake"; }
-
-  std::vector<WatchList> lists;
-
- private:
-  struct Scripted {
-    int64_t nanos;
-    WatchEvents events;
-  };
-  FakeClock* clock_;
-  std::deque<Scripted> script_;
-};
+const int64_t kMilli = FakeWatcher::kMilli;
 
 struct Ran {
   int64_t startMillis;

@@ -1,0 +1,173 @@
+// The watch's rounds over the file system held in memory: what a change makes again, what a
+// round tells the browser, and a watch loop with scripted events and saves made during a round.
+#include "watch/batch_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page/command_line.h"
+#include "support/fake_watcher.h"
+#include "support/memory_file_system.h"
+
+namespace {
+
+// The watch's command line: `velmora -i page.tpl -b site.batch -j 3 -w`.
+const std::vector<std::string> kCommandLine = {"velmora",    "-i", "page.tpl", "-b",
+                                               "site.batch", "-j", "3",        "-w"};
+
+RunOptions runOptions() {
+  RunOptions run;
+  Settings common;
+  scanCommandLine(kCommandLine, &run, &common);
+  return run;
+}
+
+Settings commonOptions() {
+  RunOptions run;
+  Settings common;
+  scanCommandLine(kCommandLine, &run, &common);
+  return common;
+}
+
+struct BatchWatchTest : testing::Test {
+  MemoryFileSystem fs;
+  RunOptions run = runOptions();
+  Settings common = commonOptions();
+  std::vector<WatchRoundReport> told;  ///< what each round told the browser
+  std::string lastErrors;              ///< what the last round wrote on standard error
+
+  BatchWatchTest() {
+    fs.addFile("page.tpl", "[@[Content:main]]@[Include:foot.html]");
+    fs.addFile("foot.html", "-");
+    fs.addFile("pages/a.html", "<body>a</body>");
+    fs.addFile("pages/b.html", "<body>b</body>");
+    fs.addFile("solo.html", "<body>solo</body>");
+    fs.addFile("site.batch", "-c main=pages/*.html -o *.html\n-c main=solo.html -o s.html\n");
+    fs.tick();
+  }
+
+  BatchWatch watch{run, common, fs,
+                   [this](const WatchRoundReport& report) { told.push_back(report); }};
+
+  RoundResult round(std::vector<std::string> changed) {
+    fs.tick();
+    WatchRound changes;
+    changes.changed = std::move(changed);
+    testing::internal::CaptureStderr();
+    RoundResult result = watch.round(changes);
+    lastErrors = testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  RoundResult first() {
+    testing::internal::CaptureStderr();
+    RoundResult result = watch.first();
+    testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  std::vector<std::string> lastMade() const {
+    return told.empty() ? std::vector<std::string>() : told.back().madeOutputs;
+  }
+};
+
+}  // namespace
+
+TEST_F(BatchWatchTest, AnEditMakesAgainExactlyThePagesMadeFromTheFile) {
+  RoundResult built = first();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].madeOutputs.size(), 3u);
+  EXPECT_EQ(built.watch.files,
+            (std::vector<std::string>{"site.batch", "foot.html", "page.tpl", "pages/a.html",
+                                      "pages/b.html", "solo.html"}));
+  EXPECT_EQ(built.watch.folders, std::vector<std::string>{"pages"});
+
+  fs.addFile("pages/b.html", "<body>b2</body>");
+  RoundResult edited = round({"pages/b.html"});
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"b.html"});
+  EXPECT_EQ(fs.find("b.html")->bytes, "[b2]-");
+  EXPECT_TRUE(edited.sameWatch) << "an edit changes nothing that is watched";
+
+  fs.addFile("foot.html", "+");
+  round({"foot.html"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html", "s.html"}));
+
+  size_t rounds = told.size();
+  fs.addFile("unrelated.txt", "x");
+  EXPECT_TRUE(round({"unrelated.txt"}).sameWatch);
+  EXPECT_EQ(told.size(), rounds) << "a file no page is made from makes no round";
+}
+
+TEST_F(BatchWatchTest, AFileThatComesOrGoesUnderAPatternIsAPageThatComesOrGoes) {
+  first();
+  fs.addFile("pages/c.html", "<body>c</body>");
+  RoundResult added = round({"pages/c.html"});
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"c.html"}) << "the other pages are kept as made";
+  EXPECT_EQ(fs.find("c.html")->bytes, "[c]-");
+  EXPECT_NE(std::find(added.watch.files.begin(), added.watch.files.end(), "pages/c.html"),
+            added.watch.files.end());
+
+  fs.remove("pages/a.html");
+  RoundResult removed = round({"pages/a.html"});
+  EXPECT_EQ(std::find(removed.watch.files.begin(), removed.watch.files.end(), "pages/a.html"),
+            removed.watch.files.end());
+  // Its page is no longer made: an edit of what it was made from makes only the others.
+  fs.addFile("foot.html", "+");
+  round({"foot.html"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"b.html", "c.html", "s.html"}));
+}
+
+TEST_F(BatchWatchTest, AFileThatTakesTheIdentityOfAPageMadeAgainIsNoPageOfTheBatch) {
+  // The file system gives the identity of a file that is gone to the next file made, as real
+  // ones give a freed inode: the plan kept between rounds must not take the new file for the
+  // page it remade.
+  first();
+  fs.addFile("solo.html", "<body>solo 2</body>");
+  round({"solo.html"});  // s.html made again: the file it replaced is gone
+  fs.addFile("pages/c.html", "<body>c</body>");
+  round({"pages/c.html"});
+  ASSERT_EQ(told.back().failures.size(), 0u) << told.back().failures[0].messages;
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"c.html"});
+}
+
+TEST_F(BatchWatchTest, AnEditOfTheBatchFilePlansItAgain) {
+  first();
+  fs.addFile("site.batch", "-c main=pages/*.html -o *.html\n-c main=solo.html -o t.html\n");
+  round({"site.batch"});
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << lastErrors;
+  EXPECT_EQ(fs.find("t.html")->bytes, "[solo]-");
+}
+
+TEST_F(BatchWatchTest, ASaveDuringARoundGetsARoundAfterIt) {
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  RoundResult built = first();
+  // The first save's round: while it makes its page, the file is saved again.
+  bool savedDuring = false;
+  told.clear();
+  BatchWatch during(run, common, fs, [&](const WatchRoundReport& report) {
+    told.push_back(report);
+    if (!savedDuring && !report.madeOutputs.empty() && report.madeOutputs[0] == "b.html") {
+      savedDuring = true;
+      fs.tick();
+      fs.addFile("pages/b.html", "<body>b3</body>");
+      watcher.at(60, {"pages/b.html"});
+    }
+  });
+  testing::internal::CaptureStderr();
+  RoundResult start = during.first();
+  watcher.at(10, {"pages/b.html"}, false, [&] {
+    fs.tick();
+    fs.addFile("pages/b.html", "<body>b2</body>");
+  });
+  LoopEnd end = runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return during.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(end.lastRoundClean);
+  EXPECT_TRUE(savedDuring);
+  EXPECT_EQ(fs.find("b.html")->bytes, "[b3]-") << "the page follows the last save";
+  (void)built;
+}
