@@ -337,6 +337,12 @@ void registerExtensions() {
   std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
+// The library's inline parser keeps which characters its extensions watch for in one table for
+// the whole process, filled when a parser starts on the inlines and emptied when it is done: two
+// parsers at once would empty it under each other (strikethrough then goes unseen). So only one
+// thread parses inlines at a time; reading the blocks and rendering run side by side.
+std::mutex inlineParsing;
+
 bool tagsInOrder(std::string_view text, const std::vector<MarkdownTag>& tags) {
   size_t last = 0;
   for (const MarkdownTag& tag : tags) {
@@ -390,7 +396,10 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
       }
     }
     cmark_parser_feed(parser.get(), prepared.data(), prepared.size());
-    document.reset(cmark_parser_finish(parser.get()));
+    {
+      std::lock_guard<std::mutex> lock(inlineParsing);
+      document.reset(cmark_parser_finish(parser.get()));
+    }
     editTree(render, document.get(), options);
     std::unique_ptr<char, TextFree> html(
         cmark_render_html(document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
