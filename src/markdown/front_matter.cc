@@ -91,27 +91,67 @@ bool readQuoted(std::string_view s, size_t* i, std::string* out, std::string* er
       p += 2;
       int digits = 0;
       switch (e) {
-        case '0': out->push_back('\0'); break;
-        case 'a': out->push_back('\a'); break;
-        case 'b': out->push_back('\b'); break;
+        case '0':
+          out->push_back('\0');
+          break;
+        case 'a':
+          out->push_back('\a');
+          break;
+        case 'b':
+          out->push_back('\b');
+          break;
         case 't':
-        case '\t': out->push_back('\t'); break;
-        case 'n': out->push_back('\n'); break;
-        case 'v': out->push_back('\v'); break;
-        case 'f': out->push_back('\f'); break;
-        case 'r': out->push_back('\r'); break;
-        case 'e': out->push_back('\x1b'); break;
-        case ' ': out->push_back(' '); break;
-        case '"': out->push_back('"'); break;
-        case '/': out->push_back('/'); break;
-        case '\\': out->push_back('\\'); break;
-        case 'N': appendUtf8(out, 0x85); break;
-        case '_': appendUtf8(out, 0xA0); break;
-        case 'L': appendUtf8(out, 0x2028); break;
-        case 'P': appendUtf8(out, 0x2029); break;
-        case 'x': digits = 2; break;
-        case 'u': digits = 4; break;
-        case 'U': digits = 8; break;
+        case '\t':
+          out->push_back('\t');
+          break;
+        case 'n':
+          out->push_back('\n');
+          break;
+        case 'v':
+          out->push_back('\v');
+          break;
+        case 'f':
+          out->push_back('\f');
+          break;
+        case 'r':
+          out->push_back('\r');
+          break;
+        case 'e':
+          out->push_back('\x1b');
+          break;
+        case ' ':
+          out->push_back(' ');
+          break;
+        case '"':
+          out->push_back('"');
+          break;
+        case '/':
+          out->push_back('/');
+          break;
+        case '\\':
+          out->push_back('\\');
+          break;
+        case 'N':
+          appendUtf8(out, 0x85);
+          break;
+        case '_':
+          appendUtf8(out, 0xA0);
+          break;
+        case 'L':
+          appendUtf8(out, 0x2028);
+          break;
+        case 'P':
+          appendUtf8(out, 0x2029);
+          break;
+        case 'x':
+          digits = 2;
+          break;
+        case 'u':
+          digits = 4;
+          break;
+        case 'U':
+          digits = 8;
+          break;
         default:
           *error = std::string("front matter value with the unknown escape \"\\") + e + "\"";
           return false;
@@ -149,14 +189,18 @@ const char* indicatorError(std::string_view s) {
   char c = s[0];
   bool spaced = s.size() == 1 || isBlank(s[1]);
   switch (c) {
-    case '&': return "front matter value with an anchor ('&'), which velmora does not read";
-    case '*': return "front matter value with an alias ('*'), which velmora does not read";
-    case '!': return "front matter value with a tag ('!'), which velmora does not read";
+    case '&':
+      return "front matter value with an anchor ('&'), which velmora does not read";
+    case '*':
+      return "front matter value with an alias ('*'), which velmora does not read";
+    case '!':
+      return "front matter value with a tag ('!'), which velmora does not read";
     case '|':
     case '>':
       return "front matter value written as a block scalar ('|' or '>'), which velmora does not "
              "read";
-    case '{': return "front matter value that is a nested map ('{'), which velmora does not read";
+    case '{':
+      return "front matter value that is a nested map ('{'), which velmora does not read";
     case '@':
     case '`':
     case '%':
@@ -165,7 +209,8 @@ const char* indicatorError(std::string_view s) {
     case ']':
     case '}':
       return "front matter value beginning with a bracket or a comma: quote the value";
-    default: break;
+    default:
+      break;
   }
   if (spaced && (c == '-' || c == '?' || c == ':')) {
     return c == '-' ? "front matter list item on the name's line: write \"- item\" lines under "
@@ -362,13 +407,15 @@ FrontMatter readFrontMatter(std::string_view text) {
     }
     std::string_view name = rest.substr(0, colon);
     if (name.find_first_of(" \t:]") != std::string_view::npos) {
-      return reader.fail(at, "front matter name holding a blank, ':' or ']', which no meta-tag "
-                             "name holds");
+      return reader.fail(at,
+                         "front matter name holding a blank, ':' or ']', which no meta-tag "
+                         "name holds");
     }
-    if (name.empty() || std::string_view("\"'&*!|>%@`{[?,").find(name[0]) !=
-                            std::string_view::npos) {
-      return reader.fail(at, "front matter name that is not plain text: write it unquoted, "
-                             "without YAML's marks");
+    if (name.empty() ||
+        std::string_view("\"'&*!|>%@`{[?,").find(name[0]) != std::string_view::npos) {
+      return reader.fail(at,
+                         "front matter name that is not plain text: write it unquoted, "
+                         "without YAML's marks");
     }
     FrontMatterEntry entry;
     entry.name.assign(name);

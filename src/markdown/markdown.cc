@@ -263,11 +263,21 @@ void appendCodeText(std::string* out, std::string_view tag, bool span) {
   for (size_t i = 0; i < tag.size(); ++i) {
     char c = tag[i];
     switch (c) {
-      case '&': out->append("&amp;"); break;
-      case '<': out->append("&lt;"); break;
-      case '>': out->append("&gt;"); break;
-      case '"': out->append("&quot;"); break;
-      case '@': out->append("&#64;"); break;
+      case '&':
+        out->append("&amp;");
+        break;
+      case '<':
+        out->append("&lt;");
+        break;
+      case '>':
+        out->append("&gt;");
+        break;
+      case '"':
+        out->append("&quot;");
+        break;
+      case '@':
+        out->append("&#64;");
+        break;
       case '\r':
         if (!span) {
           out->push_back(c);
@@ -275,8 +285,11 @@ void appendCodeText(std::string* out, std::string_view tag, bool span) {
           out->push_back(' ');
         }
         break;
-      case '\n': out->push_back(span ? ' ' : '\n'); break;
-      default: out->push_back(c);
+      case '\n':
+        out->push_back(span ? ' ' : '\n');
+        break;
+      default:
+        out->push_back(c);
     }
   }
 }
@@ -401,8 +414,8 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
       document.reset(cmark_parser_finish(parser.get()));
     }
     editTree(render, document.get(), options);
-    std::unique_ptr<char, TextFree> html(
-        cmark_render_html(document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
+    std::unique_ptr<char, TextFree> html(cmark_render_html(
+        document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
     document.reset();
     writeHtml(render, html.get(), &result);
   }

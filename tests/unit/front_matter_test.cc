@@ -26,9 +26,14 @@ TEST(FrontMatter, ReadsNamesAndValues) {
       {"---\ntitle: Our news\nauthor:   Ann  \n---\n", {{"title", "Our news"}, {"author", "Ann"}}},
       {"---\nempty:\nhash: a#b\ncomment: value # a note\nurl: http://x/y?a=b:c\n---\n",
        {{"empty", ""}, {"hash", "a#b"}, {"comment", "value"}, {"url", "http://x/y?a=b:c"}}},
-      {"---\ns: 'it''s # not a comment'\nd: \"tab\\there \\\"q\\\" \\u00e9\\x41\\\\\" # note\n---\n",
-       {{"s", "it's # not a comment"}, {"d", "tab\there \"q\" \xC3\xA9" "A\\"}}},
-      {"---\ntags: [news, 'a, b', \"c\"]\nnone: []\n---\n", {{"tags", "news, a, b, c"}, {"none", ""}}},
+      {"---\ns: 'it''s # not a comment'\nd: \"tab\\there \\\"q\\\" \\u00e9\\x41\\\\\" # "
+       "note\n---\n",
+       {{"s", "it's # not a comment"},
+        {"d",
+         "tab\there \"q\" \xC3\xA9"
+         "A\\"}}},
+      {"---\ntags: [news, 'a, b', \"c\"]\nnone: []\n---\n",
+       {{"tags", "news, a, b, c"}, {"none", ""}}},
       {"---\ntags:\n  - one\n  - 'two'\n\n  # between\n- three # note\nnext: x\n---\n",
        {{"tags", "one, two, three"}, {"next", "x"}}},
       // Blank lines, comments, CRLF line ends, and a byte-order mark before the first line.

@@ -16,9 +16,11 @@ TEST(HeadingIds, TextBecomesAnId) {
       {"A & B", "a--b"},
       {"snake_case and kebab-case", "snake_case-and-kebab-case"},
       {"TAB\there", "tab-here"},
-      {"Über Größe", "Über-größe"},        // non-ASCII letters are kept as they are
+      {"Über Größe", "Über-größe"},           // non-ASCII letters are kept as they are
       {"Café — «déjà vu»", "café--déjà-vu"},  // Unicode punctuation is dropped
-      {"no\xC2\xA0" "break", "no-break"},     // a Unicode space is a blank
+      {"no\xC2\xA0"
+       "break",
+       "no-break"},  // a Unicode space is a blank
       {"日本語の見出し", "日本語の見出し"},
       {"!!!", "section"},
       {"", "section"},

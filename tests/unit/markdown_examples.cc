@@ -63,7 +63,8 @@ std::vector<MarkdownExample> readMarkdownExamples(const std::string& text) {
       example.html += line + "\n";
     } else if (!line.empty() && line[0] == '#') {
       size_t hashes = line.find_first_not_of('#');
-      if (hashes != std::string::npos && line[hashes] == ' ') section = trimmed(line.substr(hashes));
+      if (hashes != std::string::npos && line[hashes] == ' ')
+        section = trimmed(line.substr(hashes));
     }
   }
   return examples;

@@ -1,3 +1,5 @@
+#include "markdown_examples.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "markdown/markdown.h"
-#include "markdown_examples.h"
 
 namespace {
 

@@ -138,7 +138,8 @@ TEST(Markdown, TagsInCodeAreText) {
       // A code span shows a line end as a blank, also one inside a tag.
       {"`@[Tag:a\nb]`\n", "<p><code>&#64;[Tag:a b]</code></p>\n"},
       {"```html\n<p>@[Tag:x]</p>\n@[If:y]\n```\n",
-       "<pre><code class=\"language-html\">&lt;p&gt;&#64;[Tag:x]&lt;/p&gt;\n&#64;[If:y]\n</code></pre>\n"},
+       "<pre><code "
+       "class=\"language-html\">&lt;p&gt;&#64;[Tag:x]&lt;/p&gt;\n&#64;[If:y]\n</code></pre>\n"},
       {"    @[Include:x.html]\n", "<pre><code>&#64;[Include:x.html]\n</code></pre>\n"},
       {"~~~\nopen @[Tag:x\n~~~\n", "<pre><code>open &#64;[Tag:x\n</code></pre>\n"},
   };
@@ -151,7 +152,8 @@ TEST(Markdown, TagsInCodeAreText) {
 }
 
 TEST(Markdown, TagsInLinkReferenceDefinitionsGoWhereTheLinksAre) {
-  std::string text = "[home]: @[SiteURL]/ \"@[Tag:t]\"\n[unused]: @[Tag:gone]\n\n[home] and [home]\n";
+  std::string text =
+      "[home]: @[SiteURL]/ \"@[Tag:t]\"\n[unused]: @[Tag:gone]\n\n[home] and [home]\n";
   std::vector<MarkdownTag> tags = tagsOf(text);
   MarkdownHtml result = render(text);
   EXPECT_EQ(result.html,
@@ -245,11 +247,11 @@ TEST(Markdown, FindsTheFirstInvalidUtf8) {
   } cases[] = {
       {"plain ascii, é, 日本, \xF0\x9F\x98\x80\n", std::string::npos},
       {"ab\xFF", 2},
-      {"ok \xC3", 3},                  // cut short
-      {"x\xC0\xAF", 1},                // overlong
-      {"x\xED\xA0\x80", 1},            // a surrogate
-      {"x\xF4\x90\x80\x80", 1},        // past U+10FFFF
-      {"---\na: b\n---\nz\x80", 14},   // counted in the whole text
+      {"ok \xC3", 3},                 // cut short
+      {"x\xC0\xAF", 1},               // overlong
+      {"x\xED\xA0\x80", 1},           // a surrogate
+      {"x\xF4\x90\x80\x80", 1},       // past U+10FFFF
+      {"---\na: b\n---\nz\x80", 14},  // counted in the whole text
   };
   for (const Utf8Case& c : cases) {
     MarkdownHtml result = render(c.text);
@@ -270,7 +272,8 @@ TEST(Markdown, TellsMarkdownFilesByTheirNames) {
 }
 
 TEST(Markdown, ThreadsRenderAtOnce) {
-  std::string text = "# Title\n\n| a | b |\n|---|---|\n| @[Tag:x] | ~~y~~ |\n\nText[^1]\n\n[^1]: N\n";
+  std::string text =
+      "# Title\n\n| a | b |\n|---|---|\n| @[Tag:x] | ~~y~~ |\n\nText[^1]\n\n[^1]: N\n";
   std::string alone = htmlOf(text);
   std::vector<std::string> results(8);
   std::vector<std::thread> threads;
