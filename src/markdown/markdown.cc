@@ -428,6 +428,25 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
   return result;
 }
 
+std::string renderMarkdownWithLibraryOnly(std::string_view text) {
+  registerExtensions();
+  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
+  for (const char* name : kExtensions) {
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+  }
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  std::unique_ptr<cmark_node, NodeFree> document;
+  {
+    std::lock_guard<std::mutex> lock(inlineParsing);
+    document.reset(cmark_parser_finish(parser.get()));
+  }
+  std::unique_ptr<char, TextFree> html(cmark_render_html(
+      document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
+  return html.get();
+}
+
 size_t markdownSourceOffset(const MarkdownHtml& rendered, const std::vector<MarkdownTag>& tags,
                             size_t htmlOffset) {
   const std::vector<MarkdownTagCopy>& copies = rendered.copies;

@@ -69,6 +69,11 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
 size_t markdownSourceOffset(const MarkdownHtml& rendered, const std::vector<MarkdownTag>& tags,
                             size_t htmlOffset);
 
+/// The library's own HTML for the Markdown `text`, with the same options and extensions and none
+/// of this module's work (tags, section lines, heading ids, front matter): what bench/ measures
+/// the module against.
+std::string renderMarkdownWithLibraryOnly(std::string_view text);
+
 /// Whether a content file named `path` is Markdown: its name ends in ".md" or ".markdown", in
 /// any letter case.
 bool isMarkdownPath(std::string_view path);
