@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -356,6 +357,28 @@ void registerExtensions() {
 // thread parses inlines at a time; reading the blocks and rendering run side by side.
 std::mutex inlineParsing;
 
+// Parses `text` with the options and extensions above; `edit`, when given, changes the tree
+// before it is rendered. Returns the library's HTML.
+std::unique_ptr<char, TextFree> parseAndRender(std::string_view text,
+                                               const std::function<void(cmark_node*)>& edit) {
+  registerExtensions();
+  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
+  for (const char* name : kExtensions) {
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+  }
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  std::unique_ptr<cmark_node, NodeFree> document;
+  {
+    std::lock_guard<std::mutex> lock(inlineParsing);
+    document.reset(cmark_parser_finish(parser.get()));
+  }
+  if (edit) edit(document.get());
+  return std::unique_ptr<char, TextFree>(cmark_render_html(
+      document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
+}
+
 bool tagsInOrder(std::string_view text, const std::vector<MarkdownTag>& tags) {
   size_t last = 0;
   for (const MarkdownTag& tag : tags) {
@@ -386,7 +409,6 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
   if (invalid != std::string::npos) result.invalidUtf8 = front.bodyStart + invalid;
 
   Render render{text, tags, choosePlaceholderPrefix(body), {}};
-  std::unique_ptr<cmark_node, NodeFree> document;
   {
     // The body with each tag replaced by its placeholder.
     std::string prepared;
@@ -401,22 +423,9 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
     }
     prepared.append(text.substr(copied));
 
-    registerExtensions();
-    std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
-    for (const char* name : kExtensions) {
-      if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-        cmark_parser_attach_syntax_extension(parser.get(), extension);
-      }
-    }
-    cmark_parser_feed(parser.get(), prepared.data(), prepared.size());
-    {
-      std::lock_guard<std::mutex> lock(inlineParsing);
-      document.reset(cmark_parser_finish(parser.get()));
-    }
-    editTree(render, document.get(), options);
-    std::unique_ptr<char, TextFree> html(cmark_render_html(
-        document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
-    document.reset();
+    std::unique_ptr<char, TextFree> html = parseAndRender(
+        prepared, [&](cmark_node* document) { editTree(render, document, options); });
+    prepared = std::string();
     writeHtml(render, html.get(), &result);
   }
 
@@ -429,22 +438,7 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
 }
 
 std::string renderMarkdownWithLibraryOnly(std::string_view text) {
-  registerExtensions();
-  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
-  for (const char* name : kExtensions) {
-    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
-  }
-  cmark_parser_feed(parser.get(), text.data(), text.size());
-  std::unique_ptr<cmark_node, NodeFree> document;
-  {
-    std::lock_guard<std::mutex> lock(inlineParsing);
-    document.reset(cmark_parser_finish(parser.get()));
-  }
-  std::unique_ptr<char, TextFree> html(cmark_render_html(
-      document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
-  return html.get();
+  return parseAndRender(text, nullptr).get();
 }
 
 size_t markdownSourceOffset(const MarkdownHtml& rendered, const std::vector<MarkdownTag>& tags,
