@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "markdown/front_matter.h"
@@ -75,6 +76,8 @@ struct Render {
   const std::vector<MarkdownTag>& tags;
   std::string prefix;
   std::vector<std::string> headingIds;
+  /// The column of the content of each list item and block quote, read before the tree changes.
+  std::unordered_map<cmark_node*, int> contentColumns;
 };
 
 std::string_view literalOf(cmark_node* node) {
@@ -147,8 +150,9 @@ void markHeading(Render& render, HeadingIds& ids, cmark_node* heading) {
   cmark_node_prepend_child(heading, html);
 }
 
-// One line of a paragraph: its inline nodes, and the line break after it (null for the last).
-struct ParagraphLine {
+// One line of a paragraph or a heading: its inline nodes, and the line break after it (null for
+// the last line).
+struct BlockLine {
   std::vector<cmark_node*> nodes;
   cmark_node* lineBreak = nullptr;
   bool section = false;
@@ -177,12 +181,10 @@ bool isSectionLine(const Render& render, const std::vector<cmark_node*>& nodes) 
   return any;
 }
 
-// Takes the lines of a paragraph that hold only section tags out of it: each run of them is
-// written as it stands, as raw HTML, and each run of the other lines is a paragraph of its own.
-void liftSectionLines(const Render& render, cmark_node* paragraph) {
-  std::vector<ParagraphLine> lines(1);
-  for (cmark_node* child = cmark_node_first_child(paragraph); child;
-       child = cmark_node_next(child)) {
+// The lines of a paragraph or a heading, each marked whether it holds only section tags.
+std::vector<BlockLine> linesOf(const Render& render, cmark_node* block) {
+  std::vector<BlockLine> lines(1);
+  for (cmark_node* child = cmark_node_first_child(block); child; child = cmark_node_next(child)) {
     cmark_node_type type = cmark_node_get_type(child);
     if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
       lines.back().lineBreak = child;
@@ -191,28 +193,88 @@ void liftSectionLines(const Render& render, cmark_node* paragraph) {
       lines.back().nodes.push_back(child);
     }
   }
-  bool any = false;
-  for (ParagraphLine& line : lines) {
-    line.section = isSectionLine(render, line.nodes);
-    any = any || line.section;
+  for (BlockLine& line : lines) line.section = isSectionLine(render, line.nodes);
+  return lines;
+}
+
+// The lines [begin, end) as raw HTML, written as they stand; their nodes and breaks are freed.
+cmark_node* takeSectionLines(std::vector<BlockLine>& lines, size_t begin, size_t end) {
+  std::string literal;
+  for (size_t k = begin; k < end; ++k) {
+    for (cmark_node* node : lines[k].nodes) {
+      literal.append(literalOf(node));
+      cmark_node_free(node);
+    }
+    literal.push_back('\n');
+    if (lines[k].lineBreak) cmark_node_free(lines[k].lineBreak);
   }
+  cmark_node* html = cmark_node_new(CMARK_NODE_HTML_BLOCK);
+  cmark_node_set_literal(html, literal.c_str());
+  return html;
+}
+
+// The column (from 1, in bytes) of a line's first tag in the Markdown text.
+size_t tagColumn(const Render& render, const BlockLine& line) {
+  FoundPlaceholder found;
+  std::string_view literal = literalOf(line.nodes.front());
+  size_t i = literal.find(render.prefix);
+  if (i == std::string_view::npos || !readPlaceholder(literal.substr(i), render.prefix, &found)) {
+    return 0;
+  }
+  size_t begin = render.tags[found.index].begin;
+  size_t lineStart = render.text.rfind('\n', begin == 0 ? 0 : begin - 1);
+  lineStart = lineStart == std::string_view::npos || begin == 0 ? 0 : lineStart + 1;
+  return begin - lineStart + 1;
+}
+
+// Where the section lines that end a paragraph go: after the paragraph, or, for lines that only
+// continue it lazily (without the marks of the list items and block quotes around it), after
+// each such container that the paragraph ends, so that a section tag written after a list or a
+// quote stays outside it in the HTML too.
+cmark_node* placeAfterParagraph(const Render& render, cmark_node* paragraph, size_t column) {
+  cmark_node* after = paragraph;
+  while (cmark_node_next(after) == nullptr) {
+    cmark_node* parent = cmark_node_parent(after);
+    cmark_node_type type = parent ? cmark_node_get_type(parent) : CMARK_NODE_NONE;
+    if (type != CMARK_NODE_ITEM && type != CMARK_NODE_BLOCK_QUOTE) break;
+    auto content = render.contentColumns.find(parent);
+    if (content == render.contentColumns.end() || content->second <= 0 ||
+        column >= static_cast<size_t>(content->second)) {
+      break;
+    }
+    if (type == CMARK_NODE_ITEM) {
+      // Only after a list's last item is there room outside it.
+      if (cmark_node_next(parent) != nullptr) break;
+      parent = cmark_node_parent(parent);
+    }
+    after = parent;
+  }
+  return after;
+}
+
+// Takes the lines of a paragraph that hold only section tags out of it: each run of them is
+// written as it stands, as raw HTML, and each run of the other lines is a paragraph of its own.
+void liftSectionLines(const Render& render, cmark_node* paragraph) {
+  std::vector<BlockLine> lines = linesOf(render, paragraph);
+  bool any = false;
+  for (const BlockLine& line : lines) any = any || line.section;
   if (!any) return;
+  cmark_node* lastPart = nullptr;
+  cmark_node* trailingHtml = nullptr;  // placed once the paragraph is gone
+  size_t trailingColumn = 0;
   for (size_t i = 0; i < lines.size();) {
     size_t j = i;
     while (j < lines.size() && lines[j].section == lines[i].section) ++j;
     if (lines[i].section) {
-      std::string literal;
-      for (size_t k = i; k < j; ++k) {
-        for (cmark_node* node : lines[k].nodes) {
-          literal.append(literalOf(node));
-          cmark_node_free(node);
-        }
-        literal.push_back('\n');
-        if (lines[k].lineBreak) cmark_node_free(lines[k].lineBreak);
+      bool trailing = j == lines.size() && lastPart;
+      size_t column = trailing ? tagColumn(render, lines[i]) : 0;
+      cmark_node* html = takeSectionLines(lines, i, j);
+      if (trailing) {
+        trailingHtml = html;
+        trailingColumn = column;
+      } else {
+        cmark_node_insert_before(paragraph, html);
       }
-      cmark_node* html = cmark_node_new(CMARK_NODE_HTML_BLOCK);
-      cmark_node_set_literal(html, literal.c_str());
-      cmark_node_insert_before(paragraph, html);
     } else {
       cmark_node* part = cmark_node_new(CMARK_NODE_PARAGRAPH);
       cmark_node_insert_before(paragraph, part);
@@ -225,10 +287,29 @@ void liftSectionLines(const Render& render, cmark_node* paragraph) {
           cmark_node_free(lines[k].lineBreak);
         }
       }
+      lastPart = part;
     }
     i = j;
   }
   cmark_node_free(paragraph);
+  if (trailingHtml) {
+    cmark_node_insert_after(placeAfterParagraph(render, lastPart, trailingColumn), trailingHtml);
+  }
+}
+
+// The same for a heading of several lines (underlined): its first and last lines that hold
+// only section tags go before and after it. A heading keeps at least one line.
+void liftHeadingSectionLines(const Render& render, cmark_node* heading) {
+  std::vector<BlockLine> lines = linesOf(render, heading);
+  size_t first = 0, last = lines.size();
+  while (first < last && lines[first].section) ++first;
+  if (lines.size() < 2 || first == last) return;
+  while (last > first && lines[last - 1].section) --last;
+  if (first > 0) cmark_node_insert_before(heading, takeSectionLines(lines, 0, first));
+  if (last < lines.size()) {
+    cmark_node_free(lines[last - 1].lineBreak);
+    cmark_node_insert_after(heading, takeSectionLines(lines, last, lines.size()));
+  }
 }
 
 // Marks code placeholders and headings, and lifts section lines out of paragraphs.
@@ -248,9 +329,13 @@ void editTree(Render& render, cmark_node* document, const MarkdownOptions& optio
       headings.push_back(node);
     } else if (type == CMARK_NODE_PARAGRAPH) {
       paragraphs.push_back(node);
+    } else if ((type == CMARK_NODE_ITEM || type == CMARK_NODE_BLOCK_QUOTE) &&
+               cmark_node_first_child(node)) {
+      render.contentColumns[node] = cmark_node_get_start_column(cmark_node_first_child(node));
     }
   }
   cmark_iter_free(iter);
+  for (cmark_node* heading : headings) liftHeadingSectionLines(render, heading);
   if (options.headingIds) {
     HeadingIds ids;
     for (cmark_node* heading : headings) markHeading(render, ids, heading);
@@ -408,7 +493,7 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
   size_t invalid = firstInvalidUtf8(body);
   if (invalid != std::string::npos) result.invalidUtf8 = front.bodyStart + invalid;
 
-  Render render{text, tags, choosePlaceholderPrefix(body), {}};
+  Render render{text, tags, choosePlaceholderPrefix(body), {}, {}};
   {
     // The body with each tag replaced by its placeholder.
     std::string prepared;

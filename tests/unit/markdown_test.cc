@@ -177,6 +177,15 @@ TEST(Markdown, LinesOfSectionTagsLeaveTheParagraphs) {
       {"@[If:x]\nYes\n@[Else]\nNo\n@[End]\n", "@[If:x]\n<p>Yes</p>\n@[Else]\n<p>No</p>\n@[End]\n"},
       {"@[DefTag:x:1]\n# Title\n", "@[DefTag:x:1]\n<h1 id=\"title\">Title</h1>\n"},
       {"> @[If:x]\n> Quoted\n", "<blockquote>\n@[If:x]\n<p>Quoted</p>\n</blockquote>\n"},
+      // A line that only continues a list item's or a quote's paragraph lazily, without their
+      // marks, goes after the containers it does not belong to.
+      {"@[If:x]\n- a\n- b\n@[End]\n", "@[If:x]\n<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n@[End]\n"},
+      {"> quote\n@[End]\n", "<blockquote>\n<p>quote</p>\n</blockquote>\n@[End]\n"},
+      {"> - item\n> @[End]\n", "<blockquote>\n<ul>\n<li>item</li>\n</ul>\n@[End]\n</blockquote>\n"},
+      {"- a\n  - b\n  @[End]\n", "<ul>\n<li>a\n<ul>\n<li>b</li>\n</ul>\n@[End]\n</li>\n</ul>\n"},
+      // Not past a list's next item, which would change the order.
+      {"- a\n@[Else]\n- b\n", "<ul>\n<li>a\n@[Else]\n</li>\n<li>b</li>\n</ul>\n"},
+      {"@[If:x]\nTitle\n@[End]\n=====\n", "@[If:x]\n<h1 id=\"title\">Title</h1>\n@[End]\n"},
       // A tag that writes text stays in its paragraph, and so do section tags beside text.
       {"@[Include:part.html]\n", "<p>@[Include:part.html]</p>\n"},
       {"@[If:x]Text@[End]\n", "<p>@[If:x]Text@[End]</p>\n"},
