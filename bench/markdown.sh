@@ -6,7 +6,8 @@
 #   2. inputs that make a careless parser slow, each at two sizes 4x apart, through the module
 #      and through the library alone: the growth of the time, and of the instructions counted by
 #      callgrind (which the machine's load does not change);
-#   3. 10,000 Markdown files of about 4 KB in one process, the module against the library alone;
+#   3. 10,000 Markdown files of about 4 KB in one process, the module against the library alone,
+#      on one thread and on eight (the library's inline parsing runs one thread at a time);
 #   4. a 200 MB Markdown file through each: time and peak memory.
 #
 #   bash bench/markdown.sh        (about five minutes on 15 cores; BENCH_QUICK=1 skips 2's counts)
@@ -74,8 +75,9 @@ if [ "$quick" != 1 ]; then
 fi
 
 echo
-echo "== 10,000 files of about 4 KB, in one process (best of 5)"
+echo "== 10,000 files of about 4 KB, in one process (best of 5), on one thread and on 8"
 "$bench" files 10000
+"$bench" files 10000 8
 
 echo
 echo "== a 200 MB file"

@@ -1,7 +1,8 @@
 // What the Markdown module costs (bench/markdown.sh runs it; not part of CI):
-//   velmora_markdown_bench files N     N generated files of about 4 KB each (headings, lists, a
+//   velmora_markdown_bench files N [T] N generated files of about 4 KB each (headings, lists, a
 //                                      table, code, a few tags), in memory, rendered by the
-//                                      module and by the library alone, in turns; the best of 5
+//                                      module and by the library alone, in turns, on T threads
+//                                      (default 1); the best of 5
 //   velmora_markdown_bench big MB WHO  one file of MB megabytes rendered once by WHO ("module"
 //                                      or "library"): its time and the process's peak memory
 //   velmora_markdown_bench grow        inputs that make a careless parser slow, each at two
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "markdown/markdown.h"
@@ -79,7 +81,27 @@ std::string page(size_t n, size_t size, bool frontMatter) {
   return s;
 }
 
-int files(size_t count) {
+// Renders every text once, the texts split over `threads` threads in turns.
+double renderAll(const std::vector<std::string>& texts,
+                 const std::vector<std::vector<MarkdownTag>>& tags, size_t threads, bool module,
+                 size_t* sink) {
+  std::vector<size_t> sizes(threads, 0);
+  return seconds([&] {
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (size_t i = t; i < texts.size(); i += threads) {
+          sizes[t] += module ? renderMarkdown(texts[i], tags[i]).html.size()
+                             : renderMarkdownWithLibraryOnly(texts[i]).size();
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t size : sizes) *sink += size;
+  });
+}
+
+int files(size_t count, size_t threads) {
   std::vector<std::string> texts;
   std::vector<std::vector<MarkdownTag>> tags;
   size_t bytes = 0;
@@ -91,19 +113,12 @@ int files(size_t count) {
   size_t sink = 0;
   double module = 1e9, library = 1e9;
   for (int round = 0; round < 5; ++round) {
-    module = std::min(module, seconds([&] {
-                        for (size_t i = 0; i < count; ++i) {
-                          sink += renderMarkdown(texts[i], tags[i]).html.size();
-                        }
-                      }));
-    library = std::min(library, seconds([&] {
-                         for (size_t i = 0; i < count; ++i) {
-                           sink += renderMarkdownWithLibraryOnly(texts[i]).size();
-                         }
-                       }));
+    module = std::min(module, renderAll(texts, tags, threads, true, &sink));
+    library = std::min(library, renderAll(texts, tags, threads, false, &sink));
   }
-  std::printf("%zu files of %.1f KB on average (%zu bytes of HTML made)\n", count,
-              static_cast<double>(bytes) / static_cast<double>(count) / 1024.0, sink);
+  std::printf("%zu files of %.1f KB on average, %zu thread%s (%zu bytes of HTML made)\n", count,
+              static_cast<double>(bytes) / static_cast<double>(count) / 1024.0, threads,
+              threads == 1 ? "" : "s", sink);
   std::printf("module:  %.3f s, %.1f us a file, %.1f MB/s\n", module,
               module * 1e6 / static_cast<double>(count), static_cast<double>(bytes) / module / 1e6);
   std::printf("library: %.3f s, %.1f us a file, %.1f MB/s\n", library,
@@ -231,7 +246,10 @@ int grow() {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "files" && argc > 2) return files(std::strtoul(argv[2], nullptr, 10));
+  if (mode == "files" && argc > 2) {
+    return files(std::strtoul(argv[2], nullptr, 10),
+                 argc > 3 ? std::max<size_t>(1, std::strtoul(argv[3], nullptr, 10)) : 1);
+  }
   if (mode == "big" && argc > 3) return big(std::strtoul(argv[2], nullptr, 10), argv[3]);
   if (mode == "grow") return grow();
   if (mode == "inputs") {
@@ -241,7 +259,7 @@ int main(int argc, char** argv) {
   if (mode == "input" && argc > 4)
     return input(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
   std::fprintf(stderr,
-               "usage: velmora_markdown_bench files N | big MB module|library | grow | "
+               "usage: velmora_markdown_bench files N [THREADS] | big MB module|library | grow | "
                "input NAME N module|library\n");
   return 2;
 }
