@@ -1,12 +1,12 @@
 // The ids that every heading of a Markdown text gets, so that a page can link to its sections.
 // The rule, as a reader of the page sees it:
-//   A heading's id is made from its text (velmora's tags and inline HTML left out, the text of
-//   links, emphasis and code spans kept, blanks at both ends dropped): ASCII letters become lower
-//   case; ASCII digits, '-' and '_' are kept; every blank (space, TAB, line end, or another
-//   Unicode space) becomes '-'; ASCII and Unicode punctuation is dropped; every other character,
-//   non-ASCII letters among them, is kept as it is. A heading whose text leaves nothing gets
-//   "section". An id already given to a heading before it in the file gets "-1" appended, or
-//   "-2", and so on: the first that no heading has yet.
+//   A heading's id is made from its text (velmora's tags, inline HTML and images left out, the
+//   text of links, emphasis and code spans kept, blanks at both ends dropped): ASCII letters
+//   become lower case; ASCII digits, '-' and '_' are kept; every blank (space, TAB, line end,
+//   or another Unicode space) becomes '-'; ASCII and Unicode punctuation is dropped; every
+//   other character, non-ASCII letters among them, is kept as it is. A heading whose text
+//   leaves nothing gets "section". An id already given to a heading before it in the file gets
+//   "-1" appended, or "-2", and so on: the first that no heading has yet.
 #ifndef VELMORA_MARKDOWN_HEADING_IDS_H_
 #define VELMORA_MARKDOWN_HEADING_IDS_H_
 

@@ -19,7 +19,10 @@ struct MarkdownTag {
   /// An If, Else, End or DefTag tag: one that writes no text of its own. A line of a paragraph
   /// that holds only such tags (and blanks) is taken out of the paragraph and written before,
   /// between or after the paragraph's other lines as it stands, so that it leaves no empty
-  /// paragraph and no paragraph that opens in one section and closes in another.
+  /// paragraph and no paragraph that opens in one section and closes in another. Such lines
+  /// after a paragraph that they only continue lazily (without the marks of its list item or
+  /// block quote) go after that item's list or that quote, when nothing else follows there; the
+  /// first and last such lines of an underlined heading go before and after it.
   bool section = false;
 };
 
@@ -40,8 +43,9 @@ struct MarkdownHtml {
   /// each id made of the label.
   std::vector<MarkdownTagCopy> copies;
   /// The tags of the body that have no copy: the library dropped them (in a link reference
-  /// definition that no link uses, or in the label of one). Tags in the front matter are
-  /// neither copied nor listed here.
+  /// definition that no link uses, or in the label of one). A tag in a link's or a footnote's
+  /// label makes that label one of its own, which no other label matches. Tags in the front
+  /// matter are neither copied nor listed here.
   std::vector<size_t> dropped;
   size_t bodyStart = 0;  ///< where the Markdown body begins: after the front matter, if any
   /// The offset of the first byte of the body that is not UTF-8; npos when all of it is. The
