@@ -26,3 +26,12 @@ bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageS
   if (sources.failed) throw sources.failure;
   return true;
 }
+
+bool matchesRecord(const PageRecord* recorded, const OutputTarget& output,
+                   const PageSources& sources) {
+  if (!recorded) return true;
+  const FileStatus& status = output.status;
+  return output.exists && status.identity == recorded->identity && status.size == recorded->size &&
+         status.modifiedNanos == recorded->modifiedNanos &&
+         sourcesDigest(sources) == recorded->sources;
+}

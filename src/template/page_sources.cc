@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "template/tags.h"
+#include "text/digest.h"
 #include "text/location.h"
 #include "text/strings.h"
 
@@ -278,4 +279,19 @@ const SourceFile* changedMappedSource(const PageSources& sources) {
     if (file.text && mappedTextChanged(*file.text)) return &file;
   }
   return nullptr;
+}
+
+uint64_t sourcesDigest(const PageSources& sources) {
+  FieldDigest digest;
+  digest.addCount(sources.files.size());
+  for (const SourceFile& file : sources.files) {
+    digest.add(file.path);
+    digest.addCount(file.exists ? 1 + static_cast<size_t>(file.status.kind) : 0);
+    if (!file.exists) continue;
+    digest.addCount(file.status.identity.device);
+    digest.addCount(file.status.identity.index);
+    digest.addNumber(file.status.size);
+    digest.addNumber(file.status.modifiedNanos);
+  }
+  return digest.hash;
 }

@@ -123,6 +123,10 @@ std::string sourceWhere(const PageSources& sources, size_t file, const char* at,
 /// True when the page is made from the file `identity` (as far as the walk has gone).
 bool madeFrom(const PageSources& sources, const FileIdentity& identity);
 
+/// The digest of what the page is made from as the walk found it: each listed file's path,
+/// kind, identity, size and date, in the order of the walk.
+uint64_t sourcesDigest(const PageSources& sources);
+
 /// The first listed file whose text is mapped and has changed on disk since; null when none.
 const SourceFile* changedMappedSource(const PageSources& sources);
 

@@ -17,6 +17,7 @@ class DiscardingHandle : public WriteHandle {
   bool write(const char*, size_t, std::string*) override { return true; }
   bool setPermissions(uint32_t, std::string*) override { return true; }
   bool setModifiedTime(int64_t, std::string*) override { return true; }
+  bool status(FileStatus*, std::string*) override { return false; }
 };
 
 DiscardingHandle discarding;

@@ -71,6 +71,14 @@ class MemoryFileSystem::Handle : public WriteHandle {
     return true;
   }
 
+  bool status(FileStatus* status, std::string* err) override {
+    std::lock_guard<std::mutex> hold(fs_->lock_);
+    auto found = fs_->files_.find(path_);
+    if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
+    *status = fs_->statusOf(found->second);
+    return true;
+  }
+
   bool setModifiedTime(int64_t nanos, std::string* err) override {
     std::lock_guard<std::mutex> hold(fs_->lock_);
     auto found = fs_->files_.find(path_);
@@ -342,6 +350,7 @@ bool MemoryFileSystem::createTempFileBeside(const std::string& path, TempFile* t
     entry.index = newIndex();
     temp->path = candidate;
     temp->madeNanos = clock_;
+    temp->identity = FileIdentity{1, entry.index};
     temp->handle.reset(new Handle(this, candidate));
     return true;
   }
@@ -374,6 +383,31 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   if (found == files_.end()) return fail(kNoSuchFile, err);
   freeIndex(found->second.index);
   files_.erase(found);
+  return true;
+}
+
+bool MemoryFileSystem::removeFile(const std::string& path, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = files_.find(keyOf(path));
+  if (found == files_.end()) return fail(kNoSuchFile, err);
+  if (found->second.kind == FileKind::Directory) return fail("Is a directory", err);
+  freeIndex(found->second.index);
+  files_.erase(found);
+  return true;
+}
+
+bool MemoryFileSystem::removeFolder(const std::string& path, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string key = keyOf(path);
+  const Entry* folder = entryAt(key);
+  if (!folder) return fail(kNoSuchFile, err);
+  if (folder->kind != FileKind::Directory) return fail("Not a directory", err);
+  auto below = files_.lower_bound(key + "/");
+  if (below != files_.end() && below->first.compare(0, key.size() + 1, key + "/") == 0) {
+    return fail("Directory not empty", err);
+  }
+  files_.erase(key);
+  impliedFolders_.erase(key);
   return true;
 }
 
