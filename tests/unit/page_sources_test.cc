@@ -82,6 +82,46 @@ TEST_F(PageSourcesTest, ListsEveryFileOnceInTheOrderTheCheckComparesThem) {
   EXPECT_TRUE(madeFrom(sources_, sources_.files[6].status.identity));
 }
 
+// A file met again (included twice, included and named on the command line, missing twice) is
+// listed once, and the walk goes on past it to the files named after it.
+TEST_F(PageSourcesTest, GoesOnPastAFileMetAgain) {
+  struct Case {
+    const char* name;
+    const char* page;  // the text of page.tpl
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"included twice",
+       "@[Include:a.inc]@[Include:a.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"included twice, the second time in a section",
+       "@[Include:a.inc]@[If:x]@[Include:a.inc]@[End]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"a content file included",
+       "@[Include:main.html]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"met again inside an include",
+       "@[Include:b.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "b.inc", "a.inc", "last.inc"}},
+      {"missing twice",
+       "@[Include:gone.inc]@[Include:gone.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "gone.inc", "last.inc", "a.inc"}},
+  };
+  for (const Case& c : cases) {
+    file("page.tpl", c.page);
+    file("main.html", "<body>@[Include:a.inc]</body>");
+    file("a.inc", "a");
+    file("b.inc", "@[Include:a.inc]@[Include:main.html]");
+    file("last.inc", "last");
+    FileCache cache(fs_);
+    files_.cache = &cache;
+    start("page.tpl", {{"main", path("main.html")}});
+    completeSources(files_, sources_);
+    EXPECT_FALSE(sources_.failed) << c.name << ": " << sources_.failure.message;
+    EXPECT_EQ(listed(), c.listed) << c.name;
+    sources_ = PageSources();
+  }
+}
+
 TEST_F(PageSourcesTest, ReadsNothingPastTheFileItListedLast) {
   file("page.tpl", "@[Include:a.inc]@[Include:b.inc]");
   file("a.inc", "@[Include:deep.inc]");
