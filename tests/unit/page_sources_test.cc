@@ -200,6 +200,39 @@ TEST_F(PageSourcesTest, SaysWhereAFileWasNamedAndWhatLedThere) {
             "  at " + path("a.inc") + ":1:3\n  from " + path("page.tpl") + ":2:3\n");
 }
 
+// A file listed for the command line and then named by an include is listed once, and known to
+// be included: a missing one is then a missing included file, whichever came first.
+TEST_F(PageSourcesTest, KnowsAFileNamedOnTheCommandLineThatAnIncludeNamesToo) {
+  for (const char* label : {"Main", "main"}) {  // before the template, and after it
+    for (bool exists : {false, true}) {
+      file("page.tpl", "\n@[If:x]@[Include:c.html]@[End]@[Include:other.inc]");
+      file("other.inc", "other");
+      if (exists) file("c.html", "<body>c</body>");
+      FileCache cache(fs_);
+      files_.cache = &cache;
+      start("page.tpl", {{label, path("c.html")}});
+      completeSources(files_, sources_);
+      std::string name = std::string(label) + (exists ? ", there" : ", missing");
+      ASSERT_EQ(listed(),
+                (std::vector<std::string>{label[0] == 'M' ? "c.html" : "page.tpl",
+                                          label[0] == 'M' ? "page.tpl" : "c.html", "other.inc"}))
+          << name;
+      const SourceFile& both = sources_.files[label[0] == 'M' ? 0 : 1];
+      EXPECT_EQ(both.role, SourceRole::Content) << name;
+      EXPECT_EQ(both.exists, exists) << name;
+      EXPECT_TRUE(both.included) << name;
+      EXPECT_TRUE(sources_.files[2].included) << name;
+      EXPECT_FALSE(sources_.files[label[0] == 'M' ? 1 : 0].included) << name;
+      ASSERT_NE(both.namedIn, kNoFile) << name;
+      EXPECT_EQ(sourceWhere(sources_, both.namedIn, both.tag, false),
+                "  at " + path("page.tpl") + ":2:8\n")
+          << name;
+      sources_ = PageSources();
+      fs_.remove(path("c.html"));
+    }
+  }
+}
+
 TEST_F(PageSourcesTest, GivesRenderingTheTextTheWalkRead) {
   file("page.tpl", "@[Include:part.inc]");
   file("part.inc", "part");
