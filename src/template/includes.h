@@ -35,4 +35,10 @@ void leaveFile(IncludeChain* chain);
 /// The error for a cycle that `path` closes.
 PageError recursionError(const std::string& path);
 
+/// The error for the included file at `path`, named `name` in its tag, that could not be read
+/// (`error` says why): for a file that does not exist, that it does not, with the nearest name
+/// of a file in its folder as a hint where one is near; for any other, `error` itself.
+PageError includeReadError(FileReader& files, const std::string& path, const std::string& name,
+                           PageError error);
+
 #endif  // VELMORA_TEMPLATE_INCLUDES_H_
