@@ -1,6 +1,6 @@
-// Where included files are found, and the guard against a file that includes itself. The
-// renderer and the walk over a page's sources resolve include names and follow include chains
-// this way.
+// Where included files are found, the guard against a file that includes itself, and what the
+// error for one that cannot be read says. The renderer and the walk over a page's sources
+// resolve include names and follow include chains this way.
 #ifndef VELMORA_TEMPLATE_INCLUDES_H_
 #define VELMORA_TEMPLATE_INCLUDES_H_
 
