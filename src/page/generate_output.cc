@@ -47,7 +47,7 @@ const char kCannotWrite[] = "can not write output file";
 void warnAboutMissingIncludes(Page& page) {
   const PageSources& sources = page.sources;
   for (const SourceFile& file : sources.files) {
-    if (file.role != SourceRole::Include || file.exists) continue;
+    if (!file.included || file.exists) continue;
     writeWarning(page.messages,
                  "included file " + displayPath(file.path) +
                      " does not exist: the page will be made again on every run until it "

@@ -30,8 +30,11 @@ struct SourceFile {
   SourceRole role = SourceRole::Include;
   std::string path;  ///< as named first: on the command line, or made from an include name
   bool exists = false;
-  FileStatus status;          ///< when it exists
-  FileText text;              ///< when the walk has read it, to find its includes
+  FileStatus status;  ///< when it exists
+  FileText text;      ///< when the walk has read it, to find its includes
+  /// An include tag names it, also when the command line named it first: then a missing one
+  /// is a missing included file all the same.
+  bool included = false;
   size_t namedIn = kNoFile;   ///< for an included file: the file whose tag named it first
   const char* tag = nullptr;  ///< that tag, in the text of `namedIn`
 };
