@@ -41,3 +41,23 @@ bool isInsideFolder(const std::string& folder, const std::string& resolved) {
   if (resolved.size() == folder.size()) return true;
   return folder.back() == '\\' || resolved[folder.size()] == '\\';
 }
+
+bool namesBelowFolder(const std::string& folder, const std::string& resolved,
+                      std::vector<std::string>* names) {
+  names->clear();
+  if (!isInsideFolder(folder, resolved)) return false;
+  std::string::size_type start = folder.size();
+  while (start < resolved.size()) {
+    std::string::size_type end = resolved.find('\\', start);
+    if (end == std::string::npos) end = resolved.size();
+    if (end > start) names->push_back(resolved.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool isRootedPath(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}

@@ -31,17 +31,18 @@ std::string escapeAttribute(const std::string& text) {
   return escaped;
 }
 
+const char kBodyEnd[] = "</body";
+const size_t kBodyEndLength = sizeof kBodyEnd - 1;
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Where the last "</body" of `html` begins, in any letter case; npos when there is none.
 std::string::size_type lastBodyEnd(const std::string& html) {
-  const char tag[] = "</body";
-  const std::string::size_type length = sizeof tag - 1;
-  for (std::string::size_type at = html.size(); at >= length; --at) {
-    std::string::size_type start = at - length;
+  for (std::string::size_type at = html.size(); at >= kBodyEndLength; --at) {
+    std::string::size_type start = at - kBodyEndLength;
     bool same = true;
-    for (std::string::size_type i = 0; i < length && same; ++i) {
-      char c = html[start + i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == tag[i];
+    for (std::string::size_type i = 0; i < kBodyEndLength && same; ++i) {
+      same = lowerAscii(html[start + i]) == kBodyEnd[i];
     }
     if (same) return start;
   }
@@ -197,12 +198,32 @@ const char kScript[] = R"js((function () {
 
 }  // namespace
 
+std::string reloadScriptTag(const std::string& page) {
+  return std::string("<script src=\"") + kLiveReloadScriptPath + "\" data-page=\"" +
+         escapeAttribute(page) + "\"></script>";
+}
+
 std::string injectReloadScript(const std::string& html, const std::string& page) {
-  std::string tag = std::string("<script src=\"") + kLiveReloadScriptPath + "\" data-page=\"" +
-                    escapeAttribute(page) + "\"></script>";
+  std::string tag = reloadScriptTag(page);
   std::string::size_type at = lastBodyEnd(html);
   if (at == std::string::npos) return html + tag;
   return html.substr(0, at) + tag + html.substr(at);
+}
+
+void BodyEndFinder::feed(const char* data, size_t size) {
+  // The last bytes of before, then this piece: "</body" cannot overlap itself, so the last
+  // match found going forward is the last one.
+  std::string window = tail_;
+  const uint64_t windowStart = fed_ - tail_.size();
+  window.reserve(tail_.size() + size);
+  for (size_t i = 0; i < size; ++i) window += lowerAscii(data[i]);
+  for (std::string::size_type at = window.find(kBodyEnd); at != std::string::npos;
+       at = window.find(kBodyEnd, at + 1)) {
+    last_ = windowStart + at;
+  }
+  fed_ += size;
+  size_t keep = window.size() < kBodyEndLength - 1 ? window.size() : kBodyEndLength - 1;
+  tail_ = window.substr(window.size() - keep);
 }
 
 const std::string& reloadScriptSource() {

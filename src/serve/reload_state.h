@@ -14,8 +14,8 @@ struct PageFailure {
   std::vector<std::string> lines;
 };
 
-/// What one round made: the outputs written (relative to the served folder, '/' or '\\'
-/// between names), and the pages that failed and kept their last good output.
+/// What one round made: the outputs written, and the pages that failed and kept their last good
+/// output (to ReloadState: relative to the served folder, '/' or '\\' between names).
 struct ReloadRound {
   std::vector<std::string> changed;
   std::vector<PageFailure> failed;

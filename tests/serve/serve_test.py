@@ -81,6 +81,7 @@ def make_site():
         "caf\u00e9.txt": b"utf-8 name",
         ".hidden.html": b"<body>hidden</body>",
         ".git/config": b"[core]",
+        ".env": b"SECRET=1",
         ".well-known/security.txt": b"Contact: nobody",
         "%2e%2e/literal.txt": b"a folder named %2e%2e",
     }
@@ -200,6 +201,22 @@ class PathTests(ServeCase):
         for target in ["/.hidden.html", "/.git/config", "/%2egit/config", "/page.html.", "/page.html%20"]:
             with self.subTest(target=target):
                 self.assertEqual(self.get(target).status, 404)
+
+    def test_short_names_do_not_uncover_hidden_files(self):
+        if not WINDOWS:
+            self.skipTest("only the Windows build has short (8.3) names")
+        names = [".git", ".hidden.html", ".env", "two-bodies.html"]
+        short = windows_short_names([os.path.join(self.site, name) for name in names])
+        self.assertNotIn(".git", short[0], "Wine gave no short name")
+        for target in ["/" + short[0] + "/config", "/" + short[1], "/" + short[2]]:
+            answer = self.get(target)
+            with self.subTest(target=target):
+                self.assertEqual(answer.status, 404, answer)
+                self.assertNotIn(b"[core]", answer.body)
+                self.assertNotIn(b"SECRET", answer.body)
+                self.assertNotIn(b"hidden", answer.body)
+        # The short name of a file that is not hidden still serves it.
+        self.assertEqual(self.get("/" + short[3]).status, 200)
 
     def test_folders_serve_their_index_and_are_never_listed(self):
         home = self.get("/")
@@ -539,6 +556,18 @@ class LoadTests(ServeCase):
                 f"{descriptors} before",
             )
         self.assertEqual(self.get("/page.html").status, 200)
+
+
+def windows_short_names(paths):
+    """The last names of the short (8.3) forms of `paths`, as Wine's winepath gives them, run by
+    the Wine that runs the driver."""
+    wine = serve_lib.shlex.split(DRIVER)[:-1]
+    windows = ["Z:" + path.replace("/", "\\") for path in paths]
+    result = serve_lib.subprocess.run(wine + ["winepath", "-s"] + windows, capture_output=True,
+                                      text=True, timeout=60)
+    lines = result.stdout.split()
+    assert len(lines) == len(paths), (result.stdout, result.stderr)
+    return [line.rsplit("\\", 1)[-1] for line in lines]
 
 
 def wait_for(condition, limit=20.0):
