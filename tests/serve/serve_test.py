@@ -690,8 +690,8 @@ class RoundTests(unittest.TestCase):
                     (outside, ["elsewhere"])])
         message = client.message()
         self.assertEqual(message["changed"], ["page.html", "docs/guide.html", "docs/index.html"])
-        self.assertEqual(message["failed"], [{"page": "", "lines": ["elsewhere"]},
-                                             {"page": "later.html", "lines": ["error"]}])
+        self.assertEqual(message["failed"], [{"page": "", "round": 1, "lines": ["elsewhere"]},
+                                             {"page": "later.html", "round": 1, "lines": ["error"]}])
         client.close()
 
     def test_a_failure_lasts_until_its_page_is_made_again(self):
@@ -705,7 +705,7 @@ class RoundTests(unittest.TestCase):
         ]
         self.driver.round(failed=[("page.html", lines)])
         failed = client.message()["failed"]
-        self.assertEqual(failed, [{"page": "page.html", "lines": lines}])
+        self.assertEqual(failed, [{"page": "page.html", "round": 1, "lines": lines}])
         # Another page's round leaves the failure; a late client is told of it at once.
         self.driver.round(changed=["index.html"])
         self.assertEqual(client.message()["failed"], failed)
