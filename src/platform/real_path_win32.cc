@@ -1,5 +1,7 @@
 // Windows implementation of resolved names: the final path of an open handle, which follows
-// links and junctions, in its \\?\ form with '\' as the one separator.
+// links and junctions, in its \\?\ form with '\' as the one separator. Its normalized form
+// names every level by its long name, never by a short 8.3 alias, so that what a name is (a
+// hidden one, say) can be told from it.
 #include "platform/real_path.h"
 #include "platform/wide_text_win32.h"
 #ifndef NOMINMAX
