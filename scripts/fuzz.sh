@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (tests/fuzz: the core library built once more with the fuzzer's
 # instrumentation, VELMORA_FUZZ) with clang into "$VELMORA_BUILD_DIR-fuzz" and runs
 # each for the given number of seconds, all at once. Usage: scripts/fuzz.sh SECONDS [TARGET...]
-# (targets: render_template meta_tags menu command_line; default all). New inputs collect in the
+# (targets: render_template meta_tags menu command_line request_path; default all). New inputs collect in the
 # build folder's corpus; the checked-in seeds under tests/fuzz/corpus are only read. A crash, a
 # hang (an input slower than 10 s), a sanitizer report or a leak fails the run and leaves the
 # input in the build folder's artifacts/; keep it as a seed under tests/fuzz/corpus/<target>/
@@ -16,7 +16,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line)
+[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line request_path)
 build_dir="${VELMORA_BUILD_DIR:-build}-fuzz"
 
 bash scripts/install_deps.sh clang libclang-rt-14-dev
