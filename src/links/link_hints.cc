@@ -70,35 +70,132 @@ size_t boundedEditDistance(const std::string& a, const std::string& b, size_t bo
   return tableDistance(a, b, bound);
 }
 
-NameHints::NameHints(std::vector<std::string> names) : names_(std::move(names)) {
-  std::sort(names_.begin(), names_.end(), [](const std::string& a, const std::string& b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-  });
-  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+NameHints::NameHints(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : name.substr(0, slash);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::vector<std::string>& entries = folders_[folder];
+    if (entries.empty()) folderNames_.push_back(folder);
+    entries.push_back(base);
+    byBase_[base].push_back(folder);
+  }
+  std::sort(folderNames_.begin(), folderNames_.end());
 }
 
-std::string NameHints::nearest(const std::string& missing) const {
-  size_t bound = boundFor(missing.size());
-  size_t shortest = missing.size() > bound ? missing.size() - bound : 0;
-  auto first = std::lower_bound(names_.begin(), names_.end(), shortest,
-                                [](const std::string& name, size_t n) { return name.size() < n; });
-  std::string folder = folderOf(missing);
-  const std::string* best = nullptr;
-  size_t bestDistance = bound + 1;
-  bool bestSameFolder = false;
-  for (auto it = first; it != names_.end() && it->size() <= missing.size() + bound; ++it) {
-    size_t distance = boundedEditDistance(missing, *it, bestDistance);
-    if (distance > bound || distance == 0) continue;
-    bool sameFolder = folderOf(*it) == folder;
-    bool better =
-        distance < bestDistance ||
-        (distance == bestDistance && ((sameFolder && !bestSameFolder) ||
-                                      (sameFolder == bestSameFolder && best && *it < *best)));
-    if (better) {
-      best = &*it;
-      bestDistance = distance;
-      bestSameFolder = sameFolder;
+namespace {
+
+// A search of the sorted names as the trie of their prefixes, without building it: a node is
+// a prefix and the range of names that share it, and it carries the row of the edit-distance
+// table for that prefix against the missing name. A prefix whose row is all past the bound has
+// no name below it near enough, so most of the names are never looked at.
+class NearestSearch {
+ public:
+  NearestSearch(const std::vector<std::string>& names, const std::string& missing, size_t bound)
+      : names_(names), missing_(missing), bound_(bound), folder_(folderOf(missing)) {}
+
+  const std::string* run() {
+    std::vector<size_t> row(missing_.size() + 1);
+    for (size_t j = 0; j < row.size(); ++j) row[j] = j;
+    if (!names_.empty()) visit(0, names_.size(), 0, row);
+    return best_;
+  }
+
+ private:
+  size_t limit() const { return std::min(bound_, bestDistance_); }
+
+  void offer(const std::string& name, size_t distance) {
+    if (distance == 0 || distance > limit()) return;  // the name itself is not missing
+    bool sameFolder = folderOf(name) == folder_;
+    // The names come in byte order, so of names alike in the rest the first one stays.
+    if (best_ && distance == bestDistance_ && (!sameFolder || bestSameFolder_)) return;
+    best_ = &name;
+    bestDistance_ = distance;
+    bestSameFolder_ = sameFolder;
+  }
+
+  // The names [lo, hi) share their first `depth` bytes, whose row is `row`.
+  void visit(size_t lo, size_t hi, size_t depth, const std::vector<size_t>& row) {
+    if (names_[lo].size() == depth) offer(names_[lo++], row.back());  // a prefix sorts first
+    std::vector<size_t> next(row.size());
+    while (lo < hi) {
+      char c = names_[lo][depth];
+      // The names in the range that have `c` next.
+      size_t end =
+          static_cast<size_t>(std::upper_bound(names_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                               names_.begin() + static_cast<std::ptrdiff_t>(hi), c,
+                                               [depth](char value, const std::string& name) {
+                                                 return static_cast<unsigned char>(value) <
+                                                        static_cast<unsigned char>(name[depth]);
+                                               }) -
+                              names_.begin());
+      next[0] = row[0] + 1;
+      size_t least = next[0];
+      for (size_t j = 1; j < row.size(); ++j) {
+        size_t replace = row[j - 1] + (missing_[j - 1] == c ? 0 : 1);
+        next[j] = std::min({replace, row[j] + 1, next[j - 1] + 1});
+        least = std::min(least, next[j]);
+      }
+      if (least <= limit()) visit(lo, end, depth + 1, next);
+      lo = end;
     }
+  }
+
+  const std::vector<std::string>& names_;
+  const std::string& missing_;
+  size_t bound_;
+  std::string folder_;
+  const std::string* best_ = nullptr;
+  size_t bestDistance_ = static_cast<size_t>(-1);
+  bool bestSameFolder_ = false;
+};
+
+}  // namespace
+
+std::string NameHints::nearest(const std::string& missing) const {
+  // The name is searched for by its parts, each among few: its own name in its folder, the
+  // same name in another folder, or a name in the folder nearest to its own. Of what these
+  // find, the name nearest as a whole wins.
+  size_t slash = missing.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : missing.substr(0, slash);
+  std::string base = slash == std::string::npos ? missing : missing.substr(slash + 1);
+  auto join = [](const std::string& f, const std::string& b) {
+    return f.empty() ? b : f + "/" + b;
+  };
+  std::vector<std::string> found;
+  auto inFolder = [&](const std::string& f) {
+    auto entries = folders_.find(f);
+    if (entries == folders_.end()) return;
+    if (std::binary_search(entries->second.begin(), entries->second.end(), base)) {
+      found.push_back(join(f, base));
+    } else if (const std::string* near =
+                   NearestSearch(entries->second, base, boundFor(base.size())).run()) {
+      found.push_back(join(f, *near));
+    }
+  };
+  inFolder(folder);
+  auto elsewhere = byBase_.find(base);
+  if (elsewhere != byBase_.end()) {
+    if (const std::string* near =
+            NearestSearch(elsewhere->second, folder, boundFor(folder.size())).run()) {
+      found.push_back(join(*near, base));
+    }
+  }
+  if (!folders_.count(folder)) {
+    if (const std::string* near =
+            NearestSearch(folderNames_, folder, boundFor(folder.size())).run()) {
+      inFolder(*near);
+    }
+  }
+  const std::string* best = nullptr;
+  size_t bestDistance = 0;
+  for (const std::string& name : found) {
+    size_t distance = boundedEditDistance(missing, name, missing.size() + name.size());
+    if (best && distance >= bestDistance) continue;
+    best = &name;
+    bestDistance = distance;
   }
   return best ? *best : std::string();
 }

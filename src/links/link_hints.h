@@ -4,6 +4,7 @@
 #ifndef VELMORA_LINKS_LINK_HINTS_H_
 #define VELMORA_LINKS_LINK_HINTS_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,17 @@ class NameHints {
  public:
   explicit NameHints(std::vector<std::string> names);
 
-  /// The name nearest to `missing` by edit distance (a byte inserted, removed or replaced is
-  /// one step) when one is within a quarter of its length (and at least 2 steps); of names
-  /// equally near, one in the same folder, then the first in byte order. "" when none is near.
+  /// A name near to `missing` by edit distance (a byte inserted, removed or replaced is one
+  /// step), found by its parts: the name in the same folder nearest to its own, the same name
+  /// in the folder nearest to its own, or a name in the existing folder nearest to its folder,
+  /// each part within a quarter of its length (and at least 2 steps). Of these the nearest as
+  /// a whole; "" when none is near.
   std::string nearest(const std::string& missing) const;
 
  private:
-  std::vector<std::string> names_;  // by length, then bytes
+  std::map<std::string, std::vector<std::string>> folders_;  // the names in each, sorted
+  std::vector<std::string> folderNames_;                     // sorted
+  std::map<std::string, std::vector<std::string>> byBase_;   // the folders each name is in
 };
 
 /// The edit distance between `a` and `b`, or a number above `bound` when it is above it.
