@@ -88,6 +88,7 @@ bool HtmlTokenizer::readTag(size_t open, bool closing, HtmlTag* tag) {
   tag->selfClosing = false;
   tag->foreign = false;
   tag->attributes.clear();
+  tag->holdsText = false;
   tag->text = HtmlSpan{};
   size_t p = open + (closing ? 2 : 1);
   tag->name.begin = p;
@@ -237,6 +238,7 @@ void HtmlTokenizer::enterText(HtmlTag* tag) {
     if (element.kind == TextKind::Raw) end = endOfRawText(tag->end, tag->name);
     if (element.kind == TextKind::Script) end = endOfScript(tag->end);
     if (end == npos) end = size_;
+    tag->holdsText = true;
     tag->text = HtmlSpan{tag->end, end};
     pos_ = end;
     return;

@@ -35,7 +35,8 @@ struct HtmlTag {
   std::vector<HtmlAttribute> attributes;
   /// The text of an element whose text holds no markup (script, style, title, textarea, xmp,
   /// iframe, noembed, noframes, plaintext): from `end` up to its end tag's '<', or to the end of
-  /// the text when none closes it. Empty for every other tag.
+  /// the text when none closes it.
+  bool holdsText = false;
   HtmlSpan text;
 };
 

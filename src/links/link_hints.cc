@@ -83,6 +83,7 @@ NameHints::NameHints(std::vector<std::string> names) {
     byBase_[base].push_back(folder);
   }
   std::sort(folderNames_.begin(), folderNames_.end());
+  for (auto& entry : byBase_) std::sort(entry.second.begin(), entry.second.end());
 }
 
 namespace {
@@ -178,8 +179,9 @@ std::string NameHints::nearest(const std::string& missing) const {
   inFolder(folder);
   auto elsewhere = byBase_.find(base);
   if (elsewhere != byBase_.end()) {
-    if (const std::string* near =
-            NearestSearch(elsewhere->second, folder, boundFor(folder.size())).run()) {
+    // The same name is itself a strong sign: its folder may be further off.
+    size_t bound = std::max<size_t>(3, folder.size() / 2);
+    if (const std::string* near = NearestSearch(elsewhere->second, folder, bound).run()) {
       found.push_back(join(*near, base));
     }
   }

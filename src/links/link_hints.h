@@ -15,10 +15,10 @@ class NameHints {
   explicit NameHints(std::vector<std::string> names);
 
   /// A name near to `missing` by edit distance (a byte inserted, removed or replaced is one
-  /// step), found by its parts: the name in the same folder nearest to its own, the same name
-  /// in the folder nearest to its own, or a name in the existing folder nearest to its folder,
-  /// each part within a quarter of its length (and at least 2 steps). Of these the nearest as
-  /// a whole; "" when none is near.
+  /// step), found by its parts: the name in the same folder nearest to its own, or a name in
+  /// the existing folder nearest to its folder, each part within a quarter of its length (and
+  /// at least 2 steps); or the same name in the folder nearest to its own, within half the
+  /// folder's length (and at least 3). Of these the nearest as a whole; "" when none is near.
   std::string nearest(const std::string& missing) const;
 
  private:
