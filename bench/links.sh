@@ -157,6 +157,8 @@ def pages(path):
         if line.startswith(b"page "):
             page = line[5:]
             found[page] = collections.Counter()
+        elif line.startswith(b"id "):
+            found[page][line] = 1  # an id is one, however often it is written
         else:
             found[page][line] += 1
     return found
