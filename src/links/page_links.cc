@@ -200,7 +200,7 @@ class PageReader {
         case Role::HttpEquiv:
           if (isMeta) {
             decode(attribute);
-            refresh = value_.size() == 7 && tokenizerFreeEqualsRefresh(value_);
+            refresh = value_.size() == 7 && startsLowerCase(value_.data(), "refresh", 7);
           }
           break;
         case Role::Content:
@@ -254,16 +254,6 @@ class PageReader {
     }
   }
 
-  static bool tokenizerFreeEqualsRefresh(const std::string& value) {
-    static const char kRefresh[] = "refresh";
-    for (size_t i = 0; i < 7; ++i) {
-      char c = value[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != kRefresh[i]) return false;
-    }
-    return true;
-  }
-
   // The style sheet of a <style> element: the text the tokenizer passed over, or in SVG (where
   // the element holds markup) the text up to its end tag.
   void readStyleElement(const HtmlTag& tag) {
@@ -271,11 +261,15 @@ class PageReader {
     if (tag.foreign) {
       if (tag.selfClosing) return;
       sheet = HtmlSpan{tag.end, size_};
-      for (size_t p = tag.end; p + 8 <= size_; ++p) {
+      for (size_t p = tag.end; size_ - p >= 8; ++p) {
         const void* open = memchr(text_ + p, '<', size_ - p);
         if (!open) break;
         p = static_cast<size_t>(static_cast<const char*>(open) - text_);
-        if (p + 8 <= size_ && text_[p + 1] == '/' && strncasecompare(text_ + p + 2, "style", 5)) {
+        if (size_ - p < 8) break;
+        char after = text_[p + 7];
+        if (text_[p + 1] == '/' && startsLowerCase(text_ + p + 2, "style", 5) &&
+            (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' ||
+             after == '\r' || after == '\f')) {
           sheet.end = p;
           break;
         }
@@ -288,7 +282,8 @@ class PageReader {
     }
   }
 
-  static bool strncasecompare(const char* text, const char* lower, size_t length) {
+  // True when the `length` bytes at `text` are `lower` in any letter case.
+  static bool startsLowerCase(const char* text, const char* lower, size_t length) {
     for (size_t i = 0; i < length; ++i) {
       char c = text[i];
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

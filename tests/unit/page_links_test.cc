@@ -104,6 +104,10 @@ TEST(PageLinks, SrcsetRefreshAndStyles) {
        "<image xlink:href=\"i.png\"/><style>a{fill:url(#h)}</style></svg>",
        "rect.fill=#g use.href=#icon image.xlink:href=i.png style=#h"},
       {"<div fill=\"url(#g)\">", ""},  // a presentation attribute only in SVG
+      // In SVG a style element holds markup, and its sheet ends at its end tag.
+      {"<svg><style>a{fill:url(#a)}</styles>b{fill:url(#b)}</style>c{fill:url(#c)}</svg>",
+       "style=#a style=#b"},
+      {"<svg><style>a{fill:url(#a)}</style>", "style=#a"},
   };
   for (const Case& c : cases) EXPECT_EQ(valuesOf(c.page), c.links) << c.page;
 }
