@@ -196,10 +196,14 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
       if (arg.compare(0, place.offset, line.args[place.arg], 0, place.offset) != 0) abort();
       std::string file = arg.substr(place.offset);
       if (!isFileOfTree(files, file)) abort();
-      // What a relative pattern found fills the line's relative paths in as relative ones.
+      // What a relative pattern found fills the line's relative paths in as relative ones
+      // (but a first name that is a '*' alone may take nothing).
       for (size_t i = 0; i < line.args.size(); ++i) {
-        if (!line.args[i].empty() && !isSeparator(line.args[i][0]) && !page.args[i].empty() &&
-            isSeparator(page.args[i][0]) && !isSeparator(file[0])) {
+        const std::string& given = line.args[i];
+        bool relative = !given.empty() && !isSeparator(given[0]) &&
+                        given.compare(0, 2, "*/") != 0 && given.compare(0, 2, "*\\") != 0;
+        if (relative && !page.args[i].empty() && isSeparator(page.args[i][0]) &&
+            !isSeparator(file[0])) {
           abort();
         }
       }
