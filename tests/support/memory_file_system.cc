@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/folders.h"
@@ -240,14 +241,15 @@ ListOutcome MemoryFileSystem::listFolder(const std::string& path, std::vector<Fo
     return ListOutcome::Missing;
   }
   std::string prefix = key.empty() ? "" : key + "/";
-  std::string last;
+  // A folder's key and its files' keys need not be neighbours: "site.menu" sorts between "site"
+  // and "site/index.html".
+  std::set<std::string> listed;
   for (auto at = files_.lower_bound(prefix);
        at != files_.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at) {
     std::string rest = at->first.substr(prefix.size());
     std::string::size_type slash = rest.find('/');
     std::string name = rest.substr(0, slash);
-    if (name.empty() || name == last || isOwnTemporaryName(name)) continue;
-    last = name;
+    if (name.empty() || isOwnTemporaryName(name) || !listed.insert(name).second) continue;
     FolderEntry entry;
     entry.name = name;
     entry.kind = slash == std::string::npos ? at->second.kind : FileKind::Directory;
