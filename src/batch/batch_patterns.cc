@@ -72,6 +72,8 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
   return places;
 }
 
+bool mayHoldPattern(const BatchLine& line) { return line.error.empty() && holdsStar(line.args); }
+
 std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::string& batchName,
                                          const FolderLister& list, Messages& messages,
                                          PatternSearch* search, const SideBySide* sideBySide) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "batch/line_checks.h"
@@ -105,6 +107,13 @@ void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& 
   for (size_t k = 0; k < planned.inputs.size(); ++k) {
     PlannedInput& read = planned.read[k];
     read.fileKey = fileKey(files, planned.inputs[k]);
+    if (k < planned.sharedInputs.size() && planned.sharedInputs[k]) {
+      // Named by other lines too: examined once for all of them, through the shared cache.
+      FileStatus status;
+      read.exists = cachedFileStatus(files, planned.inputs[k], &status);
+      if (read.exists) read.identity = status.identity;
+      continue;
+    }
     std::string native = nativePath(convertedPath(planned.inputs[k]));
     StatResult status;
     status.ok = fileSystem.stat(native, &status.status, &status.reason);
@@ -135,8 +144,7 @@ void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
 }
 
 // Scans and examines the line, as a thread of the plan's workers does.
-void planLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKeys& folders) {
-  scanLine(plan, planned);
+void examineLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKeys& folders) {
   if (!planned.scanned) return;  // the page fails with its line's error when it is made
   FileReader files;
   files.cache = &plan.shared->files;
@@ -146,19 +154,46 @@ void planLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKey
   compareWithRecord(plan, planned);
 }
 
+// Marks the inputs of the lines that other lines name too (a menu file on every line, say):
+// those are examined once for all of them, the others by their line alone.
+void markSharedInputs(BatchPlan& plan) {
+  std::unordered_map<std::string_view, uint32_t> uses;
+  uses.reserve(plan.lines.size() * 2);
+  for (const PlannedLine& line : plan.lines) {
+    for (const std::string& input : line.inputs) ++uses[input];
+  }
+  for (PlannedLine& line : plan.lines) {
+    line.sharedInputs.assign(line.inputs.size(), 0);
+    for (size_t k = 0; k < line.inputs.size(); ++k) {
+      line.sharedInputs[k] = uses[line.inputs[k]] > 1 ? 1 : 0;
+    }
+  }
+}
+
 // Plans the lines `indexes` of the plan side by side, from the threads of `workers`.
 void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers& workers) {
   size_t count = indexes ? indexes->size() : plan.lines.size();
+  auto at = [&](size_t k) -> PlannedLine& { return plan.lines[indexes ? (*indexes)[k] : k]; };
+  forEachLine(workers, count, [&](size_t k, size_t) { scanLine(plan, at(k)); });
+  markSharedInputs(plan);
   std::vector<StatusMemo> memos(std::max<size_t>(workers.count(), 1));
   std::vector<FolderKeys> folders(memos.size());
   forEachLine(workers, count, [&](size_t k, size_t worker) {
-    planLine(plan, plan.lines[indexes ? (*indexes)[k] : k], &memos[worker], folders[worker]);
+    examineLine(plan, at(k), &memos[worker], folders[worker]);
   });
 }
 
 // The pages of the batch file's line `fileLine`, each a planned line not yet planned.
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
+  *search = PatternSearch();
+  if (!mayHoldPattern(plan.fileLines[fileLine])) {
+    std::vector<PlannedLine> page(1);
+    page[0].line = plan.fileLines[fileLine];
+    page[0].fileLine = fileLine;
+    page[0].id = plan.nextId++;
+    return page;
+  }
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
@@ -210,8 +245,18 @@ void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages
   plan.lines.clear();
   plan.searches.clear();
   plan.origins.assign(plan.fileLines.size(), std::string());
+  plan.lines.reserve(plan.fileLines.size());
   for (size_t i = 0; i < plan.fileLines.size(); ++i) {
     PatternSearch search;
+    if (!mayHoldPattern(plan.fileLines[i])) {
+      // Most lines: one page as it stands.
+      plan.lines.emplace_back();
+      PlannedLine& page = plan.lines.back();
+      page.line = plan.fileLines[i];
+      page.fileLine = i;
+      page.id = plan.nextId++;
+      continue;
+    }
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;

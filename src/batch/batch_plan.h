@@ -61,6 +61,7 @@ struct PlannedLine {
   /// The files it names to read, but those of the common options: bit k of `common` says that
   /// the line names the k-th of those (BatchPlan::commonInputs).
   std::vector<std::string> inputs;
+  std::vector<char> sharedInputs;  ///< for each of `inputs`: other lines name it too
   uint64_t common = 0;
   std::vector<PlannedWrite> written;  ///< for each of `writes`
   std::vector<PlannedInput> read;     ///< for each of `inputs`

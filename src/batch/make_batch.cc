@@ -91,7 +91,7 @@ void reportPages(Making& m, BatchReport& report) {
     for (; shown < count && m.done[shown].load(); ++shown) {
       ready.push_back(std::move(m.results[shown]));
     }
-    for (const PageResult& result : ready) showPageResult(report, result);
+    showPageResults(report, ready);
     showProgress(report, seen, lastOutput);
   }
 }
@@ -232,7 +232,9 @@ void recordPages(Making& m) {
                     std::string(line.before.batch), std::string(line.before.origin));
     }
     if (m.outcomes[k] == PageOutcome::Failed || !line.writesOutput) continue;
-    if (written.output && written.outputStatus.kind == FileKind::Regular) {
+    // A page found up to date is what its record says already.
+    bool recorded = m.outcomes[k] == PageOutcome::UpToDate && line.hasRecord;
+    if (!recorded && written.output && written.outputStatus.kind == FileKind::Regular) {
       RecordedFile page;
       page.kind = RecordedFile::Page;
       page.settings = line.digest;
@@ -250,7 +252,13 @@ void recordPages(Making& m) {
       line.record = PageRecord{page.sources, page.identity, page.size, page.modifiedNanos};
       line.before = *recordedFile(plan.record, recordKeyOf(plan, line, 0, &folders));
     }
-    if (written.depFile && line.writesDepFile) {
+    const RecordedFile* depRecord = written.depFile && line.writesDepFile
+                                        ? recordedFile(plan.record, line.written.back().key)
+                                        : nullptr;
+    if (written.depFile && line.writesDepFile &&
+        !(depRecord && depRecord->kind == RecordedFile::DepFile &&
+          depRecord->size == written.depFileSize && depRecord->batch == plan.recordedName &&
+          depRecord->origin == plan.origins[line.fileLine])) {
       RecordedFile depFile;
       depFile.kind = RecordedFile::DepFile;
       depFile.size = written.depFileSize;

@@ -5,6 +5,9 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __GLIBC__  // (which the C library's headers above define)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 
@@ -77,6 +80,13 @@ void onBusError(int, siginfo_t* info, void*) {
 }  // namespace
 
 void prepareProcess() {
+#ifdef __GLIBC__
+  // The C library grows a thread's heap a page at a time, each step taking the process's lock
+  // of its memory map, which stalls every other thread's page faults: on many threads that lock
+  // is most of a batch's time. Heaps grow 16 MB at a time instead (address space only: nothing
+  // is touched until it is used).
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   // Past a file-size limit a write then fails, and the run says so, instead of being killed.
   signal(SIGXFSZ, SIG_IGN);
   struct sigaction action;
