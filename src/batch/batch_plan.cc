@@ -372,8 +372,11 @@ std::string absoluteInBatch(const BatchPlan& plan, const std::string& path) {
   while (relative.compare(0, 2, "./") == 0 || relative.compare(0, 2, ".\\") == 0) {
     relative.erase(0, 2);
   }
-  char separator = plan.workAbsolute.find('\\') != std::string::npos ? '\\' : '/';
-  return plan.workAbsolute + separator + relative;
+  // One separator throughout: a Windows name with the \\?\ prefix takes no '/'.
+  if (plan.workAbsolute.find('\\') != std::string::npos) {
+    return plan.workAbsolute + '\\' + convertedPath(relative);
+  }
+  return plan.workAbsolute + '/' + relative;
 }
 
 void writeRecord(BatchPlan& plan) {

@@ -617,7 +617,11 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Writes all of `text` at the end of the file open for appending as `handle`, and closes it.
+  // The file is locked meanwhile: where appending is a seek to the end and a write (as Wine
+  // has it), two runs appending at once would write over each other's lines.
   static bool appendAll(HANDLE handle, const std::string& text, std::string* err) {
+    OVERLAPPED whole = {};
+    bool locked = LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     const char* data = text.data();
     size_t size = text.size();
     bool written = true;
@@ -630,6 +634,10 @@ class WindowsFileSystem : public FileSystem {
       }
       data += done;
       size -= done;
+    }
+    if (locked) {
+      OVERLAPPED again = {};
+      UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &again);
     }
     bool closed = CloseHandle(handle) != 0 || !written || failWithSystemError(err);
     return written && closed;
