@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/folders.h"
@@ -40,6 +41,13 @@ bool fail(const std::string& reason, std::string* err) {
   return false;
 }
 
+// The fault a test asks for with `throwingName`, for a read of the file at `native`.
+void throwIfNamed(const std::string& throwingName, const std::string& native) {
+  if (!throwingName.empty() && native.find(throwingName) != std::string::npos) {
+    throw std::runtime_error("reading " + native + " threw");
+  }
+}
+
 }  // namespace
 
 // Writes into the file it was opened on, as long as that file is there.
@@ -65,6 +73,7 @@ class MemoryFileSystem::Handle : public WriteHandle {
 
   bool setPermissions(uint32_t permissions, std::string* err) override {
     std::lock_guard<std::mutex> hold(fs_->lock_);
+    if (!fs_->permissionFailure.empty()) return fail(fs_->permissionFailure, err);
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     found->second.permissions = permissions;
@@ -73,6 +82,7 @@ class MemoryFileSystem::Handle : public WriteHandle {
 
   bool setModifiedTime(int64_t nanos, std::string* err) override {
     std::lock_guard<std::mutex> hold(fs_->lock_);
+    if (!fs_->timeFailure.empty()) return fail(fs_->timeFailure, err);
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     found->second.modifiedNanos = nanos;
@@ -208,6 +218,7 @@ std::unique_ptr<ReadHandle> MemoryFileSystem::openForReading(const std::string& 
                                                              std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   ++reads_[native];
   auto found = files_.find(native);
   if (found == files_.end()) {
@@ -261,6 +272,7 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
                                             std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   ++reads_[native];
   auto found = files_.find(native);
   if (found == files_.end()) {
@@ -283,6 +295,7 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
 const char* MemoryFileSystem::mapFile(const std::string& path, size_t size) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   auto found = files_.find(native);
   if (found == files_.end() || found->second.kind != FileKind::Regular ||
       found->second.bytes.size() != size) {
