@@ -16,6 +16,7 @@ void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const 
   target_ = target.path;
   failure_.clear();
   finished_ = false;
+  keepsPermissions_ = false;
   WriteHandle* handle = nullptr;
   if (target.exists && target.status.kind != FileKind::Regular) {
     // A device, FIFO or socket is written into as it stands (-o /dev/stdout writes the page to
@@ -25,8 +26,9 @@ void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const 
   } else if (fileSystem.createTempFileBeside(target.path, &temp_, &failure_)) {
     // A link stays a link: the file it leads to is replaced, from its own folder.
     handle = temp_.handle.get();
-    // The page keeps the permissions of the page it replaces.
-    if (target.exists) handle->setPermissions(target.status.permissions, nullptr);
+    // The page keeps the permissions of the page it replaces (given when it is finished).
+    keepsPermissions_ = target.exists;
+    permissions_ = target.status.permissions;
   }
   if (handle) attachOutput(sink, handle);
 }
@@ -48,10 +50,16 @@ void OutputFile::finish(const char* message, bool backdate) {
   std::string reason;
   bool ok = flushOutput(sink);
   if (!ok) reason = sink.error;
+  // A page whose permissions or date could not be given is not put in place: with a date later
+  // than its inputs were read, a save made meanwhile would look older than the page, which would
+  // then never be made again.
+  if (ok && keepsPermissions_ && temp_.handle) {
+    ok = temp_.handle->setPermissions(permissions_, &reason);
+  }
   if (ok && backdate && temp_.handle && temp_.madeNanos != 0) {
     int64_t time = temp_.madeNanos;
     if (readsBeganNanos_ != 0 && readsBeganNanos_ < time) time = readsBeganNanos_;
-    temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), nullptr);
+    ok = temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), &reason);
   }
   if (ok && direct_) {
     direct_.reset();  // closed: all was written straight to it

@@ -417,8 +417,11 @@ class PosixFileSystem : public FileSystem {
 
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
     PosixWriteHandle* handle = posixHandle(*temp);
-    // The page's own permission bits replace the ones that said it was unfinished.
-    fchmod(handle->fd(), static_cast<mode_t>(handle->permissions));
+    // The page's own permission bits replace the ones that said it was unfinished; a page that
+    // cannot have them stays the unfinished file it is.
+    if (fchmod(handle->fd(), static_cast<mode_t>(handle->permissions)) != 0) {
+      return fail(errno, err);
+    }
     bool renamed = false;
     int reason = EINTR;
     {
