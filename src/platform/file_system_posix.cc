@@ -1,5 +1,6 @@
 // POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
 // they become the slashes that POSIX file systems expect.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +14,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -394,7 +396,7 @@ class PosixFileSystem : public FileSystem {
           dropTempFile(&made, false);
           continue;
         }
-        removeAbandonedAfter(folder, base, slot, limit);
+        removeAbandoned(folder, base, slot, limit);
         *temp = std::move(made);
         return true;
       }
@@ -503,11 +505,23 @@ class PosixFileSystem : public FileSystem {
     return removed;
   }
 
-  // Removes what killed runs left in the slots after `slot`, up to the first free one: a run
-  // that took a slot past the first and was killed leaves a file there that no later run
-  // would otherwise meet.
-  void removeAbandonedAfter(const std::string& folder, const std::string& base, int slot,
-                            size_t limit) {
+  // Removes what killed runs left in the slots of the page `base` in `folder` other than its
+  // own `slot`: a run that took a slot past the first and was killed leaves a file there that
+  // no later run would otherwise meet, also after slots that are free again. Each folder is
+  // cleared once in a process, whole: a small one by listing it; a large one by looking at
+  // every slot of the first page written there (a run of one page, which a folder of
+  // thousands of pages would slow), then by listing it once a second page is written there (a
+  // batch, which writes many). Otherwise, and after that, the slots after this one up to the
+  // first free one are looked at, for runs killed since.
+  void removeAbandoned(const std::string& folder, const std::string& base, int slot, size_t limit) {
+    Sweep sweep = nextSweep(folder);
+    if (sweep == Sweep::Slots) {
+      for (int other = 0; other < kSlots; ++other) {
+        if (other != slot) removeIfAbandoned(folder + slotTempName(base, other, limit));
+      }
+      return;
+    }
+    if (sweep == Sweep::Folder && removeAbandonedIn(folder)) return;
     for (int later = slot + 1; later < kSlots; ++later) {
       std::string name = folder + slotTempName(base, later, limit);
       struct stat st;
@@ -516,10 +530,52 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  enum class Sweep { Slots, Folder, Next };
+
+  // How the page about to be written in `folder` clears it (see removeAbandoned).
+  Sweep nextSweep(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(sweptLock_);
+    auto known = swept_.find(folder);
+    if (known == swept_.end()) {
+      // A folder's size grows with its entries: listing one of up to some hundreds of entries
+      // costs less than looking at every slot of one page.
+      struct stat st;
+      bool large =
+          ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && st.st_size > kListedFolderSize;
+      swept_.emplace(folder, large ? Sweep::Slots : Sweep::Next);
+      return large ? Sweep::Slots : Sweep::Folder;
+    }
+    if (known->second == Sweep::Next) return Sweep::Next;
+    known->second = Sweep::Next;
+    return Sweep::Folder;
+  }
+
+  // Removes every temporary page in `folder` that a killed run left behind; false when the
+  // folder cannot be listed.
+  static bool removeAbandonedIn(const std::string& folder) {
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return false;
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] == '.' && isOwnTemporaryName(entry->d_name)) {
+        names.push_back(entry->d_name);
+      }
+    }
+    closedir(listing);
+    for (const std::string& name : names) removeIfAbandoned(folder + name);
+    return true;
+  }
+
+  // The size of a folder up to which it is listed to clear it (some hundreds of entries).
+  static const off_t kListedFolderSize = 16 * 1024;
+
   mode_t mask_ = 022;
   uint32_t plainPermissions_ = 0644;
   std::mutex mappingsLock_;
   std::unordered_map<const char*, PendingEntry> mappings_;
+  std::mutex sweptLock_;
+  /// The folders written in, with how the next page there clears it.
+  std::unordered_map<std::string, Sweep> swept_;
 };
 
 }  // namespace
