@@ -505,30 +505,36 @@ class PosixFileSystem : public FileSystem {
     return removed;
   }
 
-  // Removes what killed runs left in the slots of the page `base` in `folder` other than its
-  // own `slot`: a run that took a slot past the first and was killed leaves a file there that
-  // no later run would otherwise meet, also after slots that are free again. Each folder is
-  // cleared once in a process, whole: a small one by listing it; a large one by looking at
-  // every slot of the first page written there (a run of one page, which a folder of
-  // thousands of pages would slow), then by listing it once a second page is written there (a
-  // batch, which writes many). Otherwise, and after that, the slots after this one up to the
-  // first free one are looked at, for runs killed since.
+  // Removes what killed runs left in the slots of the page `base` in `folder` after its own
+  // `slot` (those before it are held, or no files of velmora's: it took the first free one): a
+  // run that took a slot past the first and was killed leaves a file there that no later run
+  // would otherwise meet, also after slots that are free again. The first page written in a
+  // folder clears it: a small folder by listing it, which costs less than looking at slots one
+  // by one; a large one, which a run of one page could not list in the time it takes to make
+  // its page, by looking at the slots of that page past up to seven free ones in a row, then by
+  // listing it whole once a second page is written there (a batch, which writes many). After
+  // that, each page looks at the slots after its own up to the first free one, for runs
+  // killed since.
   void removeAbandoned(const std::string& folder, const std::string& base, int slot, size_t limit) {
     Sweep sweep = nextSweep(folder);
-    if (sweep == Sweep::Slots) {
-      for (int other = 0; other < kSlots; ++other) {
-        if (other != slot) removeIfAbandoned(folder + slotTempName(base, other, limit));
-      }
+    if (sweep == Sweep::Folder && removeAbandonedIn(folder, slotTempName(base, slot, limit))) {
       return;
     }
-    if (sweep == Sweep::Folder && removeAbandonedIn(folder)) return;
-    for (int later = slot + 1; later < kSlots; ++later) {
+    int passed = sweep == Sweep::Slots ? kFreeSlotsPassed : 0;
+    for (int later = slot + 1, free = 0; later < kSlots && free <= passed; ++later) {
       std::string name = folder + slotTempName(base, later, limit);
       struct stat st;
-      if (lstat(name.c_str(), &st) != 0) return;
+      if (lstat(name.c_str(), &st) != 0) {
+        ++free;
+        continue;
+      }
+      free = 0;
       removeIfAbandoned(name);
     }
   }
+
+  // How many free slots in a row the first page in a large folder looks past.
+  static const int kFreeSlotsPassed = 7;
 
   enum class Sweep { Slots, Folder, Next };
 
@@ -537,8 +543,8 @@ class PosixFileSystem : public FileSystem {
     std::lock_guard<std::mutex> hold(sweptLock_);
     auto known = swept_.find(folder);
     if (known == swept_.end()) {
-      // A folder's size grows with its entries: listing one of up to some hundreds of entries
-      // costs less than looking at every slot of one page.
+      // A folder's size grows with its entries: listing one of a block's worth (some hundred
+      // entries) costs less than looking at every slot of one page.
       struct stat st;
       bool large =
           ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && st.st_size > kListedFolderSize;
@@ -550,14 +556,14 @@ class PosixFileSystem : public FileSystem {
     return Sweep::Folder;
   }
 
-  // Removes every temporary page in `folder` that a killed run left behind; false when the
-  // folder cannot be listed.
-  static bool removeAbandonedIn(const std::string& folder) {
+  // Removes every temporary page in `folder` that a killed run left behind but `own`, the
+  // caller's; false when the folder cannot be listed.
+  static bool removeAbandonedIn(const std::string& folder, const std::string& own) {
     DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
     if (!listing) return false;
     std::vector<std::string> names;
     while (struct dirent* entry = readdir(listing)) {
-      if (entry->d_name[0] == '.' && isOwnTemporaryName(entry->d_name)) {
+      if (entry->d_name[0] == '.' && own != entry->d_name && isOwnTemporaryName(entry->d_name)) {
         names.push_back(entry->d_name);
       }
     }
@@ -566,8 +572,8 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  // The size of a folder up to which it is listed to clear it (some hundreds of entries).
-  static const off_t kListedFolderSize = 16 * 1024;
+  // The size of a folder up to which it is listed to clear it.
+  static const off_t kListedFolderSize = 4096;
 
   mode_t mask_ = 022;
   uint32_t plainPermissions_ = 0644;
