@@ -15,6 +15,7 @@
 
 #include "batch/batch_file.h"
 #include "paths/page_patterns.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,10 @@
 # Builds the libFuzzer targets (tests/fuzz: the core library built once more with the fuzzer's
 # instrumentation, VELMORA_FUZZ) with clang into "$VELMORA_BUILD_DIR-fuzz" and runs
 # each for the given number of seconds, all at once. Usage: scripts/fuzz.sh SECONDS [TARGET...]
-# (targets: render_template meta_tags menu command_line; default all). New inputs collect in the
-# build folder's corpus; the checked-in seeds under tests/fuzz/corpus are only read. A crash, a
+# (targets: those of tests/fuzz/CMakeLists.txt, default all). A target runs with its own
+# dictionary, tests/fuzz/<target>.dict, where there is one, else with tests/fuzz/velmora.dict.
+# New inputs collect in the build folder's corpus; the checked-in seeds under
+# tests/fuzz/corpus are only read. Every input runs on a file system held in memory. A crash, a
 # hang (an input slower than 10 s), a sanitizer report or a leak fails the run and leaves the
 # input in the build folder's artifacts/; keep it as a seed under tests/fuzz/corpus/<target>/
 # once the fault is fixed.
@@ -16,7 +18,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line)
+[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line batch_file wildcards request_path)
 build_dir="${VELMORA_BUILD_DIR:-build}-fuzz"
 
 bash scripts/install_deps.sh clang libclang-rt-14-dev
@@ -37,8 +39,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build_dir/corpus/$target" "$build_dir/artifacts"
+  dict=tests/fuzz/$target.dict
+  [ -f "$dict" ] || dict=tests/fuzz/velmora.dict
   "$build_dir/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -close_fd_mask=3 \
-    -dict=tests/fuzz/velmora.dict -artifact_prefix="$build_dir/artifacts/$target-" \
+    -dict="$dict" -artifact_prefix="$build_dir/artifacts/$target-" \
     -print_final_stats=1 "$build_dir/corpus/$target" "tests/fuzz/corpus/$target" \
     >"$build_dir/$target.log" 2>&1 &
   pids+=($!)

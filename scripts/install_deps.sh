@@ -23,6 +23,13 @@ have_cmd python3 || need+=(python3)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libboost1.81-dev || need+=(libboost1.81-dev)  # Beast and Asio, for the preview server
 have_cmd groff || need+=(groff-base)  # the man page test renders doc/velmora.1
+# The CommonMark library of Markdown content files (static archives), its command-line renderer
+# (bench/markdown.sh compares with it), and dpkg-source, which unpacks its source package for the
+# Windows build and the Markdown examples test (scripts/lib/cmark_source.sh).
+have_pkg libcmark-gfm-dev || need+=(libcmark-gfm-dev)
+have_pkg libcmark-gfm-extensions-dev || need+=(libcmark-gfm-extensions-dev)
+have_cmd cmark-gfm || need+=(cmark-gfm)
+have_cmd dpkg-source || need+=(dpkg-dev)
 # The end-to-end cases, the example checks and the completion test need nothing more: they run
 # python3's standard library, make, ninja and bash.
 for package in "$@"; do

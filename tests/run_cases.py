@@ -75,6 +75,8 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"file ))(.+?)((?: in input HTML template| \(.*|: the file name .*)?)$",
     rb"^(Error: failed to open file ')(.+)(')$",
     rb"^(Warning: included file )(.+?)( does not exist: .*)$",
+    rb"^(Error: included file )(.+?)( does not exist)$",
+    rb"^(  hint: there is no folder )(.+)()$",
     rb"^(  batch line )(.+?)(:\d+, output )(.*)$",
     rb"^(Error: output file )(.+?)( is written by line \d+ of the batch already)$",
     rb"^(copying file )(.+?)( to )(.+?)( \.\.\. .*)$",

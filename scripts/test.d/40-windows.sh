@@ -10,13 +10,17 @@ cd "$(dirname "$0")/../.."
 export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-build}
 build_dir="$VELMORA_BUILD_DIR-windows"
 
-bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix wine64 make
+bash scripts/install_deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 make
+# The CommonMark library of the Markdown module, built from Debian's source package into the
+# Windows build folder, where its CMake finds it.
+bash scripts/lib/windows_cmark.sh "$build_dir"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DVELMORA_BUILD_TESTS=OFF \
   ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} \
   -DVELMORA_BUILD_WATCH_CHECK=ON >/dev/null
-cmake --build "$build_dir" --target all velmora_serve_driver velmora_folders_check
+cmake --build "$build_dir" --target all velmora_serve_driver velmora_folders_check \
+  velmora_markdown_check
 build_dir=$(cd "$build_dir" && pwd)
 exe="$build_dir/velmora.exe"
 
@@ -55,6 +59,12 @@ failed=0
 # The folder layer (listing, making, the working folder), which no unit test runs on Windows.
 echo "-- velmora_folders_check.exe (under Wine)"
 LC_ALL=$wine_locale "$wine" "$build_dir/velmora_folders_check.exe" || failed=1
+# The Markdown module: the CommonMark library's own examples, from the source package it was
+# built from.
+echo "-- velmora_markdown_check.exe (under Wine)"
+examples="Z:${build_dir//\//\\}\\cmark-gfm\\source\\test"
+LC_ALL=$wine_locale "$wine" "$build_dir/velmora_markdown_check.exe" "$examples\\spec.txt" \
+  "$examples\\extensions.txt" || failed=1
 for case_file in tests/cases/*.txt; do
   echo "-- ${case_file##*/} (velmora.exe under Wine)"
   python3 tests/run_cases.py --windows --velmora "$exe" "$case_file" || failed=1

@@ -67,6 +67,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   BatchPlan& plan = *owned;
   plan.workFolder = run.workFolder;
   plan.startFolder = run.startFolder;
+  plan.batchPath = run.batchPath;
   size_t jobs = batchJobs(run);
   // The threads are kept from the first step that needs them to the last page.
   LineWorkers workers;
@@ -79,6 +80,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   if (threads > 1) workers.hire(threads, &threadFailure);
   planBatchLines(plan, workers);
   BatchMaking making;
+  making.removeUnmade = true;
   int status = makeBatch(plan, making, workers, jobs, threadFailure);
   leftAtExit->push_back(std::move(owned));
   return status;

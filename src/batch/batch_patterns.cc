@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "text/read_file.h"
+
 namespace {
 
 // The options whose next argument is their value, not an option of its own.
@@ -22,6 +24,34 @@ bool holdsStar(const std::vector<std::string>& args) {
     if (arg.find('*') != std::string::npos) return true;
   }
   return false;
+}
+
+// Warns that the pattern `pattern` of the batch line at `place` passed over `skipped`.
+void warnAboutSkipped(Messages& messages, const std::string& pattern, const std::string& place,
+                      const SkippedName& skipped) {
+  // The name as it is: on POSIX a backslash in it is no separator.
+  std::string shown =
+      displayPath(skipped.path.substr(0, skipped.nameAt)) + skipped.path.substr(skipped.nameAt);
+  std::string message = "pattern " + pattern;
+  std::string hint;
+  switch (skipped.why) {
+    case SkippedName::Why::NotAFile:
+      message += " skips " + shown +
+                 ": it is no regular file (a FIFO, a socket, a device or a link that leads "
+                 "nowhere), which a page would wait on";
+      break;
+    case SkippedName::Why::BackslashInName:
+      message += " skips " + shown +
+                 ": velmora reads a backslash as a separator, so no path names a file or folder "
+                 "whose name holds one";
+      break;
+    case SkippedName::Why::LinkToFolder:
+      message += " does not go into " + shown + ": a '**' goes into no link to a folder";
+      hint = hintLine("a pattern that begins with " + displayPath(skipped.path + "\\") +
+                      " searches it");
+      break;
+  }
+  writeWarning(messages, message, hint + "  batch line " + place + "\n");
 }
 
 }  // namespace
@@ -67,21 +97,28 @@ std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::strin
     return list(folder, entries, reason);
   };
   std::vector<FoundPage> pages;
+  std::vector<SkippedName> skipped;
   std::string error, reason;
-  bool matched =
-      expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason, sideBySide);
+  bool matched = expandPatternLine(arguments, inputs, place, recording, &pages, &error, &reason,
+                                   &skipped, sideBySide);
   // In byte order, whatever order the threads listed them in.
   std::sort(search->folders.begin(), search->folders.end());
   search->folders.erase(std::unique(search->folders.begin(), search->folders.end()),
                         search->folders.end());
   std::vector<BatchLine> expanded;
+  std::string linePlace = batchName + ":" + std::to_string(line.number);
   if (!matched) {
     BatchLine failed = line;
     failed.error = reason.empty() ? error : error + ": " + reason;
     expanded.push_back(std::move(failed));
-  } else if (pages.empty()) {
-    writeWarning(messages, "pattern " + search->pattern + " matches no file",
-                 "  batch line " + batchName + ":" + std::to_string(line.number) + "\n");
+  } else {
+    for (const SkippedName& name : skipped) {
+      warnAboutSkipped(messages, search->pattern, linePlace, name);
+    }
+    if (pages.empty()) {
+      writeWarning(messages, "pattern " + search->pattern + " matches no file",
+                   "  batch line " + linePlace + "\n");
+    }
   }
   expanded.reserve(pages.size());
   for (FoundPage& page : pages) {

@@ -1,5 +1,5 @@
 // The pages of a batch's pattern lines: a line whose -i, -c or -a file holds a wildcard stands
-// for one page per file that matches, found when the batch is read (see site/page_patterns.h),
+// for one page per file that matches, found when the batch is read (see paths/page_patterns.h),
 // so that a file added to the site's folders adds its page at the next run.
 #ifndef VELMORA_BATCH_BATCH_PATTERNS_H_
 #define VELMORA_BATCH_BATCH_PATTERNS_H_

@@ -7,9 +7,11 @@
 
 #include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
+#include "batch/settings_digest.h"
 #include "page/command_line.h"
 #include "page/page_inputs.h"
 #include "platform/written_file.h"
+#include "text/shown_text.h"
 
 namespace {
 
@@ -112,13 +114,24 @@ void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& 
   }
 }
 
-// Finds whether the line's settings differ from those its page was made with last: the record
-// is only read while lines are planned.
-void compareSettings(const BatchPlan& plan, PlannedLine& planned) {
+// Finds what the record says of the line's page: whether it was made with other settings (or
+// is pending), and what it was when made. The record is only read while lines are planned.
+void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
   planned.digest = settingsDigest(planned.settings, plan.workFolder);
-  planned.recordedOutput = nativePath(planned.settings.outputPath);
+  const RecordedFile* recorded =
+      planned.writesOutput ? recordedFile(plan.record, planned.written[0].key) : nullptr;
   planned.settingsChanged =
-      settingsChangedSince(plan.state, planned.recordedOutput, planned.digest);
+      recorded && (recorded->kind == RecordedFile::Pending ||
+                   (recorded->kind == RecordedFile::Page && recorded->settings != planned.digest));
+  planned.before = recorded ? *recorded : RecordedFile();
+  planned.hasRecord = recorded && recorded->kind == RecordedFile::Page && !planned.settingsChanged;
+  if (planned.hasRecord) {
+    planned.record =
+        PageRecord{recorded->sources, recorded->identity, recorded->size, recorded->modifiedNanos};
+  }
+  // A page made with settings the record does not hold yet is recorded pending first: a run
+  // stopped before it records the page leaves it to be made again.
+  planned.pending = planned.writesOutput && !planned.hasRecord;
 }
 
 // Scans and examines the line, as a thread of the plan's workers does.
@@ -130,7 +143,7 @@ void planLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKey
   files.memo = memo;
   examineWrites(plan.fileSystem, planned, files, folders);
   examineOwnInputs(plan.fileSystem, planned, files);
-  compareSettings(plan, planned);
+  compareWithRecord(plan, planned);
 }
 
 // Plans the lines `indexes` of the plan side by side, from the threads of `workers`.
@@ -154,8 +167,8 @@ std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messa
                                     std::string* reason) {
     return fileSystem.listFolder(folder, entries, reason);
   };
-  std::vector<BatchLine> found = expandPatternLine(plan.fileLines[fileLine], plan.name, list,
-                                                   messages, search, &sideBySide);
+  std::vector<BatchLine> found =
+      expandPatternLine(plan.fileLines[fileLine], plan.name, list, messages, search, &sideBySide);
   std::vector<PlannedLine> pages(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
     pages[k].line = std::move(found[k]);
@@ -196,11 +209,14 @@ void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages
   plan.fileLines = parseBatchText(text, &workers);
   plan.lines.clear();
   plan.searches.clear();
+  plan.origins.assign(plan.fileLines.size(), std::string());
   for (size_t i = 0; i < plan.fileLines.size(); ++i) {
     PatternSearch search;
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
-    if (!search.pattern.empty()) plan.searches.push_back(std::move(search));
+    if (search.pattern.empty()) continue;
+    plan.searches.push_back(std::move(search));
+    for (const std::string& arg : plan.fileLines[i].args) plan.origins[i] += arg + '\n';
   }
 }
 
@@ -208,7 +224,15 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   // Taken before any page reads a file: a page may be made from a text read at that moment, so
   // it is dated no later.
   plan.shared->readsBeganNanos = plan.fileSystem.now();
-  plan.state = readBatchState(plan.fileSystem);
+  std::string warning;
+  plan.record =
+      readBatchRecord(plan.fileSystem, recordFileOf(plan.batchPath, plan.startFolder), &warning);
+  if (!warning.empty()) {
+    Messages messages;
+    writeWarning(messages, warning + ": the pages are dated by their files alone", "");
+  }
+  if (!plan.fileSystem.realPath(".", &plan.workAbsolute)) plan.workAbsolute.clear();
+  plan.recordedName = recordedBatchName(plan.batchPath, plan.workAbsolute);
   plan.commonInputs.clear();
   forEachNamedInput(plan.common,
                     [&](const std::string& path) { plan.commonInputs.push_back(path); });
@@ -257,6 +281,18 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
     i = end;
   }
   plan.lines = std::move(lines);
+  // A line planned while the folder it writes into was missing knows its files by their paths;
+  // the folder has been made since: the line is planned again, so that the checks know them as
+  // the new lines know them.
+  std::set<size_t> again(toPlan.begin(), toPlan.end());
+  for (size_t k = 0; k < plan.lines.size(); ++k) {
+    for (const PlannedWrite& written : plan.lines[k].written) {
+      if (written.key.compare(0, 5, "path:") == 0 || written.fileKey.compare(0, 5, "path:") == 0) {
+        again.insert(k);
+      }
+    }
+  }
+  toPlan.assign(again.begin(), again.end());
   planLines(plan, &toPlan, workers);
   checkLines(plan, workers);
   return added;
@@ -281,4 +317,33 @@ void examineLineAgain(BatchPlan& plan, size_t i, StatusMemo* memo) {
   files.cache = &plan.shared->files;
   files.memo = memo;
   examineOwnInputs(plan.fileSystem, planned, files);
+}
+
+std::string absoluteInBatch(const BatchPlan& plan, const std::string& path) {
+  bool absolute =
+      !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+  if (absolute || plan.workAbsolute.empty()) return path;
+  std::string relative = path;
+  while (relative.compare(0, 2, "./") == 0 || relative.compare(0, 2, ".\\") == 0) {
+    relative.erase(0, 2);
+  }
+  char separator = plan.workAbsolute.find('\\') != std::string::npos ? '\\' : '/';
+  return plan.workAbsolute + separator + relative;
+}
+
+void writeRecord(BatchPlan& plan) {
+  std::string reason;
+  if (!writeBatchRecord(plan.fileSystem, &plan.record, &reason)) {
+    Messages messages;
+    writeWarning(messages,
+                 "can not record what the batch made in " + displayPath(plan.record.file) +
+                     ": a changed option or file may not remake its pages",
+                 reasonLine(reason));
+  }
+}
+
+std::string recordKeyOf(BatchPlan& plan, const PlannedLine& line, size_t w, FolderKeys* folders) {
+  const std::string& key = line.written[w].key;
+  if (key.compare(0, 5, "path:") != 0) return key;
+  return writtenFileKey(plan.fileSystem, line.writes[w], folders);
 }

@@ -15,10 +15,12 @@
 
 #include "batch/batch_file.h"
 #include "batch/batch_patterns.h"
-#include "batch/batch_state.h"
+#include "batch/batch_record.h"
 #include "page/output_file.h"
+#include "page/page.h"
 #include "page/settings.h"
 #include "page/shared_inputs.h"
+#include "platform/written_file.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
 
@@ -65,9 +67,16 @@ struct PlannedLine {
   /// The status of each of `inputs` by its native path, for the page.
   std::vector<std::pair<std::string, StatResult>> known;
   uint64_t digest = 0;           ///< of its settings
-  std::string recordedOutput;    ///< its output, as its digest is recorded
-  bool settingsChanged = false;  ///< its settings differ from those recorded
-  std::string refusal;           ///< why it must not be made: message, then its lines
+  bool settingsChanged = false;  ///< made again whatever its dates: see BatchRecord
+  /// What the record says of its page when it was made last, with its settings now: the page
+  /// is made again unless it is still that.
+  bool hasRecord = false;
+  PageRecord record;
+  bool pending = false;  ///< its page is to be recorded pending before it is made
+  /// What the record said of the page before (kind Gone for nothing): a page that fails keeps
+  /// its older output, and so its older record.
+  RecordedFile before;
+  std::string refusal;  ///< why it must not be made: message, then its lines
   /// For a making: the counters (BatchPlan::uses) of its inputs that exist, each once, and its
   /// inputs that no other line to be made names.
   std::vector<size_t> uses;
@@ -80,15 +89,22 @@ struct BatchPlan {
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   FileSystem& fileSystem;
-  std::string workFolder;                 ///< -C, as given
-  std::string startFolder;                ///< with -C: the folder velmora was started in
-  std::vector<BatchLine> fileLines;       ///< the batch file's lines, as it holds them
+  std::string workFolder;            ///< -C, as given
+  std::string startFolder;           ///< with -C: the folder velmora was started in
+  std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
+  /// For each of them, the pattern line as the record names the pages it finds; empty for a
+  /// line without a pattern.
+  std::vector<std::string> origins;
   std::vector<PlannedLine> lines;         ///< the pages, in order
   std::vector<PatternSearch> searches;    ///< what the pattern lines searched
   std::vector<std::string> commonInputs;  ///< the files the common options name to read
   std::vector<PlannedInput> commonRead;   ///< what planning found of each
   WrittenFileTable written;               ///< the files the lines that are not refused write
-  BatchState state;                       ///< what the pages were made with last
+  BatchRecord record;                     ///< what the batch made last, and what from
+  /// The folder the batch works in, absolute: the record names the files it wrote from there.
+  std::string workAbsolute;
+  std::string batchPath;     ///< the batch file, as -b names it
+  std::string recordedName;  ///< the batch file, as the record names it (recordedBatchName)
   /// What the next making reads through: the files examined while planning, and the texts read.
   std::unique_ptr<SharedInputs> shared;
   uint64_t nextId = 1;
@@ -123,5 +139,17 @@ void examineLineAgain(BatchPlan& plan, size_t i, StatusMemo* memo);
 
 /// Starts the shared inputs of a new making: every file is examined and read afresh.
 void renewSharedInputs(BatchPlan& plan);
+
+/// The native path `path` made absolute from the folder the batch works in, as the record
+/// names the files the batch wrote.
+std::string absoluteInBatch(const BatchPlan& plan, const std::string& path);
+
+/// Adds what the plan's record gained to its file; warns when it cannot.
+void writeRecord(BatchPlan& plan);
+
+/// The key of the w-th file that `line` writes, as the record knows it: a file whose folder did
+/// not exist when the line was planned is known by its path until then, and after it is written
+/// by its folder as it is now (`folders` spares examining a folder twice).
+std::string recordKeyOf(BatchPlan& plan, const PlannedLine& line, size_t w, FolderKeys* folders);
 
 #endif  // VELMORA_BATCH_BATCH_PLAN_H_

@@ -12,6 +12,7 @@
 #include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
 #include "batch/shared_texts.h"
+#include "batch/unmade_files.h"
 #include "page/command_line.h"
 #include "page/make_page.h"
 #include "page/page_inputs.h"
@@ -32,6 +33,7 @@ struct Making {
   BatchMaking& making;
   std::vector<size_t> order;  ///< the lines to make, by index
   std::vector<PageOutcome> outcomes;
+  std::vector<PageWritten> written;  ///< what each page wrote
   std::vector<PageResult> results;
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
@@ -169,6 +171,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   page.messages.direct = false;
   page.files.line = line.line.number;
   page.settingsChanged = line.settingsChanged;
+  page.recorded = line.hasRecord ? &line.record : nullptr;
   PageOutcome outcome;
   if (!line.scanned || !line.refusal.empty()) {
     outcome = failLine(page, line, plan);
@@ -191,6 +194,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   notePage(m, k, i, page, outcome);
   releaseTexts(plan, line);
   m.outcomes[k] = outcome;
+  m.written[k] = std::move(page.written);
   publishResult(m, k, outcome, page);
   // What planning made is let go with the plan, once every page is made, rather than here: a
   // thread that gives back memory another thread took waits for that thread's allocations.
@@ -221,26 +225,64 @@ void work(Making& m) {
   }
 }
 
-// Records what each page that was made or found up to date was made with; a page that failed
-// keeps what its older output was made with.
-void recordSettings(Making& m) {
+// Records the pages about to be made with settings the record does not hold, before any is
+// made: a run stopped before it records them leaves them to be made again.
+void recordPendingPages(Making& m) {
   BatchPlan& plan = m.plan;
-  for (size_t k = 0; k < m.order.size(); ++k) {
-    const PlannedLine& line = plan.lines[m.order[k]];
-    if (m.outcomes[k] == PageOutcome::Failed || line.recordedOutput.empty()) continue;
-    recordDigest(&plan.state, line.recordedOutput, line.digest);
+  for (size_t i : m.order) {
+    PlannedLine& line = plan.lines[i];
+    if (line.pending && line.scanned && line.refusal.empty()) {
+      recordPending(&plan.record, line.written[0].key, plan.recordedName);
+    }
   }
-  std::string reason;
-  if (!writeBatchState(plan.fileSystem, plan.state, &reason)) {
-    Messages messages;
-    writeWarning(messages,
-                 std::string("can not record the pages' settings in ") + kBatchStateFile +
-                     ": a changed option may not remake its pages",
-                 reasonLine(reason));
-  }
-  // What is recorded now is what the next making compares with.
+  writeRecord(plan);
+}
+
+// Records what each page that was made, or found up to date, is and was made from; a page that
+// failed keeps what its older output was made from.
+void recordPages(Making& m) {
+  BatchPlan& plan = m.plan;
+  FolderKeys folders;
   for (size_t k = 0; k < m.order.size(); ++k) {
-    if (m.outcomes[k] != PageOutcome::Failed) plan.lines[m.order[k]].settingsChanged = false;
+    PlannedLine& line = plan.lines[m.order[k]];
+    const PageWritten& written = m.written[k];
+    for (const std::string& folder : written.foldersMade) {
+      recordFolder(&plan.record, absoluteInBatch(plan, nativePath(folder)), true,
+                   plan.recordedName);
+    }
+    if (m.outcomes[k] == PageOutcome::Failed && line.pending &&
+        line.before.kind == RecordedFile::Page) {
+      // Its older page stays, and so does what that was made with.
+      recordWritten(&plan.record, line.written[0].key, line.before, std::string(line.before.path),
+                    std::string(line.before.batch), std::string(line.before.origin));
+    }
+    if (m.outcomes[k] == PageOutcome::Failed || !line.writesOutput) continue;
+    if (written.output && written.outputStatus.kind == FileKind::Regular) {
+      RecordedFile page;
+      page.kind = RecordedFile::Page;
+      page.settings = line.digest;
+      page.sources = written.sources;
+      page.identity = written.outputStatus.identity;
+      page.size = written.outputStatus.size;
+      page.modifiedNanos = written.outputStatus.modifiedNanos;
+      recordWritten(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
+                    absoluteInBatch(plan, line.writes[0]), plan.recordedName,
+                    plan.origins[line.fileLine]);
+      // What is recorded now is what the next making compares with.
+      line.settingsChanged = false;
+      line.pending = false;
+      line.hasRecord = true;
+      line.record = PageRecord{page.sources, page.identity, page.size, page.modifiedNanos};
+      line.before = *recordedFile(plan.record, recordKeyOf(plan, line, 0, &folders));
+    }
+    if (written.depFile && line.writesDepFile) {
+      RecordedFile depFile;
+      depFile.kind = RecordedFile::DepFile;
+      depFile.size = written.depFileSize;
+      recordWritten(&plan.record, recordKeyOf(plan, line, line.writes.size() - 1, &folders),
+                    depFile, absoluteInBatch(plan, line.writes.back()), plan.recordedName,
+                    plan.origins[line.fileLine]);
+    }
   }
 }
 
@@ -272,6 +314,8 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   for (size_t i : m.order) selected[i] = 1;
   countUses(plan, making.lines ? &selected : nullptr);
   m.outcomes.assign(count, PageOutcome::Failed);
+  m.written.assign(count, PageWritten());
+  recordPendingPages(m);
   m.results.resize(count);
   m.done.reset(new std::atomic<bool>[count]);
   for (size_t k = 0; k < count; ++k) m.done[k].store(false);
@@ -322,7 +366,8 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   }
   if (stopped) {
     clearBatchStatus(report);
-    recordSettings(m);
+    recordPages(m);
+    writeRecord(plan);
     std::rethrow_exception(stopped);
   }
   if (making.keepResults) {
@@ -336,6 +381,8 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
               [](const FailedPage& a, const FailedPage& b) { return a.index < b.index; });
   }
   if (making.pagesDone) making.pagesDone();
-  recordSettings(m);
+  recordPages(m);
+  if (making.removeUnmade) removeUnmadeFiles(plan);
+  writeRecord(plan);
   return finishReport(m, report);
 }

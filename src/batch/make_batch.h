@@ -32,6 +32,8 @@ struct BatchMaking {
   bool quiet = false;  ///< no last line when no page was made and none failed
   /// Keep what the pages were made from, the pages written and the failures (below).
   bool keepResults = false;
+  /// Remove what the batch made before and no line makes now (see unmade_files.h).
+  bool removeUnmade = false;
   /// Called once the last page is in place, before the settings are recorded.
   std::function<void()> pagesDone;
   // What it found.

@@ -4,6 +4,7 @@
 #include "page/dep_file.h"
 #include "page/output_folder.h"
 #include "page/page_inputs.h"
+#include "page/up_to_date.h"
 #include "page/written_files.h"
 #include "text/page_error.h"
 
@@ -46,7 +47,8 @@ bool copyIsUpToDate(Page& page) {
   trace(page, file.path);
   // A pipe or a device gives new bytes each time: it is copied every time.
   return file.status.kind == FileKind::Regular &&
-         file.status.modifiedNanos <= output.status.modifiedNanos;
+         file.status.modifiedNanos <= output.status.modifiedNanos &&
+         matchesRecord(page.recorded, output, page.sources);
 }
 
 void writeCopy(Page& page) {
@@ -56,7 +58,7 @@ void writeCopy(Page& page) {
                 "copying file " + displayPath(settings.copyPath) + " to " +
                     displayPath(settings.outputPath) + " ... ",
                 true);
-  makeFolderOf(shared.fileSystem, settings.outputPath, "output file");
+  makeFolderOf(shared.fileSystem, settings.outputPath, "output file", &page.written.foldersMade);
   // Made before the file is read, so that a change after that moment is newer than the copy.
   page.output.open(shared.fileSystem, page.outputTarget, settings.outputPath);
   if (shared.batch) page.output.readsBeganAt(shared.readsBeganNanos);
@@ -69,7 +71,8 @@ void writeCopy(Page& page) {
     throw PageError::fault("Read error, file: " + displayPath(settings.copyPath) +
                            " (it changed while it was read)");
   }
-  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite);
+  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite,
+                       &page.written);
   writeProgress(page.messages, "done.\n", false);
 }
 
@@ -88,6 +91,11 @@ PageOutcome copyFile(Page& page) {
     writeMessage(page.messages, Stream::Out,
                  "file " + displayPath(settings.outputPath) + " is up-to-date, done.\n");
   }
-  if (!settings.depFilePath.empty()) writeDepFile(page.settings, page.sources, *page.shared);
+  page.written.output = page.outputTarget.exists;
+  page.written.outputStatus = page.outputTarget.status;
+  page.written.sources = sourcesDigest(page.sources);
+  if (!settings.depFilePath.empty()) {
+    writeDepFile(page.settings, page.sources, *page.shared, &page.written);
+  }
   return PageOutcome::UpToDate;
 }

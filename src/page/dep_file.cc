@@ -62,29 +62,36 @@ std::string depFileText(const Settings& settings, const PageSources& sources,
 }  // namespace
 
 void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                    OutputFile& output) {
+                    OutputFile& output, PageWritten* written) {
   const std::string& path = settings.depFilePath;
   std::string text = depFileText(settings, sources, shared);
-  makeFolderOf(shared.fileSystem, path, "dependency file");
+  makeFolderOf(shared.fileSystem, path, "dependency file", &written->foldersMade);
   output.open(shared.fileSystem, examineOutput(shared.fileSystem, path), path);
   output.requireOpen(kCannotWrite);
   writeOutput(output.sink, text);
   output.finish(kCannotWrite, false);
+  written->depFileSize = static_cast<int64_t>(text.size());
 }
 
 void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
 
-void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared) {
+void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
+                  PageWritten* written) {
   OutputFile output;
-  prepareDepFile(settings, sources, shared, output);
+  prepareDepFile(settings, sources, shared, output, written);
   commitDepFile(output);
+  written->depFile = true;
 }
 
 void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
-                          SharedInputs& shared, OutputFile& page, const char* cannotWrite) {
+                          SharedInputs& shared, OutputFile& page, const char* cannotWrite,
+                          PageWritten* written) {
   OutputFile depFile;
-  if (!settings.depFilePath.empty()) prepareDepFile(settings, sources, shared, depFile);
+  if (!settings.depFilePath.empty()) prepareDepFile(settings, sources, shared, depFile, written);
   page.finish(cannotWrite, true);
   if (depFile.isOpen()) commitDepFile(depFile);
   page.commit(cannotWrite);
+  written->depFile = !settings.depFilePath.empty();
+  written->output = page.finishedStatus(&written->outputStatus);
+  written->sources = sourcesDigest(sources);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page/output_file.h"
+#include "page/page.h"
 #include "page/settings.h"
 #include "page/shared_inputs.h"
 #include "template/page_sources.h"
@@ -19,7 +20,7 @@ std::string escapeForMake(const std::string& path);
 /// named from the folder velmora was started in (`shared`). Throws "can not write dependency
 /// file".
 void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                    OutputFile& output);
+                    OutputFile& output, PageWritten* written);
 
 /// Puts a dependency file that prepareDepFile wrote in place; throws "can not write dependency
 /// file".
@@ -27,11 +28,14 @@ void commitDepFile(OutputFile& output);
 
 /// Puts the page, written out into `page`, and its dependency file (when it has one) in place:
 /// both are written out before either is put in place, so that a page whose dependency file
-/// cannot be written keeps its older page. `cannotWrite` begins the page's error.
+/// cannot be written keeps its older page. `cannotWrite` begins the page's error. `written`
+/// gets what was written.
 void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
-                          SharedInputs& shared, OutputFile& page, const char* cannotWrite);
+                          SharedInputs& shared, OutputFile& page, const char* cannotWrite,
+                          PageWritten* written);
 
-/// Writes the dependency file in one step.
-void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared);
+/// Writes the dependency file in one step; `written` gets what was written.
+void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
+                  PageWritten* written);
 
 #endif  // VELMORA_PAGE_DEP_FILE_H_

@@ -33,6 +33,13 @@ RenderInput renderInputOf(const Page& page) {
 }
 
 const char kCannotCreate[] = "can not create output file";
+
+// What a page found up to date is, for the record.
+void noteUpToDate(Page& page) {
+  page.written.output = page.outputTarget.exists;
+  page.written.outputStatus = page.outputTarget.status;
+  page.written.sources = sourcesDigest(page.sources);
+}
 const char kCannotWrite[] = "can not write output file";
 
 // Included files that are missing: rendering passed over their tags, but the up-to-date check
@@ -40,7 +47,7 @@ const char kCannotWrite[] = "can not write output file";
 void warnAboutMissingIncludes(Page& page) {
   const PageSources& sources = page.sources;
   for (const SourceFile& file : sources.files) {
-    if (file.role != SourceRole::Include || file.exists) continue;
+    if (!file.included || file.exists) continue;
     writeWarning(page.messages,
                  "included file " + displayPath(file.path) +
                      " does not exist: the page will be made again on every run until it "
@@ -70,7 +77,7 @@ void makeThePage(Page& page) {
                 true);
   // Made first, so that its time is the file system's time before any input is read; any
   // input changed after that moment will be newer than the page.
-  makeFolderOf(shared.fileSystem, settings.outputPath, "output file");
+  makeFolderOf(shared.fileSystem, settings.outputPath, "output file", &page.written.foldersMade);
   page.output.open(shared.fileSystem, page.outputTarget, settings.outputPath);
   if (!shared.batch) {
     // A one-page run reads its files afresh for the page: what the check read may have changed
@@ -103,7 +110,8 @@ void makeThePage(Page& page) {
   requireUnchangedTexts(page);
   if (page.sources.failed) throw page.sources.failure;
   warnAboutIncludedDefinitions(page.sources, page.messages);
-  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite);
+  commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite,
+                       &page.written);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
 }
@@ -114,7 +122,8 @@ PageOutcome generateOutput(Page& page) {
   startSources(page);
   if (page.settingsChanged ||
       !isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
-                  page.settings.verbose ? &page.messages : nullptr)) {
+                  page.settings.verbose ? &page.messages : nullptr) ||
+      !matchesRecord(page.recorded, page.outputTarget, page.sources)) {
     makeThePage(page);
     return PageOutcome::Made;
   }
@@ -122,6 +131,9 @@ PageOutcome generateOutput(Page& page) {
     writeMessage(page.messages, Stream::Out,
                  "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
   }
-  if (!page.settings.depFilePath.empty()) writeDepFile(page.settings, page.sources, *page.shared);
+  noteUpToDate(page);
+  if (!page.settings.depFilePath.empty()) {
+    writeDepFile(page.settings, page.sources, *page.shared, &page.written);
+  }
   return PageOutcome::UpToDate;
 }

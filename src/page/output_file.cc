@@ -12,6 +12,7 @@ OutputFile::~OutputFile() { discard(); }
 void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const std::string& path) {
   discard();
   fileSystem_ = &fileSystem;
+  finishedStatusKnown_ = false;
   path_ = path;
   target_ = target.path;
   failure_.clear();
@@ -61,6 +62,7 @@ void OutputFile::finish(const char* message, bool backdate) {
     if (readsBeganNanos_ != 0 && readsBeganNanos_ < time) time = readsBeganNanos_;
     ok = temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), &reason);
   }
+  finishedStatusKnown_ = ok && temp_.handle && temp_.handle->status(&finishedStatus_, nullptr);
   if (ok && direct_) {
     direct_.reset();  // closed: all was written straight to it
     sink.handle = nullptr;

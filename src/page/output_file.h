@@ -55,6 +55,12 @@ class OutputFile {
   int64_t startedNanos() const { return temp_.madeNanos; }
   /// The temporary file being written; empty when none, or written directly.
   const std::string& temporaryPath() const { return temp_.path; }
+  /// Once it is finished: the file's status as it is put in place (its identity, size and date);
+  /// false when it is not known (a file written directly, or a status that could not be had).
+  bool finishedStatus(FileStatus* status) const {
+    if (finishedStatusKnown_) *status = finishedStatus_;
+    return finishedStatusKnown_;
+  }
 
   OutputSink sink;  ///< where the file's bytes go
 
@@ -69,6 +75,8 @@ class OutputFile {
   bool keepsPermissions_ = false;  ///< the file it replaces exists: its permissions are kept
   uint32_t permissions_ = 0;       ///< the permissions of the file it replaces
   int64_t readsBeganNanos_ = 0;    ///< 0 when the inputs are read after the file was made
+  FileStatus finishedStatus_;
+  bool finishedStatusKnown_ = false;
 };
 
 #endif  // VELMORA_PAGE_OUTPUT_FILE_H_

@@ -3,7 +3,10 @@
 #ifndef VELMORA_PAGE_PAGE_H_
 #define VELMORA_PAGE_PAGE_H_
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "menu/menu.h"
 #include "page/output_file.h"
@@ -14,6 +17,25 @@
 #include "template/render_template.h"
 #include "text/messages.h"
 #include "text/read_file.h"
+
+/// What a batch recorded of the page when it last made it: the page is made again unless its
+/// output is still the file written then and its sources are as they were.
+struct PageRecord {
+  uint64_t sources = 0;  ///< sourcesDigest of what it was made from
+  FileIdentity identity;
+  int64_t size = 0;
+  int64_t modifiedNanos = 0;
+};
+
+/// What making a page wrote, for a batch to record.
+struct PageWritten {
+  bool output = false;      ///< the output is a regular file made now, or found up to date
+  FileStatus outputStatus;  ///< its status now
+  uint64_t sources = 0;     ///< sourcesDigest of what it is made from
+  bool depFile = false;     ///< the dependency file was written
+  int64_t depFileSize = 0;
+  std::vector<std::string> foldersMade;  ///< the folders made for the page's files, as named
+};
 
 struct Page {
   Settings settings;
@@ -30,6 +52,9 @@ struct Page {
   /// In a batch: the page's settings differ from those it was made with last, so it is made
   /// again whatever the dates of its files.
   bool settingsChanged = false;
+  /// In a batch: what it recorded of the page when it made it last; null for nothing recorded.
+  const PageRecord* recorded = nullptr;
+  PageWritten written;
 };
 
 /// How a page ended.

@@ -21,8 +21,22 @@ bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageS
     trace(messages, file.path);
     int64_t time = file.exists ? file.status.modifiedNanos : 0;
     // An included file that is gone must be reported by rendering, so the page is remade.
-    if (time > outputTime || (file.role == SourceRole::Include && !file.exists)) return false;
+    if (time > outputTime || (file.included && !file.exists)) return false;
   }
   if (sources.failed) throw sources.failure;
+  // A missing file that the command line names is listed as such first; an include may name it
+  // only later in the walk.
+  for (const SourceFile& file : sources.files) {
+    if (file.included && !file.exists) return false;
+  }
   return true;
+}
+
+bool matchesRecord(const PageRecord* recorded, const OutputTarget& output,
+                   const PageSources& sources) {
+  if (!recorded) return true;
+  const FileStatus& status = output.status;
+  return output.exists && status.identity == recorded->identity && status.size == recorded->size &&
+         status.modifiedNanos == recorded->modifiedNanos &&
+         sourcesDigest(sources) == recorded->sources;
 }

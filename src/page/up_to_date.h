@@ -4,6 +4,7 @@
 #define VELMORA_PAGE_UP_TO_DATE_H_
 
 #include "page/output_file.h"
+#include "page/page.h"
 #include "template/page_sources.h"
 #include "text/messages.h"
 #include "text/read_file.h"
@@ -13,5 +14,12 @@
 /// file it examines there. Throws when the walk fails before a newer file is found.
 bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageSources& sources,
                 FileReader& files, Messages* trace);
+
+/// True when the page is what a batch recorded making (`recorded`; null: nothing recorded): its
+/// output, which replaces `output`, is still the file written then, and its `sources`, walked
+/// whole, are as they were. Dates alone cannot see a file put in place of another with an older
+/// date, nor a page that another run wrote since.
+bool matchesRecord(const PageRecord* recorded, const OutputTarget& output,
+                   const PageSources& sources);
 
 #endif  // VELMORA_PAGE_UP_TO_DATE_H_

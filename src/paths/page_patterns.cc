@@ -29,12 +29,43 @@ struct Search {
   std::vector<FoundFile>* found;
   std::string* error;
   std::string* reason;
+  std::vector<SkippedName>* skipped;
   std::unordered_map<std::string, Listing> listed;  ///< folders listed ahead, by path below
 };
 
 // The path below the base of the entry `entry` of the folder `below`.
 std::string pathOf(const Search& search, const std::string& below, const FolderEntry& entry) {
   return below.empty() ? entry.name : below + search.pattern.separator + entry.name;
+}
+
+// A backslash in a name, which only a POSIX system allows: velmora's paths take it for a
+// separator, so the file's path would name another file.
+bool holdsBackslash(const FolderEntry& entry) { return entry.name.find('\\') != std::string::npos; }
+
+// Notes that the search passes over the entry `entry` at `path` (below the base).
+void skip(Search& search, const FolderEntry& entry, const std::string& path, SkippedName::Why why) {
+  if (!search.skipped) return;
+  std::string full = search.pattern.base + path;
+  search.skipped->push_back(SkippedName{full, full.size() - entry.name.size(), why});
+}
+
+// True when the pattern would take the entry `entry` at `path` (a file, or a folder to go into,
+// as `folder` says) whose name holds a backslash: as the matcher reads the name, with the
+// backslash a separator, or as a name of its own.
+bool wouldTakeBackslashName(Search& search, const FolderEntry& entry, const std::string& path,
+                            bool folder, const std::vector<NameRange>& links) {
+  std::string asOneName = path;
+  for (size_t i = path.size() - entry.name.size(); i < path.size(); ++i) {
+    if (asOneName[i] == '\\') asOneName[i] = '\x01';
+  }
+  std::vector<std::string> captures;
+  const std::string* texts[] = {&path, &asOneName};
+  for (const std::string* text : texts) {
+    bool takes = folder ? search.matcher.mayMatchBelow(*text + search.pattern.separator, links)
+                        : search.matcher.matches(*text, links, &captures);
+    if (takes) return true;
+  }
+  return false;
 }
 
 // True when the search goes into the folder `path` (below the base), an entry of the folder
@@ -62,7 +93,7 @@ void listAhead(Search& search, const SideBySide& sideBySide) {
     for (size_t i = 0; i < level.size(); ++i) {
       if (listings[i].outcome == ListOutcome::Listed) {
         for (const FolderEntry& entry : listings[i].entries) {
-          if (entry.kind != FileKind::Directory) continue;
+          if (entry.kind != FileKind::Directory || holdsBackslash(entry)) continue;
           Folder inner{pathOf(search, level[i].below, entry), level[i].links};
           if (goesInto(search, level[i].below, entry, inner.below, &inner.links)) {
             next.push_back(std::move(inner));
@@ -101,15 +132,35 @@ bool searchFolder(Search& search, const std::string& below, std::vector<NameRang
   std::vector<std::string> captures;
   for (const FolderEntry& entry : entries) {
     std::string path = pathOf(search, below, entry);
-    if (entry.kind != FileKind::Directory) {
-      if (search.matcher.matches(path, *links, &captures)) {
-        search.found->push_back({search.pattern.base + path, captures});
+    bool isFolder = entry.kind == FileKind::Directory;
+    if (holdsBackslash(entry)) {
+      if (wouldTakeBackslashName(search, entry, path, isFolder, *links)) {
+        skip(search, entry, path, SkippedName::Why::BackslashInName);
       }
       continue;
     }
-    bool ok = !goesInto(search, below, entry, path, links) || searchFolder(search, path, links);
-    if (entry.link) links->pop_back();
-    if (!ok) return false;
+    if (!isFolder) {
+      if (!search.matcher.matches(path, *links, &captures)) continue;
+      if (entry.kind == FileKind::Regular) {
+        search.found->push_back({search.pattern.base + path, captures});
+      } else {
+        skip(search, entry, path, SkippedName::Why::NotAFile);
+      }
+      continue;
+    }
+    if (goesInto(search, below, entry, path, links)) {
+      bool ok = searchFolder(search, path, links);
+      if (entry.link) links->pop_back();
+      if (!ok) return false;
+      continue;
+    }
+    if (entry.link) {
+      links->pop_back();
+      // Passed over only because a '**' would take the link's name.
+      if (search.matcher.mayMatchBelow(path + search.pattern.separator, *links)) {
+        skip(search, entry, path, SkippedName::Why::LinkToFolder);
+      }
+    }
   }
   return true;
 }
@@ -117,9 +168,11 @@ bool searchFolder(Search& search, const std::string& below, std::vector<NameRang
 }  // namespace
 
 bool findFiles(const PathPattern& pattern, const FolderLister& list, std::vector<FoundFile>* found,
-               std::string* error, std::string* reason, const SideBySide* sideBySide) {
+               std::string* error, std::string* reason, std::vector<SkippedName>* skipped,
+               const SideBySide* sideBySide) {
   found->clear();
-  Search search{pattern, list, PatternMatcher(pattern), found, error, reason, {}};
+  if (skipped) skipped->clear();
+  Search search{pattern, list, PatternMatcher(pattern), found, error, reason, skipped, {}};
   if (sideBySide) listAhead(search, *sideBySide);
   std::vector<NameRange> links;
   return searchFolder(search, "", &links);
@@ -173,8 +226,9 @@ bool findPatternPlace(const LineArguments& line, const std::vector<InputPlace>& 
 bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
                        const InputPlace& place, const FolderLister& list,
                        std::vector<FoundPage>* pages, std::string* error, std::string* reason,
-                       const SideBySide* sideBySide) {
+                       std::vector<SkippedName>* skipped, const SideBySide* sideBySide) {
   pages->clear();
+  if (skipped) skipped->clear();
   std::vector<std::vector<size_t>> quoted = quotedStarsByArgument(line);
   const std::string& patternArg = line.args.at(place.arg);
   std::string patternText = patternArg.substr(place.offset);
@@ -207,7 +261,7 @@ bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>&
     fills.push_back(std::move(fill));
   }
   std::vector<FoundFile> found;
-  if (!findFiles(pattern, list, &found, error, reason, sideBySide)) return false;
+  if (!findFiles(pattern, list, &found, error, reason, skipped, sideBySide)) return false;
   // Each page is made on its own; the first file whose page cannot be made names the error.
   pages->assign(found.size(), FoundPage());
   std::vector<std::string> errors(found.size());

@@ -1,6 +1,6 @@
 // Pages found by pattern: a batch line whose input path holds a wildcard stands for one page per
 // file the pattern matches, with the wildcards of the line's other arguments filled in with what
-// the pattern's wildcards took there (see site/wildcards.h for what they match). The folders
+// the pattern's wildcards took there (see paths/wildcards.h for what they match). The folders
 // are read through a lister, so that tests can give a tree of their own.
 #ifndef VELMORA_PATHS_PAGE_PATTERNS_H_
 #define VELMORA_PATHS_PAGE_PATTERNS_H_
@@ -31,13 +31,30 @@ struct FoundFile {
   std::vector<std::string> captures;
 };
 
-/// Finds every file (anything but a folder) that `pattern` matches, in byte order of the names,
-/// folder by folder: each folder that may hold a match is listed once, and nothing is examined
-/// beyond what the listing says. A '**' goes into no link to a folder (so that a link back up
-/// cannot make the walk endless); a '*' or a name does. A missing folder holds no match; one
-/// that cannot be listed ends the search: false, with `error` naming it and `reason` why.
+/// A name that the pattern would take but that gives no page, and why.
+struct SkippedName {
+  enum class Why {
+    NotAFile,         ///< a FIFO, a socket, a device or a link that leads nowhere
+    BackslashInName,  ///< a name that holds a backslash, which velmora reads as a separator
+    LinkToFolder,     ///< a link to a folder, which only a '**' would have gone into
+  };
+  std::string path;   ///< as a found file's: the base, the folders below it, and the name
+  size_t nameAt = 0;  ///< where the name itself begins in `path`
+  Why why = Why::NotAFile;
+};
+
+/// Finds every regular file that `pattern` matches, in byte order of the names, folder by
+/// folder: each folder that may hold a match is listed once, and nothing is examined beyond
+/// what the listing says. A '**' goes into no link to a folder (so that a link back up cannot
+/// make the walk endless); a '*' or a name does. A missing folder holds no match; one that
+/// cannot be listed ends the search: false, with `error` naming it and `reason` why. What the
+/// pattern would take but is no page goes to `skipped`, when given, in the same order: a file
+/// that is not a regular one (reading a FIFO would wait for a writer), a file or folder whose
+/// name holds a backslash (no path can name it), and a link to a folder that a '**' would have
+/// gone into.
 bool findFiles(const PathPattern& pattern, const FolderLister& list, std::vector<FoundFile>* found,
-               std::string* error, std::string* reason, const SideBySide* sideBySide = nullptr);
+               std::string* error, std::string* reason, std::vector<SkippedName>* skipped = nullptr,
+               const SideBySide* sideBySide = nullptr);
 
 /// Where an argument of a line holds an input path: argument `arg`, from byte `offset` on (the
 /// value of -i, or the part after "LABEL=" of the value of -c).
@@ -70,10 +87,11 @@ struct FoundPage {
 /// pattern's n-th wildcard took. No page at all when nothing matches (the caller warns, naming
 /// the pattern). False with `error` (and, for a folder that cannot be listed, `reason`) when
 /// the pattern is malformed, another argument holds more wildcards than it, or a folder cannot
-/// be listed.
+/// be listed. `skipped` gets what findFiles skips.
 bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
                        const InputPlace& place, const FolderLister& list,
                        std::vector<FoundPage>* pages, std::string* error, std::string* reason,
+                       std::vector<SkippedName>* skipped = nullptr,
                        const SideBySide* sideBySide = nullptr);
 
 #endif  // VELMORA_PATHS_PAGE_PATTERNS_H_

@@ -223,7 +223,7 @@ bool fillWildcards(const std::string& text, const std::vector<size_t>& quotedSta
         run == 2 && startsName(text, at) && at + 2 < text.size() && isSeparator(text[at + 2]);
     at += run;
     if (folderLevel && capture.empty()) {
-      ++at;  // no folder: no separator either
+      while (at < text.size() && isSeparator(text[at])) ++at;  // no folder: no separators either
     } else {
       *filled += capture;
     }

@@ -82,13 +82,17 @@ class WriteHandle {
   virtual bool setPermissions(uint32_t permissions, std::string* err) = 0;
   /// Gives the file the modification time `nanos` (ns since the epoch).
   virtual bool setModifiedTime(int64_t nanos, std::string* err) = 0;
+  /// The status of the open file, as the file system keeps it now (a date set is as precise as
+  /// the file system keeps dates).
+  virtual bool status(FileStatus* status, std::string* err) = 0;
 };
 
-/// A temporary file made beside a page: its name, the file system's time of its making, and
-/// the open file.
+/// A temporary file made beside a page: its name, the file system's time of its making, its
+/// identity (which it keeps when it is put in place), and the open file.
 struct TempFile {
   std::string path;
   int64_t madeNanos = 0;
+  FileIdentity identity;
   std::unique_ptr<WriteHandle> handle;
 };
 
@@ -115,8 +119,7 @@ class FileSystem {
 
   /// Opens the regular file at `path` for reading, a piece at a time; null (with the reason)
   /// when it cannot, and for a folder.
-  virtual std::unique_ptr<ReadHandle> openForReading(const std::string& path,
-                                                     std::string* err) = 0;
+  virtual std::unique_ptr<ReadHandle> openForReading(const std::string& path, std::string* err) = 0;
 
   /// Lists the folder `path` ("" is the working folder) into `entries`, in no particular order,
   /// without "." and ".." and without velmora's own temporary files and folders; `reason` is set
@@ -146,6 +149,13 @@ class FileSystem {
 
   /// Closes and removes the temporary file `temp`.
   virtual bool removeTempFile(TempFile* temp, std::string* err) = 0;
+
+  /// Removes the file at `path` (not a folder); false with the reason when it cannot.
+  virtual bool removeFile(const std::string& path, std::string* err) = 0;
+
+  /// Removes the folder at `path` when it is empty; false with the reason when it cannot (also
+  /// when it is not empty).
+  virtual bool removeFolder(const std::string& path, std::string* err) = 0;
 
   /// Appends `text` to the end of the file at `path` in one write of a file opened for
   /// appending: text that other processes append at the same time goes before or after it,

@@ -91,12 +91,13 @@ bool isUnfinishedTempFile(const struct stat& st) {
 }
 
 // True when the open file `fd` still has a name; stores its time in `madeNanos`.
-bool stillNamed(int fd, int64_t* madeNanos) {
+bool stillNamed(int fd, int64_t* madeNanos, FileIdentity* identity) {
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
   FileStatus status;
   fillStatus(st, &status);
   *madeNanos = status.modifiedNanos;
+  *identity = status.identity;
   return true;
 }
 
@@ -211,6 +212,13 @@ class PosixWriteHandle : public WriteHandle {
       times[1].tv_sec -= 1;
     }
     return futimens(fd_, times) == 0 || fail(errno, err);
+  }
+
+  bool status(FileStatus* status, std::string* err) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail(errno, err);
+    fillStatus(st, status);
+    return true;
   }
 
   bool closeFile(std::string* err) {
@@ -345,21 +353,17 @@ class PosixFileSystem : public FileSystem {
   bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
                     std::string* err) override {
     std::string native = nativePath(path);
-    // There already, or made here: the one call that makes it is the one that writes the
-    // header. A file that another run made between the two opens is opened again.
+    // There already, or made here whole: a file that another run made meanwhile is appended to.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      bool made = false;
       int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd < 0 && errno == ENOENT) {
-        fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        made = fd >= 0;
-        if (fd < 0 && errno == EEXIST) continue;
+      if (fd >= 0) {
+        PosixWriteHandle file(fd);
+        return file.write(text.data(), text.size(), err) && file.closeFile(err);
       }
-      if (fd < 0) return fail(errno, err);
-      PosixWriteHandle file(fd);
-      bool written = made ? file.write((header + text).data(), header.size() + text.size(), err)
-                          : file.write(text.data(), text.size(), err);
-      return written && file.closeFile(err);
+      if (errno != ENOENT) return fail(errno, err);
+      bool exists = false;
+      if (makeWhole(native, header + text, &exists, err)) return true;
+      if (!exists) return false;
     }
     return fail(ENOENT, err);
   }
@@ -392,7 +396,7 @@ class PosixFileSystem : public FileSystem {
         // Between its making and its lock, another run may take the new file for one left
         // behind and remove it: then it has no name any more, and the slot is tried again.
         bool locked = lockTempFile(fd) || !lockIsHeld();
-        if (!locked || !stillNamed(fd, &made.madeNanos)) {
+        if (!locked || !stillNamed(fd, &made.madeNanos, &made.identity)) {
           dropTempFile(&made, false);
           continue;
         }
@@ -454,6 +458,55 @@ class PosixFileSystem : public FileSystem {
 
   bool removeTempFile(TempFile* temp, std::string* err) override {
     return dropTempFile(temp, true) || fail(errno, err);
+  }
+
+  // Makes the file `native` with `text` in one step: written under a temporary name of its own,
+  // then given its name, so that no other run sees it without its first line. False with
+  // `exists` set when another run made it first.
+  bool makeWhole(const std::string& native, const std::string& text, bool* exists,
+                 std::string* err) {
+    std::string folder = folderOf(native);
+    std::string temp =
+        folder + tempFileName(native.substr(folder.size()), getpid(), &tempSeed_, kNameLimit);
+    int fd = -1;
+    PendingEntry entry = nullptr;
+    {
+      PendingChange change;
+      if (!change.allowed()) return fail(EINTR, err);
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) entry = registerPendingFile(PendingKind::TempFile, temp.c_str());
+    }
+    if (fd < 0) return fail(errno, err);
+    PosixWriteHandle file(fd, entry);
+    bool written = file.write(text.data(), text.size(), err) && file.closeFile(err);
+    int reason = written && link(temp.c_str(), native.c_str()) != 0 ? errno : 0;
+    {
+      PendingChange change;
+      unlink(temp.c_str());
+      forgetPendingFile(file.entry);
+      file.entry = nullptr;
+    }
+    if (!written) return false;
+    if (reason == 0) return true;
+    *exists = reason == EEXIST;
+    if (*exists) return false;
+    // A file system without links: the file is made and written at once, as close to whole
+    // as that goes.
+    fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *exists = errno == EEXIST;
+      return fail(errno, err);
+    }
+    PosixWriteHandle direct(fd);
+    return direct.write(text.data(), text.size(), err) && direct.closeFile(err);
+  }
+
+  bool removeFile(const std::string& path, std::string* err) override {
+    return unlink(nativePath(path).c_str()) == 0 || fail(errno, err);
+  }
+
+  bool removeFolder(const std::string& path, std::string* err) override {
+    return rmdir(nativePath(path).c_str()) == 0 || fail(errno, err);
   }
 
   int64_t now() override {
@@ -576,6 +629,7 @@ class PosixFileSystem : public FileSystem {
   static const off_t kListedFolderSize = 4096;
 
   mode_t mask_ = 022;
+  unsigned long tempSeed_ = tempNameSeed(static_cast<unsigned long>(getpid()));
   uint32_t plainPermissions_ = 0644;
   std::mutex mappingsLock_;
   std::unordered_map<const char*, PendingEntry> mappings_;

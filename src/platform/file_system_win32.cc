@@ -151,6 +151,9 @@ size_t wideLength(const std::string& name) {
   return utf8ToWide(name, &wide) ? wide.size() : name.size();
 }
 
+// The status of an open file (defined below, beside stat).
+bool statOpenFile(HANDLE handle, FileStatus* status);
+
 // A file open for writing, by its C runtime descriptor; for a temporary page, with its entry
 // among the pending files, which it keeps after it is closed until the file is gone.
 class WindowsWriteHandle : public WriteHandle {
@@ -186,6 +189,10 @@ class WindowsWriteHandle : public WriteHandle {
     time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xffffffffu);
     time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
     return SetFileTime(handle(), nullptr, nullptr, &time) != 0 || failWithSystemError(err);
+  }
+
+  bool status(FileStatus* status, std::string* err) override {
+    return statOpenFile(handle(), status) || failWithSystemError(err);
   }
 
   HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(fd_)); }
@@ -606,18 +613,71 @@ class WindowsFileSystem : public FileSystem {
     if (!widePath(path, &wide)) {
       return failWithBadPath(err);
     }
-    // Append access alone: the system puts every write at the file's end as it then stands,
-    // whatever other handles write meanwhile. Opening always says whether the file was there:
-    // the one call that made it writes the header.
-    HANDLE handle = CreateFileW(wide.c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      return failWithSystemError(err);
+    // There already, or made here whole: a file that another run made meanwhile is appended to.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // Append access alone: the system puts every write at the file's end as it then stands,
+      // whatever other handles write meanwhile.
+      HANDLE handle = CreateFileW(wide.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        return appendAll(handle, text, err);
+      }
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return failWithSystemError(err);
+      }
+      bool exists = false;
+      if (makeWhole(path, wide, header + text, &exists, err)) {
+        return true;
+      }
+      if (!exists) {
+        return false;
+      }
     }
-    std::string all = GetLastError() == ERROR_ALREADY_EXISTS ? text : header + text;
-    const char* data = all.data();
-    size_t size = all.size();
+    return failWithErrno(ENOENT, err);
+  }
+
+  // Makes the file `path` with `text` in one step: written under a temporary name of its own,
+  // then given its name, so that no other run sees it without its first line. False with
+  // `exists` set when another run made it first.
+  bool makeWhole(const std::string& path, const std::wstring& wide, const std::string& text,
+                 bool* exists, std::string* err) {
+    TempFile temp;
+    if (!createTempFile(path, &temp, err)) {
+      return false;
+    }
+    WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp.handle.get());
+    std::wstring wideTemp;
+    if (!handle->write(text.data(), text.size(), err) || !handle->closeFile(err) ||
+        !widePath(temp.path, &wideTemp)) {
+      removeTempFile(&temp, nullptr);
+      return false;
+    }
+    bool moved = false;
+    DWORD error = ERROR_OPERATION_ABORTED;
+    if (beginPendingChange()) {
+      moved = MoveFileExW(wideTemp.c_str(), wide.c_str(), 0) != 0;
+      error = GetLastError();
+      if (moved) {
+        forgetPendingFile(handle->entry);
+        handle->entry = nullptr;
+      }
+      endPendingChange();
+    }
+    if (moved) {
+      temp.handle.reset();
+      return true;
+    }
+    removeTempFile(&temp, nullptr);
+    *exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    SetLastError(error);
+    return failWithSystemError(err);
+  }
+
+  // Writes all of `text` at the end of the file open for appending as `handle`, and closes it.
+  static bool appendAll(HANDLE handle, const std::string& text, std::string* err) {
+    const char* data = text.data();
+    size_t size = text.size();
     bool written = true;
     while (written && size > 0) {
       DWORD ask = static_cast<DWORD>(size < (size_t{1} << 30) ? size : size_t{1} << 30);
@@ -639,7 +699,10 @@ class WindowsFileSystem : public FileSystem {
     }
     FileStatus made;
     HANDLE handle = static_cast<WindowsWriteHandle*>(temp->handle.get())->handle();
-    temp->madeNanos = statOpenFile(handle, &made) ? made.modifiedNanos : 0;
+    if (statOpenFile(handle, &made)) {
+      temp->madeNanos = made.modifiedNanos;
+      temp->identity = made.identity;
+    }
     return true;
   }
 
@@ -689,6 +752,18 @@ class WindowsFileSystem : public FileSystem {
       }
       Sleep(pause);
     }
+  }
+
+  bool removeFile(const std::string& path, std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) return failWithBadPath(err);
+    return DeleteFileW(wide.c_str()) != 0 || failWithSystemError(err);
+  }
+
+  bool removeFolder(const std::string& path, std::string* err) override {
+    std::wstring wide;
+    if (!widePath(path, &wide)) return failWithBadPath(err);
+    return RemoveDirectoryW(wide.c_str()) != 0 || failWithSystemError(err);
   }
 
   bool removeTempFile(TempFile* temp, std::string* err) override {

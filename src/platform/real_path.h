@@ -4,6 +4,7 @@
 #define VELMORA_PLATFORM_REAL_PATH_H_
 
 #include <string>
+#include <vector>
 
 /// Stores in `resolved` the absolute, fully resolved name of the existing file or folder at
 /// `path` (velmora's form); false when there is none.
@@ -11,5 +12,15 @@ bool realPath(const std::string& path, std::string* resolved);
 
 /// True when `resolved` (from realPath) is the folder `folder` (from realPath) or lies in it.
 bool isInsideFolder(const std::string& folder, const std::string& resolved);
+
+/// True when `path` (velmora's form) names a file from a root rather than from the working
+/// folder: a leading separator, and on Windows a drive ("C:\\", "C:").
+bool isRootedPath(const std::string& path);
+
+/// The names of the levels of `resolved` (from realPath) below the folder `folder` (from
+/// realPath), in order, into `names`: empty for the folder itself; false when `resolved` does
+/// not lie in it.
+bool namesBelowFolder(const std::string& folder, const std::string& resolved,
+                      std::vector<std::string>* names);
 
 #endif  // VELMORA_PLATFORM_REAL_PATH_H_

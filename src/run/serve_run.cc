@@ -13,16 +13,6 @@ namespace {
 // The pages are made in the working folder, and served from it.
 const char kServedFolder[] = ".";
 
-// A page's path as the served folder holds it; false for a page outside it.
-bool servedPath(const std::string& output, std::string* path) {
-  if (output.empty() || output[0] == '/' || output[0] == '\\' ||
-      (output.size() > 1 && output[1] == ':')) {
-    return false;
-  }
-  *path = output;
-  return true;
-}
-
 // The message lines of a failed page, as the terminal showed them, without the blank lines
 // that set them apart there.
 std::vector<std::string> messageLines(const std::string& text) {
@@ -44,15 +34,13 @@ class ServedPages : public PageServer {
   explicit ServedPages(std::unique_ptr<PreviewServer> server) : server_(std::move(server)) {}
   ~ServedPages() override { server_->stop(); }
 
+  // The outputs as the run names them: the server announces each by the path it serves it
+  // at.
   void roundDone(const WatchRoundReport& report) override {
     ReloadRound round;
-    std::string path;
-    for (const std::string& output : report.madeOutputs) {
-      if (servedPath(output, &path)) round.changed.push_back(path);
-    }
+    round.changed = report.madeOutputs;
     for (const FailedPage& page : report.failures) {
-      if (!servedPath(page.output, &path)) path.clear();
-      round.failed.push_back(PageFailure{path, messageLines(page.messages)});
+      round.failed.push_back(PageFailure{page.output, messageLines(page.messages)});
     }
     if (!round.changed.empty() || !round.failed.empty()) server_->announce(round);
   }

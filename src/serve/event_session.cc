@@ -29,6 +29,7 @@ class EventSession : public Connection, public std::enable_shared_from_this<Even
   EventSession(ServerCore& core, beast::tcp_stream stream, HttpRequest request)
       : core_(core), socket_(std::move(stream)), request_(std::move(request)) {
     core_.connections.insert(this);
+    core_.touch(*this);
   }
 
   ~EventSession() override {
@@ -47,6 +48,7 @@ class EventSession : public Connection, public std::enable_shared_from_this<Even
     socket_.read_message_max(kLargestMessage);
     socket_.auto_fragment(false);
     socket_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) {
+      self->core_.touch(*self);
       if (ec) return;
       self->request_ = HttpRequest();
       self->core_.listeners.insert(self.get());
@@ -80,6 +82,7 @@ class EventSession : public Connection, public std::enable_shared_from_this<Even
     socket_.text(true);
     socket_.async_write(boost::asio::buffer(*waiting_.front()),
                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                          self->core_.touch(*self);
                           if (ec) {
                             self->drop();
                             return;

@@ -1,8 +1,8 @@
-// One HTTP connection of the preview server: reads requests with Beast's parser, refuses those
-// addressed to another host or from another site, and answers GET and HEAD with the served
-// folder's files. HTML pages are read whole and get the live-reload script; other files (and
-// pages too large to read whole) are sent in chunks, so that neither a large file nor a client
-// that stops reading holds memory.
+// One HTTP connection of the preview server: reads requests with Beast's parser, has each
+// answered (request_answer.h) and sends the answer: a body whole, a file or a large page in
+// pieces (the page's live-reload script put in on the way), so that neither a large file nor a
+// client that stops reading holds more than a piece; or hands the connection over to the
+// live-reload events.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -15,11 +15,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "serve/content_type.h"
-#include "serve/reload_script.h"
-#include "serve/request_path.h"
+#include "serve/request_answer.h"
 #include "serve/server_core.h"
-#include "serve/site_files.h"
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
@@ -32,21 +29,29 @@ const std::chrono::seconds kIdleTimeout(30);
 // A request's head (its line and fields) and its body are small for GET and HEAD.
 const std::uint32_t kHeaderLimit = 16 * 1024;
 const std::uint64_t kBodyLimit = 64 * 1024;
-// Files that are not pages go out in pieces of this size.
+// Files and large pages go out in pieces of this size.
 const size_t kChunkSize = 64 * 1024;
-// A page is read whole, for the script to go in; one larger than this goes out as it is, in
-// pieces, so that no page can make a connection hold more.
-const int64_t kLargestPageToRead = 16 * 1024 * 1024;
 
-const char kNotFoundPage[] =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Not found</title></head>\n"
-    "<body><h1>Not found</h1><p>The served folder has no file of this name.</p></body></html>\n";
+ServedRequest servedRequest(const HttpRequest& request) {
+  ServedRequest served;
+  served.method = std::string(request.method_string());
+  served.target = std::string(request.target());
+  auto host = request.find(http::field::host);
+  served.hasHost = host != request.end();
+  if (served.hasHost) served.host = std::string(host->value());
+  auto origin = request.find(http::field::origin);
+  served.hasOrigin = origin != request.end();
+  if (served.hasOrigin) served.origin = std::string(origin->value());
+  served.upgrade = beast::websocket::is_upgrade(request);
+  return served;
+}
 
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(ServerCore& core, boost::asio::ip::tcp::socket socket)
       : core_(core), stream_(std::move(socket)) {
     core_.connections.insert(this);
+    core_.touch(*this);
   }
 
   ~HttpSession() override {
@@ -67,6 +72,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
  private:
   void onRequest(beast::error_code ec) {
+    core_.touch(*this);
     if (ec == http::error::end_of_stream) {
       stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
       return;
@@ -75,122 +81,61 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
       // A request that Beast cannot read gets an answer, and the connection ends: where the
       // next request would begin is not known. A lost or idle client gets none.
       if (ec.category() != http::make_error_code(http::error::bad_target).category()) return;
-      request_ = HttpRequest();
-      if (ec == http::error::body_limit) {
-        sendText(http::status::payload_too_large, "The request is too large.\n", 11, false);
-      } else if (ec == http::error::header_limit) {
-        sendText(http::status::request_header_fields_too_large, "The request is too large.\n", 11,
-                 false);
-      } else {
-        sendText(http::status::bad_request, "The request could not be read.\n", 11, false);
-      }
+      version_ = 11;
+      keepAlive_ = false;
+      ReadFault fault = ec == http::error::body_limit     ? ReadFault::BodyTooLarge
+                        : ec == http::error::header_limit ? ReadFault::HeadTooLarge
+                                                          : ReadFault::Unreadable;
+      send(answerUnreadable(fault));
       return;
     }
-    request_ = parser_->release();
-    handle();
-  }
-
-  void handle() {
-    const unsigned version = request_.version();
-    const bool keepAlive = request_.keep_alive();
-    auto host = request_.find(http::field::host);
-    if (host == request_.end()) {
-      sendText(http::status::bad_request, "The request names no host.\n", version, keepAlive);
+    HttpRequest request = parser_->release();
+    version_ = request.version();
+    keepAlive_ = request.keep_alive();
+    Answer answer = answerRequest(servedRequest(request), core_.folder, core_.served);
+    if (answer.kind == AnswerKind::Upgrade) {
+      handedOver_ = true;
+      core_.connections.erase(this);
+      startEventSession(core_, std::move(stream_), std::move(request));
       return;
     }
-    if (!isAllowedHost(std::string(host->value()), core_.served)) {
-      sendText(http::status::forbidden,
-               "This server answers only requests addressed to it by localhost or its address.\n",
-               version, keepAlive);
-      return;
-    }
-    auto origin = request_.find(http::field::origin);
-    if (origin != request_.end() && !isAllowedOrigin(std::string(origin->value()), core_.served)) {
-      sendText(http::status::forbidden, "This server answers only its own pages.\n", version,
-               keepAlive);
-      return;
-    }
-    if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
-      http::response<http::string_body> response(http::status::method_not_allowed, version);
-      response.set(http::field::allow, "GET, HEAD");
-      response.set(http::field::content_type, "text/plain; charset=utf-8");
-      response.body() = "The server is read-only: it answers GET and HEAD.\n";
-      send(std::move(response), keepAlive);
-      return;
-    }
-    const std::string target(request_.target());
-    const std::string pathOnly = target.substr(0, target.find('?'));
-    if (pathOnly == kLiveReloadEventsPath) {
-      if (beast::websocket::is_upgrade(request_)) {
-        handedOver_ = true;
-        core_.connections.erase(this);
-        startEventSession(core_, std::move(stream_), std::move(request_));
-      } else {
-        sendText(http::status::upgrade_required, "This is a WebSocket.\n", version, keepAlive);
-      }
-      return;
-    }
-    if (pathOnly == kLiveReloadScriptPath) {
-      sendBody(reloadScriptSource(), "text/javascript; charset=utf-8", http::status::ok);
-      return;
-    }
-    RequestPath path;
-    PathVerdict verdict = parseRequestTarget(target, &path);
-    if (verdict == PathVerdict::BadRequest) {
-      sendText(http::status::bad_request, "The server cannot take this path.\n", version,
-               keepAlive);
-      return;
-    }
-    ServedFile file;
-    FileLookup found = verdict == PathVerdict::Ok ? findServedFile(core_.folder, path, &file)
-                                                  : FileLookup::NotFound;
-    if (found == FileLookup::AddSlash) {
-      http::response<http::string_body> response(http::status::moved_permanently, version);
-      response.set(http::field::location, path.rawPath + "/" + path.query);
-      response.set(http::field::content_type, "text/plain; charset=utf-8");
-      response.body() = "This is a folder: its page is at " + path.rawPath + "/\n";
-      send(std::move(response), keepAlive);
-      return;
-    }
-    if (found == FileLookup::NotFound) {
-      // The page of a name that could be made still follows the rounds, so that it appears
-      // once it is made.
-      std::string page = kNotFoundPage;
-      if (verdict == PathVerdict::Ok) page = injectReloadScript(page, servedName(path));
-      sendBody(page, "text/html; charset=utf-8", http::status::not_found);
-      return;
-    }
-    if (isHtmlName(file.name) && file.size <= kLargestPageToRead) {
-      sendPage(file);
-    } else {
-      sendFile(file);
-    }
+    send(std::move(answer));
   }
 
   // Fields of every answer: nothing is cached, since a served file may change at any moment,
   // and no type is guessed from the content.
   template <class Body>
-  void setCommonFields(http::response<Body>& response) {
+  void setFields(http::response<Body>& response, const Answer& answer) {
+    for (const auto& field : answer.fields) response.set(field.first, field.second);
     response.set(http::field::server, "velmora");
     response.set(http::field::cache_control, "no-store");
     response.set("X-Content-Type-Options", "nosniff");
   }
 
-  template <class Body>
-  void send(http::response<Body>&& response, bool keepAlive) {
-    setCommonFields(response);
-    response.keep_alive(keepAlive);
-    if (request_.method() == http::verb::head) {
-      // The same fields as GET, without the body.
+  void send(Answer answer) {
+    if (answer.kind == AnswerKind::Body || (answer.kind == AnswerKind::Page && answer.headOnly)) {
+      sendBody(answer);
+    } else {
+      sendPieces(std::move(answer));
+    }
+  }
+
+  // A body whole (or the head of a page's answer, which has the same fields).
+  void sendBody(const Answer& answer) {
+    http::response<http::string_body> response(static_cast<http::status>(answer.status), version_);
+    setFields(response, answer);
+    response.keep_alive(keepAlive_);
+    if (answer.headOnly) {
       http::response<http::empty_body> head(response.result(), response.version());
       for (const auto& field : response) head.set(field.name_string(), field.value());
-      head.content_length(response.body().size());
-      head.keep_alive(keepAlive);
+      head.content_length(answer.length());
+      head.keep_alive(keepAlive_);
       write(std::make_shared<http::response<http::empty_body>>(std::move(head)));
       return;
     }
+    response.body() = answer.body;
     response.prepare_payload();
-    write(std::make_shared<http::response<Body>>(std::move(response)));
+    write(std::make_shared<http::response<http::string_body>>(std::move(response)));
   }
 
   template <class Message>
@@ -204,6 +149,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   }
 
   void afterAnswer(beast::error_code ec, bool close) {
+    core_.touch(*this);
     if (ec) return;
     if (close) {
       stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
@@ -212,101 +158,93 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     readRequest();
   }
 
-  void sendText(http::status status, const std::string& text, unsigned version, bool keepAlive) {
-    http::response<http::string_body> response(status, version);
-    response.set(http::field::content_type, "text/plain; charset=utf-8");
-    response.body() = text;
-    send(std::move(response), keepAlive);
-  }
-
-  void sendBody(const std::string& body, const char* type, http::status status) {
-    http::response<http::string_body> response(status, request_.version());
-    response.set(http::field::content_type, type);
-    response.body() = body;
-    send(std::move(response), request_.keep_alive());
-  }
-
-  // A page is read whole, for the script to go in before its </body>.
-  void sendPage(const ServedFile& file) {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    if (core_.folder.fileSystem->readWholeFile(file.path, true, static_cast<size_t>(file.size),
-                                               &bytes, &size, nullptr) != ReadOutcome::Read) {
-      sendText(http::status::not_found, "The file cannot be read.\n", request_.version(),
-               request_.keep_alive());
-      return;
-    }
-    sendBody(injectReloadScript(std::string(bytes.get(), size), file.name),
-             contentTypeFor(file.name), http::status::ok);
-  }
-
-  // Any other file goes out as its header, then a piece at a time.
-  void sendFile(const ServedFile& file) {
-    const bool keepAlive = request_.keep_alive();
-    if (request_.method() == http::verb::head) {
-      http::response<http::empty_body> head(http::status::ok, request_.version());
-      head.set(http::field::content_type, contentTypeFor(file.name));
-      setCommonFields(head);
-      head.content_length(static_cast<uint64_t>(file.size));
-      head.keep_alive(keepAlive);
+  // A file, or a page with its script, goes out as its head, then a piece at a time.
+  void sendPieces(Answer answer) {
+    if (answer.headOnly) {
+      http::response<http::empty_body> head(static_cast<http::status>(answer.status), version_);
+      setFields(head, answer);
+      head.content_length(answer.length());
+      head.keep_alive(keepAlive_);
       write(std::make_shared<http::response<http::empty_body>>(std::move(head)));
       return;
     }
-    file_ = core_.folder.fileSystem->openForReading(file.path, nullptr);
+    file_ = core_.folder.fileSystem->openForReading(answer.file.path, nullptr);
     if (!file_) {
-      sendText(http::status::not_found, "The file cannot be read.\n", request_.version(),
-               keepAlive);
+      sendBody(answerUnreadableFile(false));
       return;
     }
-    remaining_ = static_cast<uint64_t>(file.size);
-    fileAnswer_.emplace(http::status::ok, request_.version());
-    fileAnswer_->set(http::field::content_type, contentTypeFor(file.name));
-    setCommonFields(*fileAnswer_);
-    fileAnswer_->content_length(remaining_);
-    fileAnswer_->keep_alive(keepAlive);
-    fileAnswer_->body().data = nullptr;
-    fileAnswer_->body().more = true;
-    serializer_.emplace(*fileAnswer_);
+    pieces_.emplace(static_cast<http::status>(answer.status), version_);
+    setFields(*pieces_, answer);
+    if (answer.kind == AnswerKind::Page) {
+      // The fields in the order of a page sent whole.
+      pieces_->keep_alive(keepAlive_);
+      pieces_->content_length(answer.length());
+    } else {
+      pieces_->content_length(answer.length());
+      pieces_->keep_alive(keepAlive_);
+    }
+    pieces_->body().data = nullptr;
+    pieces_->body().more = true;
+    answer_ = std::move(answer);
+    remaining_ = static_cast<uint64_t>(answer_.file.size);
+    position_ = 0;
+    inserted_ = answer_.insert.empty();
+    serializer_.emplace(*pieces_);
     chunk_.resize(kChunkSize);
     stream_.expires_after(kIdleTimeout);
     http::async_write_header(stream_, *serializer_,
                              [self = shared_from_this()](beast::error_code ec, size_t) {
-                               if (!ec) self->sendChunk();
+                               self->core_.touch(*self);
+                               if (!ec) self->sendPiece();
                              });
   }
 
-  void sendChunk() {
-    size_t want = remaining_ < chunk_.size() ? static_cast<size_t>(remaining_) : chunk_.size();
-    size_t got = 0;
-    if (want > 0 && !file_->read(chunk_.data(), want, &got, nullptr)) got = 0;
-    if (got < want) {
-      // The file shrank after its size was sent: the client can only be told by the end of
-      // the connection.
-      stream_.close();
-      return;
+  void sendPiece() {
+    char* data = nullptr;
+    size_t size = 0;
+    if (!inserted_ && position_ == answer_.insertAt) {
+      inserted_ = true;
+      data = answer_.insert.data();
+      size = answer_.insert.size();
+    } else {
+      uint64_t until = inserted_ ? remaining_ : answer_.insertAt - position_;
+      size_t want = until < chunk_.size() ? static_cast<size_t>(until) : chunk_.size();
+      size_t got = 0;
+      if (want > 0 && !file_->read(chunk_.data(), want, &got, nullptr)) got = 0;
+      if (got < want) {
+        // The file shrank after its size was sent: the client can only be told by the end of
+        // the connection.
+        stream_.close();
+        return;
+      }
+      remaining_ -= got;
+      position_ += got;
+      data = got > 0 ? chunk_.data() : nullptr;
+      size = got;
     }
-    remaining_ -= got;
-    fileAnswer_->body().data = got > 0 ? chunk_.data() : nullptr;
-    fileAnswer_->body().size = got;
-    fileAnswer_->body().more = remaining_ > 0;
+    pieces_->body().data = data;
+    pieces_->body().size = size;
+    pieces_->body().more = remaining_ > 0 || !inserted_;
     stream_.expires_after(kIdleTimeout);
     http::async_write(stream_, *serializer_,
                       [self = shared_from_this()](beast::error_code ec, size_t) {
+                        self->core_.touch(*self);
                         if (ec == http::error::need_buffer) ec = {};
                         if (ec) return;
                         if (!self->serializer_->is_done()) {
-                          self->sendChunk();
+                          self->sendPiece();
                           return;
                         }
-                        self->endFile();
+                        self->endPieces();
                       });
   }
 
-  void endFile() {
-    const bool close = fileAnswer_->need_eof();
+  void endPieces() {
+    const bool close = pieces_->need_eof();
     file_.reset();
     serializer_.reset();
-    fileAnswer_.reset();
+    pieces_.reset();
+    answer_ = Answer();
     std::vector<char>().swap(chunk_);
     afterAnswer(beast::error_code(), close);
   }
@@ -315,13 +253,17 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  HttpRequest request_;
+  unsigned version_ = 11;  // of the request being answered
+  bool keepAlive_ = false;
   bool handedOver_ = false;
-  // The file being sent, and what sends it.
+  // The file or page being sent, and what sends it.
+  Answer answer_;
   std::unique_ptr<ReadHandle> file_;
-  uint64_t remaining_ = 0;
+  uint64_t remaining_ = 0;  ///< bytes of the file still to send
+  uint64_t position_ = 0;   ///< bytes of the file sent
+  bool inserted_ = true;    ///< the page's script is sent
   std::vector<char> chunk_;
-  std::optional<http::response<http::buffer_body>> fileAnswer_;
+  std::optional<http::response<http::buffer_body>> pieces_;
   std::optional<http::response_serializer<http::buffer_body>> serializer_;
 };
 

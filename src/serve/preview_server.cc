@@ -20,8 +20,10 @@ using asio::ip::tcp;
 
 namespace {
 
-// Open connections, live-reload clients included, beyond which new ones are closed at once:
-// what bounds the server's memory however many clients come.
+// Open connections, live-reload clients included: what bounds the server's memory and its
+// descriptors however many clients come. A new connection beyond them pushes out the one that
+// has been quiet the longest (an idle keep-alive connection, as a rule), so that clients that
+// hold connections open and send nothing cannot lock the others out.
 const size_t kMostConnections = 512;
 
 // An id that tells one run of the server from the next, for the clients to see a restart.
@@ -53,13 +55,25 @@ struct PreviewServer::Impl {
         });
         return;
       }
-      if (core.connections.size() < kMostConnections) {
-        startHttpSession(core, std::move(socket));
-      } else {
-        socket.close(ec);
-      }
+      makeRoom();
+      startHttpSession(core, std::move(socket));
       acceptNext();
     });
+  }
+
+  // Closes the connection quiet the longest when as many are open as the server keeps.
+  void makeRoom() {
+    if (core.connections.size() < kMostConnections) return;
+    size_t open = 0;
+    Connection* quietest = nullptr;
+    for (Connection* connection : core.connections) {
+      if (connection->closing) continue;
+      ++open;
+      if (!quietest || connection->lastActive < quietest->lastActive) quietest = connection;
+    }
+    if (open < kMostConnections || !quietest) return;
+    quietest->closing = true;
+    quietest->close();
   }
 
   // On the server's thread: ends everything, so that the thread's run returns.
@@ -130,8 +144,21 @@ std::string PreviewServer::url() const {
 
 void PreviewServer::announce(const ReloadRound& round) {
   Impl* impl = impl_.get();
+  // The pages as the server serves them (and so as their tabs know them); the folder is the
+  // same from the server's start on, so that this thread may read it.
+  ReloadRound served;
+  std::string path;
+  for (const std::string& output : round.changed) {
+    if (servedPathOf(impl->core.folder, output, &path)) served.changed.push_back(path);
+  }
+  for (const PageFailure& failure : round.failed) {
+    if (failure.page.empty() || !servedPathOf(impl->core.folder, failure.page, &path)) {
+      path.clear();
+    }
+    served.failed.push_back(PageFailure{path, failure.lines});
+  }
   asio::post(impl->core.io,
-             [impl, round] { sendToListeners(impl->core, impl->core.reload.apply(round)); });
+             [impl, served] { sendToListeners(impl->core, impl->core.reload.apply(served)); });
 }
 
 void PreviewServer::stop() {

@@ -31,8 +31,10 @@ class PreviewServer {
   std::string url() const;
 
   /// Tells the served pages what a round made: the outputs it wrote (pages that failed before
-  /// are good again) and the pages that failed. Call it once the round's files are in place.
-  /// Any thread may call it.
+  /// are good again) and the pages that failed, each named as the run names it (from the
+  /// served folder, or rooted); each is announced by the path the server serves it at, and one
+  /// outside the folder is left out (a failure there counts as a failure of no one page). Call
+  /// it once the round's files are in place. Any thread may call it.
   void announce(const ReloadRound& round);
 
   /// Stops listening, ends every connection (the pages' reload scripts connect again to the

@@ -105,7 +105,8 @@ std::string ReloadState::apply(const ReloadRound& round) {
     failures_.erase(changed.back());
   }
   for (const PageFailure& failure : round.failed) {
-    failures_[failure.page.empty() ? std::string() : clientPath(failure.page)] = failure.lines;
+    failures_[failure.page.empty() ? std::string() : clientPath(failure.page)] =
+        Failure{round_, failure.lines};
   }
   return "{\"type\":\"round\",\"round\":" + std::to_string(round_) +
          ",\"changed\":" + jsonArray(changed) + ",\"failed\":" + failuresJson() + "}";
@@ -120,8 +121,9 @@ std::string ReloadState::failuresJson() const {
   std::string json = "[";
   for (const auto& failure : failures_) {
     if (json.size() > 1) json += ',';
-    json +=
-        "{\"page\":" + jsonString(failure.first) + ",\"lines\":" + jsonArray(failure.second) + "}";
+    json += "{\"page\":" + jsonString(failure.first) +
+            ",\"round\":" + std::to_string(failure.second.round) +
+            ",\"lines\":" + jsonArray(failure.second.lines) + "}";
   }
   return json + "]";
 }

@@ -1,5 +1,6 @@
 // What the live-reload clients are told: the rounds the caller announces, the pages whose last
-// round failed (kept until a good round), and the JSON messages that carry both.
+// round failed (kept until a good round, each with the round it last failed in, so that a
+// client can tell a new failure from one it was shown), and the JSON messages that carry both.
 #ifndef VELMORA_SERVE_RELOAD_STATE_H_
 #define VELMORA_SERVE_RELOAD_STATE_H_
 
@@ -14,8 +15,8 @@ struct PageFailure {
   std::vector<std::string> lines;
 };
 
-/// What one round made: the outputs written (relative to the served folder, '/' or '\\'
-/// between names), and the pages that failed and kept their last good output.
+/// What one round made: the outputs written, and the pages that failed and kept their last good
+/// output (to ReloadState: relative to the served folder, '/' or '\\' between names).
 struct ReloadRound {
   std::vector<std::string> changed;
   std::vector<PageFailure> failed;
@@ -35,9 +36,14 @@ class ReloadState {
  private:
   std::string failuresJson() const;
 
+  struct Failure {
+    uint64_t round = 0;  ///< the round the page last failed in
+    std::vector<std::string> lines;
+  };
+
   std::string serverId_;
   uint64_t round_ = 0;
-  std::map<std::string, std::vector<std::string>> failures_;
+  std::map<std::string, Failure> failures_;
 };
 
 /// A served-folder path as the clients name it: '/' between names, no leading "./" or '/'.

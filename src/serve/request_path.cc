@@ -39,16 +39,20 @@ PathVerdict checkSegment(const std::string& segment) {
     if (c != '.' && c != ' ') onlyDots = false;
   }
   if (segment.empty() || onlyDots) return PathVerdict::BadRequest;
-  // Hidden files (velmora's own temporary pages among them) stay private; ".well-known" is
-  // the one hidden folder the web uses.
-  if (segment[0] == '.' && segment != ".well-known") return PathVerdict::NotFound;
-  // Windows drops a final dot or space from a name, so such a name would stand for another.
-  char last = segment.back();
-  if (last == '.' || last == ' ') return PathVerdict::NotFound;
-  return PathVerdict::Ok;
+  return isHiddenName(segment) ? PathVerdict::NotFound : PathVerdict::Ok;
 }
 
 }  // namespace
+
+bool isHiddenName(const std::string& name) {
+  if (name.empty()) return false;
+  // Hidden files (velmora's own temporary pages and records among them) stay private;
+  // ".well-known" is the one hidden folder the web uses.
+  if (name[0] == '.' && name != ".well-known") return true;
+  // Windows drops a final dot or space from a name, so such a name would stand for another.
+  char last = name.back();
+  return last == '.' || last == ' ';
+}
 
 PathVerdict parseRequestTarget(const std::string& target, RequestPath* path) {
   *path = RequestPath();

@@ -24,6 +24,10 @@ enum class PathVerdict {
 /// Reads the request target `target` ("/docs/a%20b.html?x=1") into `path`.
 PathVerdict parseRequestTarget(const std::string& target, RequestPath* path);
 
+/// True for a name that is never served: a hidden one (velmora's own files among them; the web's
+/// ".well-known" excepted), or one that Windows would take for another (a final dot or space).
+bool isHiddenName(const std::string& name);
+
 /// The path of the entry, relative to the served folder, with '/' between segments; a folder
 /// stands for its "index.html".
 std::string servedName(const RequestPath& path);

@@ -10,6 +10,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -18,12 +19,16 @@
 #include "serve/reload_state.h"
 #include "serve/site_files.h"
 
-/// An open connection, which a stop ends.
+/// An open connection, which a stop ends, and which a new one may push out when the server has
+/// as many as it keeps open.
 class Connection {
  public:
   virtual ~Connection() = default;
   /// Ends the connection: its pending operations complete with an error.
   virtual void close() = 0;
+
+  uint64_t lastActive = 0;  ///< the server's count of finished reads and writes at its last one
+  bool closing = false;     ///< close() was called for a new connection: it no longer counts
 };
 
 class EventSession;
@@ -38,6 +43,9 @@ struct ServerCore {
   ReloadState reload;
   std::unordered_set<Connection*> connections;  ///< every open connection
   std::unordered_set<EventSession*> listeners;  ///< the live-reload clients
+  uint64_t activity = 0;                        ///< reads and writes finished so far
+  /// Notes that `connection` just finished a read or a write.
+  void touch(Connection& connection) { connection.lastActive = ++activity; }
   // Last, so that it goes first: the handlers it still holds end sessions, which leave the
   // sets above.
   boost::asio::io_context io{1};

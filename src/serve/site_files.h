@@ -1,6 +1,8 @@
 // The files the preview server serves: the served folder, resolved once, and the file that a
-// request path names in it, with its links resolved and checked to stay inside the folder. A
-// folder stands for its index.html and is never listed.
+// request path names in it, with its links resolved and checked to stay inside the folder and
+// out of hidden names, by the file's real name (an alias, such as a short 8.3 name on Windows,
+// does not hide what it names). A folder stands for its index.html and is never listed. Also
+// the path at which a made page is served, for the pages that show it.
 #ifndef VELMORA_SERVE_SITE_FILES_H_
 #define VELMORA_SERVE_SITE_FILES_H_
 
@@ -36,5 +38,10 @@ struct ServedFile {
 
 /// Looks up the file `request` names in `folder`.
 FileLookup findServedFile(const ServedFolder& folder, const RequestPath& request, ServedFile* file);
+
+/// The path below `folder` at which the server serves the file `output` (a path from the folder
+/// as given, or a rooted one), '/' between names and "." and ".." resolved, into `path`; false
+/// when it lies outside the folder.
+bool servedPathOf(const ServedFolder& folder, const std::string& output, std::string* path);
 
 #endif  // VELMORA_SERVE_SITE_FILES_H_

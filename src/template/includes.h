@@ -1,6 +1,6 @@
-// Where included files are found, and the guard against a file that includes itself. The
-// renderer and the walk over a page's sources resolve include names and follow include chains
-// this way.
+// Where included files are found, the guard against a file that includes itself, and what the
+// error for one that cannot be read says. The renderer and the walk over a page's sources
+// resolve include names and follow include chains this way.
 #ifndef VELMORA_TEMPLATE_INCLUDES_H_
 #define VELMORA_TEMPLATE_INCLUDES_H_
 
@@ -34,5 +34,11 @@ void leaveFile(IncludeChain* chain);
 
 /// The error for a cycle that `path` closes.
 PageError recursionError(const std::string& path);
+
+/// The error for the included file at `path`, named `name` in its tag, that could not be read
+/// (`error` says why): for a file that does not exist, that it does not, with the nearest name
+/// of a file in its folder as a hint where one is near; for any other, `error` itself.
+PageError includeReadError(FileReader& files, const std::string& path, const std::string& name,
+                           PageError error);
 
 #endif  // VELMORA_TEMPLATE_INCLUDES_H_

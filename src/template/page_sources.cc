@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "template/tags.h"
+#include "text/digest.h"
 #include "text/location.h"
 #include "text/strings.h"
 
@@ -17,32 +18,46 @@ const char kTemplateSortKey[] = "__template_file__";
 
 std::string pathKey(const std::string& path) { return nativePath(convertedPath(path)); }
 
+// Records that the include tag `tag` in listed file `namedIn` names `file`, unless one did
+// already.
+void markIncluded(SourceFile& file, size_t namedIn, const char* tag) {
+  if (file.included) return;
+  file.included = true;
+  file.namedIn = namedIn;
+  file.tag = tag;
+}
+
 // Lists `path` unless it is listed already (or is the page being replaced); returns its index,
-// or kNoFile when it is the page. `isNew` tells whether it was listed now.
+// or kNoFile when it is the page. `isNew` tells whether it was listed now. A file listed
+// already that an include names now is marked as included.
 size_t listFile(FileReader& files, PageSources& s, SourceRole role, const std::string& path,
                 size_t namedIn, const char* tag, bool* isNew) {
   *isNew = false;
   FileStatus status;
   bool exists = cachedFileStatus(files, path, &status);
   std::string key = pathKey(path);
+  size_t listed = kNoFile;
   if (exists) {
     if (s.hasOutput && status.identity == s.output) return kNoFile;
     auto found = s.byIdentity.find(status.identity);
     if (found != s.byIdentity.end()) {
       s.byPath.emplace(key, found->second);
-      return found->second;
+      listed = found->second;
     }
   } else {
     auto found = s.byPath.find(key);
-    if (found != s.byPath.end()) return found->second;
+    if (found != s.byPath.end()) listed = found->second;
+  }
+  if (listed != kNoFile) {
+    if (role == SourceRole::Include) markIncluded(s.files[listed], namedIn, tag);
+    return listed;
   }
   SourceFile file;
   file.role = role;
   file.path = path;
   file.exists = exists;
   file.status = status;
-  file.namedIn = namedIn;
-  file.tag = tag;
+  if (role == SourceRole::Include) markIncluded(file, namedIn, tag);
   size_t index = s.files.size();
   s.files.push_back(std::move(file));
   if (exists) s.byIdentity.emplace(status.identity, index);
@@ -278,4 +293,19 @@ const SourceFile* changedMappedSource(const PageSources& sources) {
     if (file.text && mappedTextChanged(*file.text)) return &file;
   }
   return nullptr;
+}
+
+uint64_t sourcesDigest(const PageSources& sources) {
+  FieldDigest digest;
+  digest.addCount(sources.files.size());
+  for (const SourceFile& file : sources.files) {
+    digest.add(file.path);
+    digest.addCount(file.exists ? 1 + static_cast<size_t>(file.status.kind) : 0);
+    if (!file.exists) continue;
+    digest.addCount(file.status.identity.device);
+    digest.addCount(file.status.identity.index);
+    digest.addNumber(file.status.size);
+    digest.addNumber(file.status.modifiedNanos);
+  }
+  return digest.hash;
 }

@@ -30,8 +30,11 @@ struct SourceFile {
   SourceRole role = SourceRole::Include;
   std::string path;  ///< as named first: on the command line, or made from an include name
   bool exists = false;
-  FileStatus status;          ///< when it exists
-  FileText text;              ///< when the walk has read it, to find its includes
+  FileStatus status;  ///< when it exists
+  FileText text;      ///< when the walk has read it, to find its includes
+  /// An include tag names it, also when the command line named it first: then a missing one
+  /// is a missing included file all the same.
+  bool included = false;
   size_t namedIn = kNoFile;   ///< for an included file: the file whose tag named it first
   const char* tag = nullptr;  ///< that tag, in the text of `namedIn`
 };
@@ -122,6 +125,10 @@ std::string sourceWhere(const PageSources& sources, size_t file, const char* at,
 
 /// True when the page is made from the file `identity` (as far as the walk has gone).
 bool madeFrom(const PageSources& sources, const FileIdentity& identity);
+
+/// The digest of what the page is made from as the walk found it: each listed file's path,
+/// kind, identity, size and date, in the order of the walk.
+uint64_t sourcesDigest(const PageSources& sources);
 
 /// The first listed file whose text is mapped and has changed on disk since; null when none.
 const SourceFile* changedMappedSource(const PageSources& sources);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "template/body_tags.h"
+#include "template/near_names.h"
 #include "template/sections.h"
 #include "template/tags.h"
 #include "text/location.h"
@@ -26,18 +27,20 @@ struct Renderer {
 
 const char* textEnd(const Renderer& r) { return r.state.open.back().end; }
 
-// Opens the file at `path` (or, with `contentPath`, the part of it between its body tags) as a
-// nested text that renderText goes on with; `after` is where it resumes once that text ends.
 // The error `error`, with where the tag being expanded stands.
 PageError here(const Renderer& r, PageError error) {
   return std::move(error.at(renderWhere(r.state, true)));
 }
 
+// Opens the file at `path` (or, with `contentPath`, the part of it between its body tags) as a
+// nested text that renderText goes on with; `after` is where it resumes once that text ends.
+// An included file is named `includeName` in its tag.
 const char* openNestedFile(const Renderer& r, const std::string& path, const char* contentPath,
-                           const char* after) {
+                           const std::string* includeName, const char* after) {
   if (!enterFile(r.files, &r.state.chain, path)) throw here(r, recursionError(path));
   PageError error;
   FileText file = sourceText(r.files, r.input.sources, path, &error);
+  if (!file && includeName) error = includeReadError(r.files, path, *includeName, std::move(error));
   if (!file) throw here(r, std::move(error));
   const char* start = file->text;
   const char* end = nullptr;
@@ -73,7 +76,7 @@ const char* renderContent(const Renderer& r, const ParsedTag& tag, const char* a
         PageError::fault("no content file for label '" + tag.argument + "' in input HTML template")
             .because(hintLine("give its file on the command line: -c " + tag.argument + "=FILE")));
   }
-  return openNestedFile(r, *path, path->c_str(), after);
+  return openNestedFile(r, *path, path->c_str(), nullptr, after);
 }
 
 const char* renderInclude(const Renderer& r, const ParsedTag& tag, const char* after) {
@@ -82,7 +85,7 @@ const char* renderInclude(const Renderer& r, const ParsedTag& tag, const char* a
   }
   const PageSources& sources = r.input.sources;
   return openNestedFile(r, includePath(sources.inputPath, sources.inputDir, tag.argument), nullptr,
-                        after);
+                        &tag.argument, after);
 }
 
 const char* renderNothing(const Renderer&, const ParsedTag&, const char* after) { return after; }
@@ -151,41 +154,15 @@ const TagRow kTagTable[] = {
     {"SiteURL", renderSiteUrl},
 };
 
-// How many single-byte changes make `a` into `b`, letter case aside; at most `limit` + 1.
-size_t editDistance(const std::string& a, const std::string& b, size_t limit) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + change});
-      diagonal = above;
-    }
-  }
-  return std::min(row[b.size()], limit + 1);
-}
-
-// The hint for a tag name that is none of the table's: the tag it is closest to, when it is
-// close to one (a misspelt or miscapitalised name), else how to write "@[" as text.
+// The hint for a tag name that is none of the table's: the tag it is near (a misspelt or
+// miscapitalised name), else how to write "@[" as text.
 std::string unknownTagHint(const std::string& name, const TagRow* rows, size_t count) {
-  const size_t kLimit = 2;
-  const char* closest = nullptr;
-  size_t best = kLimit + 1;
-  for (size_t i = 0; i < count; ++i) {
-    size_t distance = editDistance(name, rows[i].name, kLimit);
-    if (distance < best) {
-      best = distance;
-      closest = rows[i].name;
-    }
-  }
-  if (!closest || name.size() < 2) return hintLine(kTextAtHint);
-  std::string hint = std::string("did you mean @[") + closest + "]?";
-  if (best == 0) hint += " Tag names are case-sensitive.";
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) names.push_back(rows[i].name);
+  NearName nearest = nearestName(name, names);
+  if (nearest.index >= count) return hintLine(kTextAtHint);
+  std::string hint = "did you mean @[" + names[nearest.index] + "]?";
+  if (nearest.edits == 0) hint += " Tag names are case-sensitive.";
   return hintLine(hint);
 }
 

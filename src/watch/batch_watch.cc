@@ -95,7 +95,7 @@ RoundResult BatchWatch::round(const WatchRound& changes) {
     ids.insert(added.begin(), added.end());
     listChanged_ = true;
   }
-  return makeLines(ids, true);
+  return makeLines(ids, true, !patternLines.empty());
 }
 
 RoundResult BatchWatch::planAndMakeAll() {
@@ -121,6 +121,7 @@ RoundResult BatchWatch::planAndMakeAll() {
   plan_ = std::make_unique<BatchPlan>(common_, name, fileSystem_);
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;
+  plan_->batchPath = run_.batchPath;
   hirePlanningThreads(text, jobs_, workers_, &threadFailure_);
   Messages messages;
   readBatchLines(*plan_, text, messages, workers_);
@@ -134,10 +135,11 @@ RoundResult BatchWatch::planAndMakeAll() {
   listChanged_ = true;
   std::set<uint64_t> ids;
   for (const PlannedLine& line : plan_->lines) ids.insert(line.id);
-  return makeLines(ids, false);
+  return makeLines(ids, false, true);
 }
 
-RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAgain) {
+RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAgain,
+                                  bool removeUnmade) {
   BatchPlan& plan = *plan_;
   std::vector<size_t> lines;
   lines.reserve(ids.size());
@@ -149,6 +151,7 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
   making.examineAgain = examineAgain;
   making.quiet = madeOnce_;
   making.keepResults = true;
+  making.removeUnmade = removeUnmade;
   making.pagesDone = [&] {
     if (afterRound_) afterRound_(WatchRoundReport{making.madeOutputs, making.failures});
   };

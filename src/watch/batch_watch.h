@@ -47,7 +47,7 @@ class BatchWatch {
 
  private:
   RoundResult planAndMakeAll();
-  RoundResult makeLines(const std::set<uint64_t>& ids, bool examineAgain);
+  RoundResult makeLines(const std::set<uint64_t>& ids, bool examineAgain, bool removeUnmade);
   RoundResult result();
   bool isSearched(const std::string& path) const;
   void patternLinesOf(const std::string& path, std::set<size_t>* fileLines) const;

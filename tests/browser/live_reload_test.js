@@ -1,10 +1,12 @@
 'use strict';
 // Live reload in a real browser: headless Chromium (Debian's chromium package, never a browser
 // download) driven by puppeteer-core, against the preview server. A tab whose page is remade
-// shows the new text without a manual reload while another tab stays as it was; a remade
-// stylesheet is swapped in place (the page's state survives); a failed page keeps its last
-// good version under an overlay that shows the message lines as text; the next good round
-// clears it; after a server restart the tab connects again and follows the new server.
+// shows the new text without a manual reload while another tab stays as it was, pages in
+// folders too, and a page outside the served folder reloads none; a remade stylesheet is
+// swapped in place (the page's state survives); a failed page keeps its last good version under
+// an overlay that shows the message lines as text, whatever their characters, and that can be
+// closed until the page fails again; the next good round clears it; while the server is down a
+// small sign says so; after a server restart the tab connects again and follows the new server.
 //
 //   node live_reload_test.js --driver PATH [--browser PATH] [--screenshots FOLDER]
 //
@@ -52,6 +54,8 @@ async function main() {
   const site = await DriverSite.start(driver, {
     'index.html': page('Home', 'First text'),
     'other.html': page('Other', 'Other page'),
+    'a/index.html': page('A', 'In a'),
+    'docs/b/page.html': page('B', 'In docs/b'),
     'style.css': 'h1 { color: rgb(200, 0, 0); }\n',
   });
   const chromium = await launchBrowser(browserPath);
@@ -108,11 +112,41 @@ async function main() {
       if (screenshots) await home.screenshot({ path: path.join(screenshots, 'overlay.png') });
     });
 
+    await check('the overlay closes, stays closed through other rounds, and shows again when the page fails again', async () => {
+      // A real click, on the button as it shows: a tab in the background takes none.
+      await home.bringToFront();
+      await home.click('#velmora-overlay-close');
+      await waitIn(home, () => document.getElementById('velmora-overlay') === null, 'the overlay to close');
+      const rounds = await home.evaluate(() => window.__velmoraLive.rounds);
+      await site.writePage('other.html', page('Other', 'Other page'));
+      await waitIn(home, (n) => window.__velmoraLive.rounds > n, 'the round', rounds);
+      assert.strictEqual(await overlayText(home), null, 'closed while the page still fails');
+      assert.strictEqual(await heading(home), 'Second text');
+      await site.failPage('index.html', lines);
+      await waitIn(home, () => document.getElementById('velmora-overlay') !== null, 'the overlay again');
+      assert.strictEqual(await overlayText(home), lines.join('\n'));
+      assert.strictEqual(await markOf(home), 'home kept', 'a failure reloads nothing');
+    });
+
+    await check('the overlay shows characters of two and three UTF-8 bytes as they are', async () => {
+      const text = [
+        'U+0080-U+00BF: \u0080\u0085\u00a0\u00a9\u00ab\u00b5\u00bb\u00bf',
+        'three bytes: \u0800 \u20ac \u2192 \u2603 \u4e2d\u6587 \uffe1 \ufffc',
+        'mixed: caf\u00e9 \u00bfqu\u00e9? \u201cquoted\u201d',
+      ];
+      await site.failPage('index.html', text);
+      await waitIn(home, (want) => {
+        const o = document.getElementById('velmora-overlay');
+        return o && o.querySelector('pre').textContent === want;
+      }, 'the lines', text.join('\n'));
+      assert.strictEqual(await overlayText(home), text.join('\n'));
+    });
+
     await check('a tab opened on the failed page shows the overlay at once', async () => {
       const late = await browser.newPage();
       await late.goto(site.url('index.html'));
       await waitIn(late, () => document.getElementById('velmora-overlay') !== null, 'the overlay');
-      assert.strictEqual(await overlayText(late), lines.join('\n'));
+      assert.ok((await overlayText(late)).startsWith('U+0080-U+00BF'));
       await late.close();
     });
 
@@ -122,6 +156,42 @@ async function main() {
       await connected(home);
       assert.strictEqual(await overlayText(home), null);
       if (screenshots) await home.screenshot({ path: path.join(screenshots, 'fixed.png') });
+    });
+
+    await check('pages in folders, one-letter ones too, reload when they are remade', async () => {
+      const { tabs: [inA, inDocs] } = await openConnectedTabs(browser, site, ['a/', 'docs/b/page.html']);
+      await mark(inA, 'a before');
+      await mark(inDocs, 'docs before');
+      await site.writePage('a/index.html', page('A', 'In a, again'));
+      await waitIn(inA, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'In a, again', 'the new text in a/');
+      assert.strictEqual(await markOf(inDocs), 'docs before', 'another folder\'s tab stays');
+      await site.writePage('docs/b/page.html', page('B', 'In docs/b, again'));
+      await waitIn(inDocs, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'In docs/b, again', 'the new text in docs/b/');
+      await inA.close();
+      await inDocs.close();
+    });
+
+    await check('a page remade outside the served folder reloads no tab', async () => {
+      await connected(home);
+      await mark(home, 'home outside');
+      const rounds = await home.evaluate(() => window.__velmoraLive.rounds);
+      await site.announce(['changed ../index.html', 'changed ../a/index.html']);
+      await waitIn(home, (n) => window.__velmoraLive.rounds > n, 'the round', rounds);
+      assert.strictEqual(await markOf(home), 'home outside');
+    });
+
+    await check('while the server is down the tab shows a sign, gone once it is back', async () => {
+      await connected(home);
+      assert.strictEqual(await home.evaluate(() => document.getElementById('velmora-offline')), null);
+      await mark(home, 'before the stop');
+      const status = await site.stop();
+      assert.strictEqual(status, 0);
+      await waitIn(home, () => document.getElementById('velmora-offline') !== null, 'the sign');
+      assert.ok((await home.evaluate(() => document.getElementById('velmora-offline').textContent)).includes('not connected'));
+      if (screenshots) await home.screenshot({ path: path.join(screenshots, 'offline.png') });
+      await site.launch(`127.0.0.1:${site.port}`);
+      // A new server: the tab reloads once connected, and shows no sign.
+      await waitIn(home, () => window.velmoraTestMark === undefined && window.__velmoraLive && window.__velmoraLive.connected && document.getElementById('velmora-offline') === null, 'the sign to go');
     });
 
     await check('after a server restart the tab connects again and follows the new server', async () => {

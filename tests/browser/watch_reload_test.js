@@ -1,8 +1,10 @@
 'use strict';
 // Edit and see, in a real browser: velmora -b site.txt --serve on a small site, and headless
 // Chromium (Debian's chromium, driven by puppeteer-core) showing one of its pages. Saving the
-// page's content file shows the new text without a manual reload; a content file with a
-// misspelt tag shows velmora's message lines over the last good page; fixing it shows the page.
+// page's content file shows the new text without a manual reload, also for pages in folders
+// and pages whose -o is spelt with ".." or rooted; a page made outside the served folder
+// reloads no tab; a content file with a misspelt tag shows velmora's message lines over the
+// last good page; fixing it shows the page.
 //
 //   node watch_reload_test.js --velmora PATH [--browser PATH]
 //
@@ -29,14 +31,18 @@ if (!velmora) {
 
 const SUMMARY = /^\d+ pages?: \d+ made, \d+ up to date, \d+ failed$/;
 
-// velmora watching and serving a site in a fresh folder, its standard error read line by line.
+// velmora watching and serving a site in the folder "site" of a fresh folder (which leaves room
+// for pages outside it), its standard error read line by line. `files` may name the site's
+// folder as SITE.
 class WatchedSite {
   static async start(files) {
     const site = new WatchedSite();
-    site.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-watch-browser-'));
+    site.root = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-watch-browser-'));
+    site.folder = path.join(site.root, 'site');
+    fs.mkdirSync(site.folder);
     const past = new Date(Date.now() - 60000);
     for (const [name, text] of Object.entries(files)) {
-      fs.writeFileSync(path.join(site.folder, name), text);
+      fs.writeFileSync(path.join(site.folder, name), text.split('SITE').join(site.folder));
       fs.utimesSync(path.join(site.folder, name), past, past);
     }
     site.child = childProcess.spawn(velmora, ['-b', 'site.txt', '--serve', '127.0.0.1:0'], {
@@ -85,7 +91,7 @@ class WatchedSite {
   }
 
   remove() {
-    fs.rmSync(this.folder, { recursive: true, force: true });
+    fs.rmSync(this.root, { recursive: true, force: true });
   }
 }
 
@@ -102,8 +108,16 @@ async function main() {
     'page.tpl': TEMPLATE,
     'index.txt': '<body>First text</body>\n',
     'other.txt': '<body>Other page</body>\n',
+    'a.txt': '<body>In a</body>\n',
+    'y.txt': '<body>Spelt with dots</body>\n',
+    'z.txt': '<body>Rooted</body>\n',
+    'outside.txt': '<body>Outside</body>\n',
     'site.txt': '-i page.tpl -o index.html -c body=index.txt\n' +
-      '-i page.tpl -o other.html -c body=other.txt\n',
+      '-i page.tpl -o other.html -c body=other.txt\n' +
+      '-i page.tpl -o a/index.html -c body=a.txt\n' +
+      '-i page.tpl -o a/../y.html -c body=y.txt\n' +
+      '-i page.tpl -o SITE/docs/z.html -c body=z.txt\n' +
+      '-i page.tpl -o ../outside/index.html -c body=outside.txt\n',
   });
   const chromium = await launchBrowser(browserPath);
   const browser = chromium.browser;
@@ -121,6 +135,30 @@ async function main() {
       assert.ok(lines.includes('generating file index.html ... done.'), lines.join('\n'));
       await waitIn(home, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Second text', 'the new text');
       assert.strictEqual(await other.evaluate(() => window.velmoraTestMark), 'kept', 'another tab stays');
+    });
+
+    await check('pages in folders and pages spelt with ".." or rooted reload as they are served', async () => {
+      const { tabs } = await openConnectedTabs(browser, site, ['a/', 'y.html', 'docs/z.html']);
+      const saves = [['a.txt', 'In a, again'], ['y.txt', 'Dots, again'], ['z.txt', 'Rooted, again']];
+      for (let i = 0; i < tabs.length; ++i) {
+        await site.save(saves[i][0], `<body>${saves[i][1]}</body>\n`);
+        await waitIn(tabs[i], (text) => document.querySelector('h1') && document.querySelector('h1').textContent === text, `the new text of ${saves[i][0]}`, saves[i][1]);
+      }
+      for (const tab of tabs) await tab.close();
+    });
+
+    await check('a page made outside the served folder reloads no tab', async () => {
+      await connected(home);
+      await home.evaluate(() => { window.velmoraTestMark = 'home kept'; });
+      const lines = await site.save('outside.txt', '<body>Outside, again</body>\n');
+      assert.ok(lines.some((line) => /outside.index\.html \.\.\. done\.$/.test(line)), lines.join('\n'));
+      // A round after it, of a page that is served: once its tab shows it, the round before
+      // has reached the tabs too.
+      await site.save('other.txt', '<body>Other, again</body>\n');
+      await waitIn(other, () => document.querySelector('h1') && document.querySelector('h1').textContent === 'Other, again', 'the other page');
+      await connected(other);
+      await connected(home);
+      assert.strictEqual(await home.evaluate(() => window.velmoraTestMark), 'home kept');
     });
 
     let terminal;

@@ -1,11 +1,5 @@
 #include "fuzz_harness.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "page/output_file.h"
 #include "text/page_error.h"
 
@@ -17,17 +11,21 @@ class DiscardingHandle : public WriteHandle {
   bool write(const char*, size_t, std::string*) override { return true; }
   bool setPermissions(uint32_t, std::string*) override { return true; }
   bool setModifiedTime(int64_t, std::string*) override { return true; }
+  bool status(FileStatus*, std::string*) override { return false; }
 };
 
 DiscardingHandle discarding;
-std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+
+// A folder below the fake's working folder, so that pages and their links have a folder of
+// their own, as most sites' pages do.
+const char kFixtureFolder[] = "site";
 
 }  // namespace
 
 void openNullOutput(Page& page) { attachOutput(page.output.sink, &discarding); }
 
-void runOneInput(const std::function<void(Page& page)>& body) {
-  SharedInputs shared(*fileSystem);
+void runOneInput(FileSystem& files, const std::function<void(Page& page)>& body) {
+  SharedInputs shared(files);
   Page page;
   page.shared = &shared;
   page.files.cache = &shared.files;
@@ -40,31 +38,13 @@ void runOneInput(const std::function<void(Page& page)>& body) {
   page.output.sink.handle = nullptr;
 }
 
-namespace {
-
-std::string folder;
-
-void removeFixtureFolder() {
-  std::string command = "rm -rf '" + folder + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+std::string fixturePath(const std::string& name) {
+  return std::string(kFixtureFolder) + "/" + name;
 }
 
-}  // namespace
-
-const std::string& fixtureFolder() {
-  if (folder.empty()) {
-    char name[] = "/tmp/velmora-fuzz-XXXXXX";
-    if (!mkdtemp(name)) abort();
-    folder = name;
-    atexit(removeFixtureFolder);
-  }
-  return folder;
-}
-
-std::string writeFixture(const std::string& name, const char* data, size_t size) {
-  std::string path = fixtureFolder() + "/" + name;
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0) abort();
+std::string addFixture(MemoryFileSystem& files, const std::string& name, const std::string& bytes) {
+  std::string path = fixturePath(name);
+  files.addFile(path, bytes);
   return path;
 }
 

@@ -1,6 +1,7 @@
 // What every fuzz target shares: running one input as one page inside the process, on a page
-// context of its own whose messages are kept and whose page goes nowhere, with fixture files
-// in a private temporary folder.
+// context of its own whose messages are kept and whose page goes nowhere, over a file system
+// held in memory (tests/support) that holds the input's fixture files, so that no input touches
+// the disk and no input sees what an earlier one left.
 #ifndef VELMORA_TESTS_FUZZ_FUZZ_HARNESS_H_
 #define VELMORA_TESTS_FUZZ_FUZZ_HARNESS_H_
 
@@ -11,18 +12,19 @@
 #include <vector>
 
 #include "page/make_page.h"
+#include "support/memory_file_system.h"
 
 /// Gives the page an output that keeps nothing, so that the renderers have a page to write to.
 void openNullOutput(Page& page);
 
-/// Runs `body` on a new page context; an error that ends the page returns here.
-void runOneInput(const std::function<void(Page& page)>& body);
+/// Runs `body` on a new page context over `files`; an error that ends the page returns here.
+void runOneInput(FileSystem& files, const std::function<void(Page& page)>& body);
 
-/// The folder that holds the fixture files, made on first use; no trailing slash.
-const std::string& fixtureFolder();
+/// The path of `name` in the folder of the fake file system that holds the fixtures.
+std::string fixturePath(const std::string& name);
 
-/// Writes `size` bytes to `name` in the fixture folder; returns its full path.
-std::string writeFixture(const std::string& name, const char* data, size_t size);
+/// Lays `bytes` out in `files` as the fixture `name`; returns its path.
+std::string addFixture(MemoryFileSystem& files, const std::string& name, const std::string& bytes);
 
 /// Splits `data` at every `separator` byte, at most `maxParts` parts (the last keeps the rest).
 std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator,

@@ -11,9 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = splitInput(data, size, '\f', 3);
   parts.resize(3);
-  std::string menuPath = writeFixture("menu.txt", parts[1].data(), parts[1].size());
-  std::string menuTemplatePath = writeFixture("menu.tpl", parts[2].data(), parts[2].size());
-  runOneInput([&](Page& page) {
+  MemoryFileSystem files;
+  std::string menuPath = addFixture(files, "menu.txt", parts[1]);
+  std::string menuTemplatePath = addFixture(files, "menu.tpl", parts[2]);
+  runOneInput(files, [&](Page& page) {
     Menu menu = loadMenu(page.files, menuPath, menuTemplatePath);
     openNullOutput(page);
     renderMenu(MenuOptions{&menu, parts[0], true, true}, page.output.sink, page.messages);

@@ -2,7 +2,6 @@
 // template that defines tags of its own (so that a second definition is an error), after which
 // every collected tag is looked up and tested.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "fuzz_harness.h"
@@ -16,9 +15,11 @@ const char kTemplate[] = "@[DefTag:title:Fixed]@[DefTag:flag]@[Tag:title]@[If:fl
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string templatePath = writeFixture("page.tpl", kTemplate, strlen(kTemplate));
-  std::string contentPath = writeFixture("content.html", reinterpret_cast<const char*>(data), size);
-  runOneInput([&](Page& page) {
+  MemoryFileSystem files;
+  std::string templatePath = addFixture(files, "page.tpl", kTemplate);
+  std::string contentPath =
+      addFixture(files, "content.html", std::string(reinterpret_cast<const char*>(data), size));
+  runOneInput(files, [&](Page& page) {
     SourceRequest request;
     request.inputPath = templatePath;
     request.contentFiles = {{"content", contentPath}};

@@ -1,10 +1,10 @@
 // Fuzzes the making of a page through the entry the tool itself calls for a page: the input is
 // the template; the content files, included files and the menu come from a small fixed set,
-// among them a file without body tags and a file that includes itself. The page and its
-// dependency file are written beside the fixtures; the page is removed before every input, so
-// that every input makes it anew.
-#include <unistd.h>
-
+// among them a file without body tags and a file that includes itself. Every input lays them
+// out in a fake file system of its own beside an older page, which the input's page replaces
+// (with its dependency file): a page that fails leaves the older page whole, and no page leaves
+// a temporary file behind.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "fuzz_harness.h"
 #include "page/command_line.h"
 #include "page/make_page.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const Fixture kFixtures[] = {
      "L0: <b>@[MenuLink]</b>\n"},
 };
 
-std::string fixturePath(const char* name) { return fixtureFolder() + "/" + name; }
+const char kOldPage[] = "the page before this input";
 
 // The page's options past its template: each names a fixture file, after a content label where
 // it has one.
@@ -44,32 +45,46 @@ const char* const kOptions[][3] = {
     {"-c", "bad=", "nobody.html"}, {"-c", "loop=", "loop.html"},
 };
 
-void writeFixtures() {
-  for (const Fixture& fixture : kFixtures) {
-    writeFixture(fixture.name, fixture.text, strlen(fixture.text));
-  }
+void addFixtures(MemoryFileSystem& files) {
+  for (const Fixture& fixture : kFixtures) addFixture(files, fixture.name, fixture.text);
   // The menu links to the page as its output path names it, so that its entry is the current one.
-  std::string menu = "Home//index.html\nDocs\n\tGuide//guide.html\n\tIndex//" +
-                     fixturePath("index.html") + "\nEnd//end.html\n";
-  writeFixture("menu.txt", menu.data(), menu.size());
+  addFixture(files, "menu.txt",
+             "Home//index.html\nDocs\n\tGuide//guide.html\n\tIndex//" + fixturePath("index.html") +
+                 "\nEnd//end.html\n");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool written = (writeFixtures(), true);
-  (void)written;
-  std::string templatePath = writeFixture("page.tpl", reinterpret_cast<const char*>(data), size);
-  unlink(fixturePath("index.html").c_str());
+  MemoryFileSystem files;
+  // The older page is dated before its sources, so that it is out of date.
+  std::string pagePath = addFixture(files, "index.html", kOldPage);
+  const uint64_t oldPage = files.find(pagePath)->index;
+  files.tick();
+  addFixtures(files);
+  std::string templatePath =
+      addFixture(files, "page.tpl", std::string(reinterpret_cast<const char*>(data), size));
   std::vector<std::string> args = {"velmora", "-v", "-s", "http://example.org", "-i", templatePath};
   for (const auto& option : kOptions) {
     args.push_back(option[0]);
     args.push_back(option[1] + fixturePath(option[2]));
   }
-  runOneInput([&](Page& page) {
+  runOneInput(files, [&](Page& page) {
     RunOptions run;
     scanCommandLine(args, &run, &page.settings);
-    makePage(page);
+    PageOutcome outcome = makePage(page);
+    const MemoryFileSystem::Entry* made = files.find(pagePath);
+    if (!made || made->kind != FileKind::Regular) abort();
+    // The page is replaced in one step: a new file in its place, or the old one untouched.
+    bool untouched = made->index == oldPage && made->bytes == kOldPage;
+    if ((outcome == PageOutcome::Made) == untouched) abort();
+    if (outcome == PageOutcome::UpToDate) abort();  // its sources are all newer
   });
+  for (const auto& entry : files.files()) {
+    std::string::size_type slash = entry.first.rfind('/');
+    if (isOwnTemporaryName(entry.first.substr(slash == std::string::npos ? 0 : slash + 1))) {
+      abort();
+    }
+  }
   return 0;
 }

@@ -81,6 +81,7 @@ def make_site():
         "caf\u00e9.txt": b"utf-8 name",
         ".hidden.html": b"<body>hidden</body>",
         ".git/config": b"[core]",
+        ".env": b"SECRET=1",
         ".well-known/security.txt": b"Contact: nobody",
         "%2e%2e/literal.txt": b"a folder named %2e%2e",
     }
@@ -200,6 +201,22 @@ class PathTests(ServeCase):
         for target in ["/.hidden.html", "/.git/config", "/%2egit/config", "/page.html.", "/page.html%20"]:
             with self.subTest(target=target):
                 self.assertEqual(self.get(target).status, 404)
+
+    def test_short_names_do_not_uncover_hidden_files(self):
+        if not WINDOWS:
+            self.skipTest("only the Windows build has short (8.3) names")
+        names = [".git", ".hidden.html", ".env", "two-bodies.html"]
+        short = windows_short_names([os.path.join(self.site, name) for name in names])
+        self.assertNotIn(".git", short[0], "Wine gave no short name")
+        for target in ["/" + short[0] + "/config", "/" + short[1], "/" + short[2]]:
+            answer = self.get(target)
+            with self.subTest(target=target):
+                self.assertEqual(answer.status, 404, answer)
+                self.assertNotIn(b"[core]", answer.body)
+                self.assertNotIn(b"SECRET", answer.body)
+                self.assertNotIn(b"hidden", answer.body)
+        # The short name of a file that is not hidden still serves it.
+        self.assertEqual(self.get("/" + short[3]).status, 200)
 
     def test_folders_serve_their_index_and_are_never_listed(self):
         home = self.get("/")
@@ -541,6 +558,88 @@ class LoadTests(ServeCase):
         self.assertEqual(self.get("/page.html").status, 200)
 
 
+class LimitTests(unittest.TestCase):
+    """The bounds on what clients can make the server hold, each test with a driver of its own."""
+
+    PAGE_SIZE = 15 * 1024 * 1024  # a page large enough to matter, small enough to get the script
+
+    def setUp(self):
+        self.base, self.site = make_site()
+        with open(os.path.join(self.site, "large.html"), "wb") as page:
+            page.write(b"<html><body>" + b"x" * (self.PAGE_SIZE - 30) + b"</body></html>\n")
+        self.driver = Driver(DRIVER, self.site)
+        self.addCleanup(self.stop)
+
+    def stop(self):
+        if self.driver.process.poll() is None:
+            self.assertEqual(self.driver.stop()[0], 0)
+
+    def test_a_large_page_comes_whole_with_its_script(self):
+        answer = request(self.driver.port, "/large.html")
+        with open(os.path.join(self.site, "large.html"), "rb") as page:
+            expected = page.read().replace(
+                b"</body>", ScriptTests.TAG % b"large.html" + b"</body>")
+        self.assertEqual(answer.status, 200)
+        self.assertEqual(int(answer.headers["content-length"]), len(expected))
+        self.assertTrue(answer.body == expected, "the page differs from the expected one")
+
+    def test_clients_that_never_read_a_large_page_hold_little(self):
+        if SANITIZED or WINDOWS:
+            self.skipTest("the server's own memory is not measured here")
+        before = serve_lib.memory_kib(self.driver.pid, "VmHWM")
+        head = f"GET /large.html HTTP/1.1\r\nHost: 127.0.0.1:{self.driver.port}\r\n\r\n".encode()
+        stalled = []
+        for _ in range(40):
+            sock = socket.create_connection(("127.0.0.1", self.driver.port), timeout=30)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            sock.sendall(head)
+            stalled.append(sock)
+        # Every one of them has been answered as far as it reads: their heads came.
+        for sock in stalled:
+            self.assertTrue(sock.recv(16).startswith(b"HTTP/1.1 200"))
+        # A client that reads gets the page meanwhile.
+        self.assertEqual(request(self.driver.port, "/page.html").status, 200)
+        peak = serve_lib.memory_kib(self.driver.pid, "VmHWM")
+        print(f"40 clients that stopped reading a 15 MB page: server peak memory {before} KiB "
+              f"before, {peak} KiB after", flush=True)
+        # A page held whole for each would be 40 times 15 MB.
+        self.assertLess(peak - before, 64 * 1024)
+        for sock in stalled:
+            sock.close()
+
+    def test_idle_connections_make_room_for_a_new_one(self):
+        limit = 512
+        idle = [socket.create_connection(("127.0.0.1", self.driver.port), timeout=30)
+                for _ in range(limit + 20)]
+        # One that is being served is kept: it was active last.
+        reader = socket.create_connection(("127.0.0.1", self.driver.port), timeout=30)
+        reader.sendall(f"GET /page.html HTTP/1.1\r\nHost: 127.0.0.1:{self.driver.port}\r\n\r\n"
+                       .encode())
+        kept = serve_lib.Reader(reader)
+        self.assertEqual(kept.answer().status, 200)
+        # New clients are answered: the idle connections that came first were closed for them.
+        for _ in range(5):
+            self.assertEqual(request(self.driver.port, "/page.html").status, 200)
+        reader.sendall(f"GET /notes.txt HTTP/1.1\r\nHost: 127.0.0.1:{self.driver.port}\r\n\r\n"
+                       .encode())
+        self.assertEqual(kept.answer().body, b"</body> text\n")
+        self.assertEqual(idle[0].recv(16), b"", "the oldest idle connection stays open")
+        for sock in idle + [reader]:
+            sock.close()
+
+
+def windows_short_names(paths):
+    """The last names of the short (8.3) forms of `paths`, as Wine's winepath gives them, run by
+    the Wine that runs the driver."""
+    wine = serve_lib.shlex.split(DRIVER)[:-1]
+    windows = ["Z:" + path.replace("/", "\\") for path in paths]
+    result = serve_lib.subprocess.run(wine + ["winepath", "-s"] + windows, capture_output=True,
+                                      text=True, timeout=60)
+    lines = result.stdout.split()
+    assert len(lines) == len(paths), (result.stdout, result.stderr)
+    return [line.rsplit("\\", 1)[-1] for line in lines]
+
+
 def wait_for(condition, limit=20.0):
     """Polls `condition` until it holds or `limit` seconds passed (a bound, not a clock tick
     that a test depends on)."""
@@ -579,6 +678,22 @@ class RoundTests(unittest.TestCase):
             self.assertEqual(message["failed"], [])
             client.close()
 
+    def test_pages_are_announced_as_the_server_serves_them(self):
+        client = WebSocket(self.driver.port)
+        client.message()
+        outside = os.path.join(self.base, "secret.txt")
+        self.driver.round(
+            changed=["docs/../page.html", "a\\..\\docs\\.\\guide.html",
+                     os.path.join(self.site, "docs", "index.html"), outside,
+                     "../secret.txt"],
+            failed=[(os.path.join(self.site, "docs", "..", "later.html"), ["error"]),
+                    (outside, ["elsewhere"])])
+        message = client.message()
+        self.assertEqual(message["changed"], ["page.html", "docs/guide.html", "docs/index.html"])
+        self.assertEqual(message["failed"], [{"page": "", "round": 1, "lines": ["elsewhere"]},
+                                             {"page": "later.html", "round": 1, "lines": ["error"]}])
+        client.close()
+
     def test_a_failure_lasts_until_its_page_is_made_again(self):
         client = WebSocket(self.driver.port)
         client.message()
@@ -590,7 +705,7 @@ class RoundTests(unittest.TestCase):
         ]
         self.driver.round(failed=[("page.html", lines)])
         failed = client.message()["failed"]
-        self.assertEqual(failed, [{"page": "page.html", "lines": lines}])
+        self.assertEqual(failed, [{"page": "page.html", "round": 1, "lines": lines}])
         # Another page's round leaves the failure; a late client is told of it at once.
         self.driver.round(changed=["index.html"])
         self.assertEqual(client.message()["failed"], failed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -77,6 +78,14 @@ class MemoryFileSystem::Handle : public WriteHandle {
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     found->second.permissions = permissions;
+    return true;
+  }
+
+  bool status(FileStatus* status, std::string* err) override {
+    std::lock_guard<std::mutex> hold(fs_->lock_);
+    auto found = fs_->files_.find(path_);
+    if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
+    *status = fs_->statusOf(found->second);
     return true;
   }
 
@@ -243,14 +252,15 @@ ListOutcome MemoryFileSystem::listFolder(const std::string& path, std::vector<Fo
     return ListOutcome::Missing;
   }
   std::string prefix = key.empty() ? "" : key + "/";
-  std::string last;
+  // A folder's key and its files' keys need not be neighbours: "site.menu" sorts between "site"
+  // and "site/index.html".
+  std::set<std::string> listed;
   for (auto at = files_.lower_bound(prefix);
        at != files_.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at) {
     std::string rest = at->first.substr(prefix.size());
     std::string::size_type slash = rest.find('/');
     std::string name = rest.substr(0, slash);
-    if (name.empty() || name == last || isOwnTemporaryName(name)) continue;
-    last = name;
+    if (name.empty() || isOwnTemporaryName(name) || !listed.insert(name).second) continue;
     FolderEntry entry;
     entry.name = name;
     entry.kind = slash == std::string::npos ? at->second.kind : FileKind::Directory;
@@ -355,6 +365,7 @@ bool MemoryFileSystem::createTempFileBeside(const std::string& path, TempFile* t
     entry.index = newIndex();
     temp->path = candidate;
     temp->madeNanos = clock_;
+    temp->identity = FileIdentity{1, entry.index};
     temp->handle.reset(new Handle(this, candidate));
     return true;
   }
@@ -387,6 +398,31 @@ bool MemoryFileSystem::removeTempFile(TempFile* temp, std::string* err) {
   if (found == files_.end()) return fail(kNoSuchFile, err);
   freeIndex(found->second.index);
   files_.erase(found);
+  return true;
+}
+
+bool MemoryFileSystem::removeFile(const std::string& path, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = files_.find(keyOf(path));
+  if (found == files_.end()) return fail(kNoSuchFile, err);
+  if (found->second.kind == FileKind::Directory) return fail("Is a directory", err);
+  freeIndex(found->second.index);
+  files_.erase(found);
+  return true;
+}
+
+bool MemoryFileSystem::removeFolder(const std::string& path, std::string* err) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::string key = keyOf(path);
+  const Entry* folder = entryAt(key);
+  if (!folder) return fail(kNoSuchFile, err);
+  if (folder->kind != FileKind::Directory) return fail("Not a directory", err);
+  auto below = files_.lower_bound(key + "/");
+  if (below != files_.end() && below->first.compare(0, key.size() + 1, key + "/") == 0) {
+    return fail("Directory not empty", err);
+  }
+  files_.erase(key);
+  impliedFolders_.erase(key);
   return true;
 }
 

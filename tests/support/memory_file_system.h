@@ -79,6 +79,8 @@ class MemoryFileSystem : public FileSystem {
   bool createTempFileBeside(const std::string& path, TempFile* temp, std::string* err) override;
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override;
   bool removeTempFile(TempFile* temp, std::string* err) override;
+  bool removeFile(const std::string& path, std::string* err) override;
+  bool removeFolder(const std::string& path, std::string* err) override;
   bool appendToFile(const std::string& path, const std::string& header, const std::string& text,
                     std::string* err) override;
   int64_t now() override;

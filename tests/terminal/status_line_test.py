@@ -173,7 +173,7 @@ def status_lines_and_messages(velmora, failures):
             "  at bad.tpl:3:1",
             "    @[Bad]",
             "    ^",
-            "  hint: did you mean @[Tag]?",
+            "  hint: every \"@[\" begins a tag; write \"&#64;[\" where the text itself is meant",
             "  batch line pages.batch:4, output bad.html",
             "6 pages: 5 made, 0 up to date, 1 failed",
         ]

@@ -47,6 +47,35 @@ TEST(InputPlaces, AreTheValuesOfIAndAAndTheFileOfC) {
   EXPECT_EQ(places[1].offset, 0u);
 }
 
+// Flags (options without a value) before the pattern, an odd number of them or an even one,
+// take no argument with them: the file of the -c after them is still the line's input.
+TEST(InputPlaces, SkipOverFlagsOfAnyNumber) {
+  struct Case {
+    std::vector<std::string> args;
+    size_t arg;  // of the -c's value
+  } cases[] = {
+      {{"-wt", "-c", "main=pages/*.html", "-o", "*.html"}, 2},
+      {{"-wt", "-wl", "-c", "main=pages/*.html", "-o", "*.html"}, 3},
+      {{"-v", "-wt", "-wl", "-c", "main=pages/*.html", "-o", "*.html"}, 4},
+      {{"-o", "*.html", "-wm", "-c", "main=pages/*.html"}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<InputPlace> places = inputPlaces(c.args);
+    ASSERT_EQ(places.size(), 1u) << c.args[0];
+    EXPECT_EQ(places[0].arg, c.arg);
+    EXPECT_EQ(places[0].offset, 5u);
+  }
+  Messages messages;
+  messages.direct = false;
+  FolderLister list = listerOf({{"pages", {{"a.html", FileKind::Regular, false}}}});
+  std::vector<BatchLine> lines =
+      expandPatternLines({lineOf(1, {"-wt", "-c", "main=pages/*.html", "-o", "*.html"})}, "b", list,
+                         messages, nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].args,
+            std::vector<std::string>({"-wt", "-c", "main=pages/a.html", "-o", "a.html"}));
+}
+
 TEST(ExpandPatternLines, MakesAPagePerFileInOrderAndRecordsTheFoldersSearched) {
   FolderLister list = listerOf({
       {"pages", {{"b.html", FileKind::Regular, false}, {"en", FileKind::Directory, false}}},
@@ -87,4 +116,45 @@ TEST(ExpandPatternLines, AFolderThatCannotBeListedFailsItsLine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].error.find("assets"), std::string::npos) << lines[0].error;
   EXPECT_NE(lines[0].error.find("Permission denied"), std::string::npos) << lines[0].error;
+}
+
+// What a pattern takes but is no page is passed over with a warning that names it and the line,
+// and the line's other pages are made.
+TEST(ExpandPatternLines, WarnsAboutWhatAPatternPassesOver) {
+  FolderLister list = listerOf({
+      {"pages",
+       {{"a.html", FileKind::Regular, false},
+        {"fifo.html", FileKind::Other, false},
+        {"b\\c.html", FileKind::Regular, false},
+        {"shared", FileKind::Directory, true}}},
+      {"pages/shared", {{"s.html", FileKind::Regular, false}}},
+  });
+  Messages messages;
+  messages.direct = false;
+  std::vector<PatternSearch> searches;
+  std::vector<BatchLine> lines =
+      expandPatternLines({lineOf(2, {"-c", "main=pages/**.html", "-o", "**.html"}),
+                          lineOf(3, {"-c", "main=pages/*/*.html", "-o", "*-*.html"})},
+                         "site.batch", list, messages, &searches);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].args[1], "main=pages/a.html");
+  EXPECT_EQ(lines[1].args[1], "main=pages/shared/s.html");  // a '*' goes into the link
+  EXPECT_EQ(messagesText(messages),
+            "Warning: pattern pages/**.html skips pages/b\\c.html: velmora reads a backslash as "
+            "a separator, so no path names a file or folder whose name holds one\n"
+            "  batch line site.batch:2\n"
+            "Warning: pattern pages/**.html skips pages/fifo.html: it is no regular file (a "
+            "FIFO, a socket, a device or a link that leads nowhere), which a page would wait "
+            "on\n"
+            "  batch line site.batch:2\n"
+            "Warning: pattern pages/**.html does not go into pages/shared: a '**' goes into no "
+            "link to a folder\n"
+            "  hint: a pattern that begins with pages/shared/ searches it\n"
+            "  batch line site.batch:2\n"
+            "Warning: pattern pages/*/*.html skips pages/b\\c.html: velmora reads a backslash "
+            "as a separator, so no path names a file or folder whose name holds one\n"
+            "  batch line site.batch:3\n");
+  // The folders searched are those listed: none through the name with a backslash.
+  ASSERT_EQ(searches.size(), 2u);
+  EXPECT_EQ(searches[0].folders, std::vector<std::string>({"pages"}));
 }

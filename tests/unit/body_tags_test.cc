@@ -86,6 +86,29 @@ TEST(BodyTags, TheClosingTagIsTheFirstAfterTheOpeningOne) {
   for (const Case& c : cases) EXPECT_EQ(bodyOf(c.text), c.body) << c.text;
 }
 
+// Each of these reads the body right only when the scan tells a name apart from its prefixes,
+// ends an attribute without a value at the '>' right after it, and takes "<!--" for a comment
+// that a '>' inside it does not end.
+TEST(BodyTags, NamesAttributesAndCommentsEndWhereHtmlEndsThem) {
+  Case cases[] = {
+      // "b", "bo" and "bod" begin the name "body" but are other elements.
+      {"<body>a <b>bold</b> c</body>", "a <b>bold</b> c"},
+      {"<b>x</b><bo>y</bo><bod>z</bod><body>real</body>", "real"},
+      {"<body>1<BOD>2</Bo>3</body>", "1<BOD>2</Bo>3"},
+      // An attribute without a value, right before the '>' of its tag.
+      {"<body itemscope>no value</body>", "no value"},
+      {"<body class=x hidden>last without a value</body>", "last without a value"},
+      {"<body><input disabled></body>after", "<input disabled>"},
+      {"<body><option selected>a</option><input disabled\n></body>",
+       "<option selected>a</option><input disabled\n>"},
+      // A '>' inside a comment ends no comment (as it would end a declaration).
+      {"<body>a<!-- x > y </body> -->b</body>", "a<!-- x > y </body> -->b"},
+      {"<!-- a > <body> --><body>real</body>", "real"},
+      {"<!-- > <body>only in a comment -->", "(no opening tag)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bodyOf(c.text), c.body) << c.text;
+}
+
 TEST(BodyTags, ABodyWithoutAClosingTagRunsToTheEnd) {
   Case cases[] = {
       {"<body>no end", "no end"},

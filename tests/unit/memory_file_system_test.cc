@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(MemoryFileSystem, AppendsToAFileItMakesWithItsHeaderUpToTheWriteLimit) {
   MemoryFileSystem fs;
@@ -20,4 +21,18 @@ TEST(MemoryFileSystem, AppendsToAFileItMakesWithItsHeaderUpToTheWriteLimit) {
   fs.addFolder("folder");
   EXPECT_FALSE(fs.appendToFile("folder", "", "x\n", &err));
   EXPECT_EQ(err, "Is a directory");
+}
+
+TEST(MemoryFileSystem, ListsAFolderOnceWhenAFileNameSortsBetweenItAndItsFiles) {
+  MemoryFileSystem fs;
+  fs.addFolder("site");
+  fs.addFile("site.menu", "");
+  fs.addFile("site/b/page.html", "");
+  std::vector<FolderEntry> entries;
+  std::string reason;
+  ASSERT_EQ(fs.listFolder("", &entries, &reason), ListOutcome::Listed);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "site");
+  EXPECT_EQ(entries[0].kind, FileKind::Directory);
+  EXPECT_EQ(entries[1].name, "site.menu");
 }

@@ -131,14 +131,69 @@ TEST(FindFiles, LeavesOutHiddenNamesFoldersAndLinksThatStarsWouldCross) {
   tree.file("p/folder.html/inside.txt");  // a folder whose name matches is no file
   tree.file("p/fifo.html", FileKind::Other);
   tree.linkedFolder("p/up", {"c.html"});
-  EXPECT_EQ(paths(find(tree, "p/**.html")),
-            std::vector<std::string>({"p/a.html", "p/fifo.html", "p/sub/b.html"}));
+  EXPECT_EQ(paths(find(tree, "p/**.html")), std::vector<std::string>({"p/a.html", "p/sub/b.html"}));
   EXPECT_EQ(tree.listed.count("p/.git"), 0u);
   EXPECT_EQ(tree.listed.count("p/up"), 0u);
   // A '*' or a name goes into the link.
   EXPECT_EQ(paths(find(tree, "p/*/c.html")), std::vector<std::string>({"p/up/c.html"}));
   EXPECT_EQ(paths(find(tree, "p/up/*.html")), std::vector<std::string>({"p/up/c.html"}));
   EXPECT_EQ(paths(find(tree, "p/.*")), std::vector<std::string>({"p/.draft.html"}));
+}
+
+// What a pattern takes but is no page: a file that is not a regular one, whose reading could
+// wait for good (a FIFO waits for a writer); a name with a backslash, which velmora would read as
+// two names; a link to a folder, which a '**' does not go into. Each is skipped once, where the
+// pattern would have taken it, in the order of the walk; what the pattern would not take is not
+// named.
+TEST(FindFiles, SkipsWhatThePatternTakesButIsNoPage) {
+  FakeTree tree;
+  tree.file("p/a.html");
+  tree.file("p/fifo.html", FileKind::Other);  // or a socket, a device, a dangling link
+  tree.file("p/fifo.txt", FileKind::Other);
+  tree.add("p", {"b\\c.html", FileKind::Regular, false});
+  tree.add("p", {"b\\c.txt", FileKind::Regular, false});
+  tree.add("p", {"d\\e", FileKind::Directory, false});
+  tree.folders["p/d\\e"] = {{"f.html", FileKind::Regular, false}};
+  tree.linkedFolder("p/up", {"c.html"});
+  tree.file("p/sub/g.html");
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> found;
+    std::vector<std::string> skipped;  // the name at its place: "path|name|why"
+  } cases[] = {
+      {"p/**.html",
+       {"p/a.html", "p/sub/g.html"},
+       {"p/|b\\c.html|backslash", "p/|d\\e|backslash", "p/|fifo.html|not a file", "p/|up|link"}},
+      {"p/*.html", {"p/a.html"}, {"p/|b\\c.html|backslash", "p/|fifo.html|not a file"}},
+      // b\c.html read as p/b/c.html, d\e as a folder of its own
+      {"p/*/c.html", {"p/up/c.html"}, {"p/|b\\c.html|backslash", "p/|d\\e|backslash"}},
+      {"p/**/*.html",
+       {"p/a.html", "p/sub/g.html"},
+       {"p/|b\\c.html|backslash", "p/|d\\e|backslash", "p/|fifo.html|not a file", "p/|up|link"}},
+      {"p/*.txt", {}, {"p/|b\\c.txt|backslash", "p/|fifo.txt|not a file"}},
+      {"p/sub/*.html", {"p/sub/g.html"}, {}},
+  };
+  for (const Case& c : cases) {
+    PathPattern pattern;
+    std::string error, reason;
+    ASSERT_TRUE(parsePattern(c.pattern, {}, &pattern, &error)) << error;
+    std::vector<FoundFile> found;
+    std::vector<SkippedName> skipped;
+    ASSERT_TRUE(findFiles(pattern, tree.lister(), &found, &error, &reason, &skipped)) << error;
+    EXPECT_EQ(paths(found), c.found) << c.pattern;
+    std::vector<std::string> named;
+    for (const SkippedName& name : skipped) {
+      const char* why = name.why == SkippedName::Why::NotAFile          ? "not a file"
+                        : name.why == SkippedName::Why::BackslashInName ? "backslash"
+                                                                        : "link";
+      named.push_back(name.path.substr(0, name.nameAt) + "|" + name.path.substr(name.nameAt) + "|" +
+                      why);
+    }
+    EXPECT_EQ(named, c.skipped) << c.pattern;
+  }
+  // Nothing is listed through a name with a backslash: "p/d\e" would be read as p/d/e.
+  EXPECT_EQ(tree.listed.count("p/d\\e"), 0u);
+  EXPECT_EQ(tree.listed.count("p/d/e"), 0u);
 }
 
 TEST(FindFiles, AMissingFolderHoldsNothingAndAnUnreadableOneIsAnError) {
@@ -259,6 +314,10 @@ TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
   }
   tree.file("p/.hidden/x.html");
   tree.linkedFolder("p/s1/up", {"c.html"});
+  tree.file("p/s2/fifo.html", FileKind::Other);
+  tree.add("p/s4", {"a\\b.html", FileKind::Regular, false});
+  tree.add("p/s4", {"a\\b", FileKind::Directory, false});
+  tree.folders["p/s4/a\\b"] = {{"f.html", FileKind::Regular, false}};
   LineWorkers workers;
   std::string err;
   ASSERT_EQ(workers.hire(4, &err), 4u);
@@ -279,9 +338,11 @@ TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
       std::string error, reason, sideError, sideReason;
       ASSERT_TRUE(parsePattern(text, {}, &pattern, &error)) << error;
       std::vector<FoundFile> found, side;
-      bool ok = findFiles(pattern, alone, &found, &error, &reason);
+      std::vector<SkippedName> skipped, sideSkipped;
+      bool ok = findFiles(pattern, alone, &found, &error, &reason, &skipped);
       tree.listed.clear();
-      bool sideOk = findFiles(pattern, locked, &side, &sideError, &sideReason, &sideBySide);
+      bool sideOk =
+          findFiles(pattern, locked, &side, &sideError, &sideReason, &sideSkipped, &sideBySide);
       EXPECT_EQ(sideOk, ok) << text;
       EXPECT_EQ(sideError, error) << text;
       EXPECT_EQ(sideReason, reason) << text;
@@ -289,6 +350,11 @@ TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
         EXPECT_EQ(paths(side), paths(found)) << text;
         for (size_t i = 0; i < found.size() && i < side.size(); ++i) {
           EXPECT_EQ(side[i].captures, found[i].captures) << text;
+        }
+        ASSERT_EQ(sideSkipped.size(), skipped.size()) << text;
+        for (size_t i = 0; i < skipped.size(); ++i) {
+          EXPECT_EQ(sideSkipped[i].path, skipped[i].path) << text;
+          EXPECT_EQ(sideSkipped[i].why, skipped[i].why) << text;
         }
       }
       for (const auto& folder : tree.listed) EXPECT_EQ(folder.second, 1) << folder.first;
@@ -299,8 +365,8 @@ TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
   std::string error, reason;
   LineArguments args = line({"-c", "main=p/**.html", "-o", "out/**.html"});
   ASSERT_TRUE(expandPatternLine(args, {{1, 5}}, {1, 5}, alone, &pages, &error, &reason));
-  ASSERT_TRUE(
-      expandPatternLine(args, {{1, 5}}, {1, 5}, locked, &sidePages, &error, &reason, &sideBySide));
+  ASSERT_TRUE(expandPatternLine(args, {{1, 5}}, {1, 5}, locked, &sidePages, &error, &reason,
+                                nullptr, &sideBySide));
   ASSERT_EQ(sidePages.size(), pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(sidePages[i].args, pages[i].args);

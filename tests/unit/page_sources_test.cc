@@ -82,6 +82,46 @@ TEST_F(PageSourcesTest, ListsEveryFileOnceInTheOrderTheCheckComparesThem) {
   EXPECT_TRUE(madeFrom(sources_, sources_.files[6].status.identity));
 }
 
+// A file met again (included twice, included and named on the command line, missing twice) is
+// listed once, and the walk goes on past it to the files named after it.
+TEST_F(PageSourcesTest, GoesOnPastAFileMetAgain) {
+  struct Case {
+    const char* name;
+    const char* page;  // the text of page.tpl
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"included twice",
+       "@[Include:a.inc]@[Include:a.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"included twice, the second time in a section",
+       "@[Include:a.inc]@[If:x]@[Include:a.inc]@[End]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"a content file included",
+       "@[Include:main.html]@[Include:last.inc]",
+       {"page.tpl", "main.html", "a.inc", "last.inc"}},
+      {"met again inside an include",
+       "@[Include:b.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "b.inc", "a.inc", "last.inc"}},
+      {"missing twice",
+       "@[Include:gone.inc]@[Include:gone.inc]@[Include:last.inc]",
+       {"page.tpl", "main.html", "gone.inc", "last.inc", "a.inc"}},
+  };
+  for (const Case& c : cases) {
+    file("page.tpl", c.page);
+    file("main.html", "<body>@[Include:a.inc]</body>");
+    file("a.inc", "a");
+    file("b.inc", "@[Include:a.inc]@[Include:main.html]");
+    file("last.inc", "last");
+    FileCache cache(fs_);
+    files_.cache = &cache;
+    start("page.tpl", {{"main", path("main.html")}});
+    completeSources(files_, sources_);
+    EXPECT_FALSE(sources_.failed) << c.name << ": " << sources_.failure.message;
+    EXPECT_EQ(listed(), c.listed) << c.name;
+    sources_ = PageSources();
+  }
+}
+
 TEST_F(PageSourcesTest, ReadsNothingPastTheFileItListedLast) {
   file("page.tpl", "@[Include:a.inc]@[Include:b.inc]");
   file("a.inc", "@[Include:deep.inc]");
@@ -158,6 +198,39 @@ TEST_F(PageSourcesTest, SaysWhereAFileWasNamedAndWhatLedThere) {
   EXPECT_FALSE(missing.exists);
   EXPECT_EQ(sourceWhere(sources_, missing.namedIn, missing.tag, false),
             "  at " + path("a.inc") + ":1:3\n  from " + path("page.tpl") + ":2:3\n");
+}
+
+// A file listed for the command line and then named by an include is listed once, and known to
+// be included: a missing one is then a missing included file, whichever came first.
+TEST_F(PageSourcesTest, KnowsAFileNamedOnTheCommandLineThatAnIncludeNamesToo) {
+  for (const char* label : {"Main", "main"}) {  // before the template, and after it
+    for (bool exists : {false, true}) {
+      file("page.tpl", "\n@[If:x]@[Include:c.html]@[End]@[Include:other.inc]");
+      file("other.inc", "other");
+      if (exists) file("c.html", "<body>c</body>");
+      FileCache cache(fs_);
+      files_.cache = &cache;
+      start("page.tpl", {{label, path("c.html")}});
+      completeSources(files_, sources_);
+      std::string name = std::string(label) + (exists ? ", there" : ", missing");
+      ASSERT_EQ(listed(),
+                (std::vector<std::string>{label[0] == 'M' ? "c.html" : "page.tpl",
+                                          label[0] == 'M' ? "page.tpl" : "c.html", "other.inc"}))
+          << name;
+      const SourceFile& both = sources_.files[label[0] == 'M' ? 0 : 1];
+      EXPECT_EQ(both.role, SourceRole::Content) << name;
+      EXPECT_EQ(both.exists, exists) << name;
+      EXPECT_TRUE(both.included) << name;
+      EXPECT_TRUE(sources_.files[2].included) << name;
+      EXPECT_FALSE(sources_.files[label[0] == 'M' ? 1 : 0].included) << name;
+      ASSERT_NE(both.namedIn, kNoFile) << name;
+      EXPECT_EQ(sourceWhere(sources_, both.namedIn, both.tag, false),
+                "  at " + path("page.tpl") + ":2:8\n")
+          << name;
+      sources_ = PageSources();
+      fs_.remove(path("c.html"));
+    }
+  }
 }
 
 TEST_F(PageSourcesTest, GivesRenderingTheTextTheWalkRead) {

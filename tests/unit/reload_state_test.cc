@@ -14,6 +14,9 @@ TEST(JsonString, EscapesAndKeepsOnlyUtf8) {
       {std::string("nul\0esc\x1b[1m\x7f", 12), "\"nul\\u0000esc\\u001b[1m\\u007f\""},
       {"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80",
        "\"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80\""},
+      // The first and last of two and three bytes (U+0080, U+00BF, U+0800, U+FFFD).
+      {"\xC2\x80\xC2\xBF \xE0\xA0\x80\xEF\xBF\xBD",
+       "\"\xC2\x80\xC2\xBF \xE0\xA0\x80\xEF\xBF\xBD\""},
       // Cut, stray, overlong, surrogate and too large sequences: one U+FFFD per byte.
       {"cut \xC3", "\"cut \xEF\xBF\xBD\""},
       {"\x80x", "\"\xEF\xBF\xBDx\""},
@@ -40,18 +43,18 @@ TEST(ReloadState, AFailureLastsUntilItsPageIsMadeAgain) {
   failed.failed.push_back(PageFailure{"docs\\a.html", {"a.txt:1: error", "^"}});
   EXPECT_EQ(state.apply(failed),
             R"({"type":"round","round":1,"changed":[],"failed":[{"page":"docs/a.html",)"
-            R"("lines":["a.txt:1: error","^"]}]})");
+            R"("round":1,"lines":["a.txt:1: error","^"]}]})");
   ReloadRound other;
   other.changed.push_back("b.html");
   EXPECT_EQ(state.apply(other),
             R"({"type":"round","round":2,"changed":["b.html"],"failed":[{"page":"docs/a.html",)"
-            R"("lines":["a.txt:1: error","^"]}]})");
+            R"("round":1,"lines":["a.txt:1: error","^"]}]})");
   ReloadRound fixed;
   fixed.changed.push_back("docs/a.html");
   fixed.failed.push_back(PageFailure{"", {"batch.txt: cannot be read"}});
   EXPECT_EQ(state.apply(fixed),
             R"({"type":"round","round":3,"changed":["docs/a.html"],"failed":[{"page":"",)"
-            R"("lines":["batch.txt: cannot be read"]}]})");
+            R"("round":3,"lines":["batch.txt: cannot be read"]}]})");
   EXPECT_EQ(state.apply(ReloadRound()), R"({"type":"round","round":4,"changed":[],"failed":[]})");
   EXPECT_EQ(state.hello(), R"({"type":"hello","server":"id","round":4,"failed":[]})");
 }

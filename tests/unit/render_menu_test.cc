@@ -16,6 +16,7 @@ class TextHandle : public WriteHandle {
   }
   bool setPermissions(uint32_t, std::string*) override { return true; }
   bool setModifiedTime(int64_t, std::string*) override { return true; }
+  bool status(FileStatus*, std::string*) override { return false; }
   std::string text;
 };
 

@@ -185,6 +185,7 @@ TEST(FillWildcards, PutsWhatTheWildcardsTookInOrder) {
       {"**/*.html", {}, {"en/hikes", "easy"}, "en/hikes/easy.html"},
       {"**/*.html", {}, {"", "index"}, "index.html"},
       {"out/**/*.html", {}, {"", "index"}, "out/index.html"},
+      {"**//*.html", {}, {"", "index"}, "index.html"},  // none of its separators: still relative
       {"**/index.html", {}, {"a/b.html"}, "a/b.html/index.html"},
       {"x**/y", {}, {""}, "x/y"},           // not a whole folder level: its separator stays
       {"*-*", {}, {"a", "b", "c"}, "a-b"},  // fewer wildcards than the pattern is fine

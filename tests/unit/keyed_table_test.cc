@@ -1,4 +1,4 @@
-#include "batch/digest_table.h"
+#include "batch/keyed_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +7,20 @@
 #include <thread>
 #include <vector>
 
-TEST(DigestTable, FindsEveryNameSetThroughGrowthAndTheLastDigestWins) {
-  DigestTable table;
+TEST(KeyedTable, FindsEveryNameSetThroughGrowthAndTheLastValueWins) {
+  KeyedTable<uint64_t> table;
   EXPECT_EQ(table.find("a.html"), nullptr);  // empty: nothing to find
   std::deque<std::string> names;
   for (int i = 0; i < 5000; ++i) {
     names.push_back("out\\page" + std::to_string(i) + ".html");
-    EXPECT_TRUE(table.set(names.back(), static_cast<uint64_t>(i)));
+    table.set(names.back(), static_cast<uint64_t>(i));
   }
-  EXPECT_FALSE(table.set(names[7], 7));  // the same digest again changes nothing
-  EXPECT_TRUE(table.set(names[7], 70));
+  table.set(names[7], 70);
   ASSERT_EQ(table.size(), 5000u);
   for (int i = 0; i < 5000; ++i) {
-    const uint64_t* digest = table.find(names[static_cast<size_t>(i)]);
-    ASSERT_NE(digest, nullptr) << i;
-    EXPECT_EQ(*digest, i == 7 ? 70u : static_cast<uint64_t>(i));
+    const uint64_t* value = table.find(names[static_cast<size_t>(i)]);
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(*value, i == 7 ? 70u : static_cast<uint64_t>(i));
   }
   for (const char* absent : {"", "out\\page5000.html", "page1.html", "out\\page1.htm"}) {
     EXPECT_EQ(table.find(absent), nullptr) << absent;
@@ -31,8 +30,8 @@ TEST(DigestTable, FindsEveryNameSetThroughGrowthAndTheLastDigestWins) {
   EXPECT_EQ(table.records()[4999].name, "out\\page4999.html");
 }
 
-TEST(DigestTable, TakesLookupsFromManyThreadsAtOnce) {
-  DigestTable table;
+TEST(KeyedTable, TakesLookupsFromManyThreadsAtOnce) {
+  KeyedTable<uint64_t> table;
   table.reserve(1000);
   std::deque<std::string> names;
   for (int i = 0; i < 1000; ++i) {
@@ -44,8 +43,8 @@ TEST(DigestTable, TakesLookupsFromManyThreadsAtOnce) {
   for (size_t r = 0; r < found.size(); ++r) {
     readers.emplace_back([&, r] {
       for (const std::string& name : names) {
-        const uint64_t* digest = table.find(name);
-        if (digest && *digest == std::stoull(name) * 3) ++found[r];
+        const uint64_t* value = table.find(name);
+        if (value && *value == std::stoull(name) * 3) ++found[r];
       }
     });
   }

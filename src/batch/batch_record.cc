@@ -1,0 +1,362 @@
+#include "batch/batch_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "page/output_file.h"
+#include "text/digest.h"
+#include "text/page_error.h"
+#include "text/read_file.h"
+#include "text/strings.h"
+
+const char kBatchRecordHeader[] = "# velmora: what this batch made, and what from\n";
+
+namespace {
+
+// The file is written anew once it holds more than twice as many lines as records that count,
+// and more than this many lines: a small record is never rewritten, however many lines are old.
+const size_t kRewriteAfterLines = 1000;
+
+// A field's text with '%', TAB, CR and LF written as %25, %09, %0D and %0A: a record is one
+// line of fields apart by TABs, whatever a name holds.
+void appendField(const std::string_view& text, std::string* out) {
+  out->push_back('\t');
+  for (char c : text) {
+    if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
+      static const char kHex[] = "0123456789ABCDEF";
+      out->push_back('%');
+      out->push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out->push_back(kHex[static_cast<unsigned char>(c) & 15]);
+    } else {
+      out->push_back(c);
+    }
+  }
+}
+
+void appendNumber(uint64_t n, std::string* out) {
+  out->push_back('\t');
+  *out += std::to_string(n);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text of a field as read: a view into the record's text, or where it holds escapes, the
+// text they stand for, kept in `added`.
+bool fieldText(std::string_view field, std::deque<std::string>* added, std::string_view* text) {
+  if (field.find('%') == std::string_view::npos) {
+    *text = field;
+    return true;
+  }
+  std::string plain;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      plain.push_back(field[i]);
+      continue;
+    }
+    if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
+      return false;
+    }
+    plain.push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
+    i += 2;
+  }
+  added->push_back(std::move(plain));
+  *text = added->back();
+  return true;
+}
+
+bool parseNumber(std::string_view field, uint64_t* n) {
+  if (field.empty() || field.size() > 20) return false;
+  uint64_t value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *n = value;
+  return true;
+}
+
+bool parseSigned(std::string_view field, int64_t* n) {
+  uint64_t value;
+  if (!parseNumber(field, &value) || value > static_cast<uint64_t>(INT64_MAX)) return false;
+  *n = static_cast<int64_t>(value);
+  return true;
+}
+
+// Splits a line at its TABs.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// Takes one line into the record: false when it is no record (a line of another version, or one
+// that is damaged), which is then passed over.
+bool parseLine(std::string_view line, BatchRecord* record) {
+  std::vector<std::string_view> f = fieldsOf(line);
+  if (f[0].size() != 1 || f.size() < 2) return false;
+  std::string_view first;
+  if (!fieldText(f[1], &record->added, &first)) return false;
+  RecordedFile file;
+  switch (f[0][0]) {
+    case 'W':
+      if (f.size() != 11 || f[4].size() != 16 || f[5].size() != 16 ||
+          !parseHex(f[4].data(), &file.settings) || !parseHex(f[5].data(), &file.sources)) {
+        return false;
+      }
+      f.erase(f.begin() + 4, f.begin() + 6);
+      file.kind = RecordedFile::Page;
+      [[fallthrough]];
+    case 'D':
+      if (f.size() != 9 || !fieldText(f[2], &record->added, &file.batch) ||
+          !fieldText(f[3], &record->added, &file.origin) ||
+          !parseNumber(f[4], &file.identity.device) || !parseNumber(f[5], &file.identity.index) ||
+          !parseSigned(f[6], &file.size) || !parseSigned(f[7], &file.modifiedNanos) ||
+          !fieldText(f[8], &record->added, &file.path)) {
+        return false;
+      }
+      if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
+      break;
+    case 'P':
+      if (f.size() != 3 || !fieldText(f[2], &record->added, &file.batch)) return false;
+      file.kind = RecordedFile::Pending;
+      break;
+    case 'X':
+      if (f.size() != 2) return false;
+      file.kind = RecordedFile::Gone;
+      break;
+    case 'F':
+    case 'G': {
+      std::string_view batch;
+      if (f.size() != 3 || !fieldText(f[2], &record->added, &batch)) return false;
+      record->folders[std::string(first)] = {f[0][0] == 'F', std::string(batch)};
+      return true;
+    }
+    default:
+      return false;
+  }
+  record->files.set(first, file);
+  return true;
+}
+
+// Takes the record lines of `text` into `record`, a later line for a file in place of an earlier
+// one. A line with no line feed after it is no record (a run was killed while writing it).
+// Returns how many lines there were, comments aside.
+size_t parseRecords(const char* text, size_t size, BatchRecord* record) {
+  size_t lines = 0;
+  const char* at = text;
+  const char* end = text + size;
+  while (at < end) {
+    const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (!feed) break;
+    std::string_view line(at, static_cast<size_t>(feed - at));
+    if (line.empty() || line[0] != '#') {
+      ++lines;
+      if (!line.empty() && line.back() != '\r') parseLine(line, record);
+    }
+    at = feed + 1;
+  }
+  return lines;
+}
+
+// The record line of `file`.
+void appendLine(const std::string_view& key, const RecordedFile& file, std::string* out) {
+  out->push_back(static_cast<char>(file.kind));
+  appendField(key, out);
+  if (file.kind != RecordedFile::Gone) appendField(file.batch, out);
+  if (file.kind == RecordedFile::Page || file.kind == RecordedFile::DepFile) {
+    appendField(file.origin, out);
+  }
+  if (file.kind == RecordedFile::Page) {
+    out->push_back('\t');
+    appendHex(file.settings, out);
+    out->push_back('\t');
+    appendHex(file.sources, out);
+  }
+  if (file.kind == RecordedFile::Page || file.kind == RecordedFile::DepFile) {
+    appendNumber(file.identity.device, out);
+    appendNumber(file.identity.index, out);
+    appendNumber(static_cast<uint64_t>(file.size), out);
+    appendNumber(static_cast<uint64_t>(file.modifiedNanos), out);
+    appendField(file.path, out);
+  }
+  out->push_back('\n');
+}
+
+void appendFolderLine(const std::string& path, bool made, const std::string& batch,
+                      std::string* out) {
+  out->push_back(made ? 'F' : 'G');
+  appendField(path, out);
+  appendField(batch, out);
+  out->push_back('\n');
+}
+
+// Keeps `text` for as long as the record: the views of its tables point into it.
+std::string_view kept(BatchRecord* record, const std::string& text) {
+  record->added.push_back(text);
+  return record->added.back();
+}
+
+bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* warning) {
+  FileStatus status;
+  std::string reason;
+  if (!fileSystem.stat(record->file, &status, &reason)) return false;
+  if (status.kind != FileKind::Regular) {
+    // A FIFO would be waited on for ever, and a device read without end.
+    if (warning) *warning = "the record " + displayPath(record->file) + " is no regular file";
+    return false;
+  }
+  size_t size = static_cast<size_t>(status.size);
+  if (fileSystem.readWholeFile(record->file, true, size, &record->text, &size, &reason) !=
+      ReadOutcome::Read) {
+    record->text.reset();
+    return false;
+  }
+  record->cutShort = size > 0 && record->text[size - 1] != '\n';
+  // A record of a page takes some 100 bytes: the table seldom grows on the way.
+  record->files.reserve(size / 100 + 1);
+  record->lines = parseRecords(record->text.get(), size, record);
+  return true;
+}
+
+// Replaces the file with one line per file and folder that counts: what is there now (other runs
+// may have appended since this run read it) with this run's records over it. A run that appends
+// between the reading here and the replacement loses its records: a window of a few milliseconds,
+// in a run that rewrites the file once in many; a page whose record is lost is dated by its files.
+bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, std::string* reason) {
+  BatchRecord now;
+  now.file = record.file;
+  readRecordFile(fileSystem, &now, nullptr);
+  parseRecords(record.appended.data(), record.appended.size(), &now);
+  std::vector<const KeyedTable<RecordedFile>::Record*> files;
+  for (const auto& entry : now.files.records()) {
+    if (entry.value.kind != RecordedFile::Gone) files.push_back(&entry);
+  }
+  std::sort(files.begin(), files.end(),
+            [](const auto* a, const auto* b) { return a->name < b->name; });
+  std::string text = kBatchRecordHeader;
+  for (const auto* entry : files) appendLine(entry->name, entry->value, &text);
+  for (const auto& folder : now.folders) {
+    if (folder.second.first) appendFolderLine(folder.first, true, folder.second.second, &text);
+  }
+  try {
+    OutputFile file;
+    file.open(fileSystem, examineOutput(fileSystem, record.file), record.file);
+    file.requireOpen("can not create");
+    writeOutput(file.sink, text);
+    file.finish("can not write", false);
+    file.commit("can not write");
+  } catch (const PageError& error) {
+    *reason = error.message + (error.why.empty() ? "" : "\n" + error.why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string recordFileOf(const std::string& batchPath, const std::string& startFolder) {
+  const char kName[] = ".velmora-state";
+  if (batchPath == "-") return startFolder.empty() ? kName : startFolder + "\\" + kName;
+  std::string::size_type slash = batchPath.find_last_of("/\\");
+  return (slash == std::string::npos ? "" : batchPath.substr(0, slash + 1)) + kName;
+}
+
+std::string recordedBatchName(const std::string& batchPath, const std::string& workFolder) {
+  if (batchPath == "-") return "-";
+  std::string::size_type slash = batchPath.find_last_of("/\\");
+  return (slash == std::string::npos ? batchPath : batchPath.substr(slash + 1)) + " in " +
+         workFolder;
+}
+
+BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std::string* warning) {
+  BatchRecord record;
+  record.file = file;
+  readRecordFile(fileSystem, &record, warning);
+  return record;
+}
+
+const RecordedFile* recordedFile(const BatchRecord& record, std::string_view key) {
+  const RecordedFile* file = record.files.find(key);
+  return file && file->kind != RecordedFile::Gone ? file : nullptr;
+}
+
+namespace {
+
+// Records `file` for `key`, unless that is what the record says already.
+void setRecord(BatchRecord* record, const std::string& key, RecordedFile file) {
+  const RecordedFile* known = record->files.find(key);
+  if (known && known->kind == file.kind && known->settings == file.settings &&
+      known->sources == file.sources && known->identity == file.identity &&
+      known->size == file.size && known->modifiedNanos == file.modifiedNanos &&
+      known->path == file.path && known->batch == file.batch && known->origin == file.origin) {
+    return;
+  }
+  std::string_view name = known ? std::string_view() : kept(record, key);
+  appendLine(key, file, &record->appended);
+  ++record->appendedLines;
+  record->files.set(known ? key : name, file);
+}
+
+}  // namespace
+
+void recordPending(BatchRecord* batchRecord, const std::string& key, const std::string& batch) {
+  RecordedFile file;
+  file.kind = RecordedFile::Pending;
+  const RecordedFile* known = batchRecord->files.find(key);
+  file.batch = known && known->batch == batch ? known->batch : kept(batchRecord, batch);
+  setRecord(batchRecord, key, file);
+}
+
+void recordWritten(BatchRecord* batchRecord, const std::string& key, RecordedFile file,
+                   const std::string& path, const std::string& batch, const std::string& origin) {
+  const RecordedFile* known = batchRecord->files.find(key);
+  file.path = known && known->path == path ? known->path : kept(batchRecord, path);
+  file.batch = known && known->batch == batch ? known->batch : kept(batchRecord, batch);
+  file.origin = known && known->origin == origin ? known->origin : kept(batchRecord, origin);
+  setRecord(batchRecord, key, file);
+}
+
+void recordGone(BatchRecord* batchRecord, const std::string& key) {
+  if (!recordedFile(*batchRecord, key)) return;
+  setRecord(batchRecord, key, RecordedFile());
+}
+
+void recordFolder(BatchRecord* batchRecord, const std::string& path, bool made,
+                  const std::string& batch) {
+  auto known = batchRecord->folders.find(path);
+  if (known != batchRecord->folders.end() ? known->second.first == made : !made) return;
+  batchRecord->folders[path] = {made, batch};
+  appendFolderLine(path, made, batch, &batchRecord->appended);
+  ++batchRecord->appendedLines;
+}
+
+bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* reason) {
+  if (record->appended.empty()) return true;
+  size_t lines = record->lines + record->appendedLines;
+  bool written;
+  if (lines > kRewriteAfterLines && lines > 2 * (record->files.size() + record->folders.size())) {
+    written = rewriteRecord(fileSystem, *record, reason);
+  } else {
+    // One write: runs appending at once each add whole lines. A line cut short is closed, as no
+    // record, rather than joined to this run's first line.
+    std::string text = record->cutShort ? "\r\n" + record->appended : record->appended;
+    written = fileSystem.appendToFile(record->file, kBatchRecordHeader, text, reason);
+  }
+  if (written) {
+    record->lines += record->appendedLines;
+    record->cutShort = false;
+    record->appended.clear();
+    record->appendedLines = 0;
+  }
+  return written;
+}

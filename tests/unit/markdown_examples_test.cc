@@ -1,0 +1,70 @@
+#include "markdown_examples.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "markdown/markdown.h"
+
+namespace {
+
+// The examples of one of the library's example files, from its source package in the build
+// folder (tests/CMakeLists.txt fetches it).
+std::vector<MarkdownExample> examplesOf(const std::string& name) {
+  std::string text = readExampleFile(std::string(VELMORA_CMARK_EXAMPLES_DIR) + "/" + name);
+  EXPECT_FALSE(text.empty()) << "no " << VELMORA_CMARK_EXAMPLES_DIR << "/" << name
+                             << ": run bash scripts/lib/cmark_source.sh BUILD_DIR/cmark-gfm";
+  return readMarkdownExamples(text);
+}
+
+// Every example gives its HTML but those known to differ, which do differ.
+void checkExamples(const std::string& name, size_t atLeast) {
+  std::vector<MarkdownExample> examples = examplesOf(name);
+  ASSERT_GE(examples.size(), atLeast) << name;
+  std::vector<size_t> known = knownDifferences(name);
+  std::vector<size_t> failedNumbers;
+  for (const MarkdownExample* example : failedExamples(examples)) {
+    failedNumbers.push_back(example->number);
+    if (std::find(known.begin(), known.end(), example->number) != known.end()) continue;
+    ADD_FAILURE() << name << " example " << example->number << " (line " << example->line << ", "
+                  << example->section << ")\n"
+                  << example->markdown << "expected:\n"
+                  << example->html << "got:\n"
+                  << renderExample(*example);
+  }
+  for (size_t number : known) {
+    EXPECT_NE(std::find(failedNumbers.begin(), failedNumbers.end(), number), failedNumbers.end())
+        << name << " example " << number << " is listed as differing, and no longer does";
+  }
+}
+
+}  // namespace
+
+TEST(MarkdownExamples, TheCommonMarkExamplesGiveTheirHtml) { checkExamples("spec.txt", 600); }
+
+TEST(MarkdownExamples, TheExtensionExamplesGiveTheirHtml) { checkExamples("extensions.txt", 25); }
+
+// Heading ids change nothing but the opening tags of headings.
+TEST(MarkdownExamples, HeadingIdsOnlyAddAnAttribute) {
+  for (const char* name : {"spec.txt", "extensions.txt"}) {
+    for (const MarkdownExample& example : examplesOf(name)) {
+      std::string withIds = renderMarkdown(example.markdown, {}).html;
+      std::string stripped;
+      for (size_t i = 0; i < withIds.size();) {
+        size_t id = withIds.find(" id=\"", i);
+        bool heading = id != std::string::npos && id >= 3 && withIds.compare(id - 3, 2, "<h") == 0;
+        if (!heading) {
+          stripped.append(withIds, i, id == std::string::npos ? std::string::npos : id + 1 - i);
+          if (id == std::string::npos) break;
+          i = id + 1;
+          continue;
+        }
+        stripped.append(withIds, i, id - i);
+        i = withIds.find('"', id + 5) + 1;
+      }
+      EXPECT_EQ(stripped, renderExample(example)) << name << " example " << example.number;
+    }
+  }
+}
