@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -37,6 +38,7 @@ struct Making {
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
   std::atomic<size_t> waitingFor{kNone};
+  std::atomic<bool> stopped{false};  ///< a thread met an error that ends the making
   std::mutex lock;
   std::condition_variable finished;
   bool terminal = false;   ///< the status line wants to hear of every page
@@ -69,8 +71,8 @@ void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
 }
 
 // Shows the pages' blocks as they are done, each whole and in the order of the lines, until
-// every page is shown.
-void reportPages(Making& m, BatchReport& report) {
+// every page is shown or the making stops; returns how many were shown.
+size_t reportPages(Making& m, BatchReport& report) {
   size_t shown = 0, seen = 0;
   std::string lastOutput;
   size_t count = m.order.size();
@@ -78,12 +80,14 @@ void reportPages(Making& m, BatchReport& report) {
     if (!m.done[shown].load()) {
       std::unique_lock<std::mutex> hold(m.lock);
       if (m.terminal) {
-        m.finished.wait(hold, [&] { return m.done[shown].load() || m.completed != seen; });
+        m.finished.wait(
+            hold, [&] { return m.done[shown].load() || m.completed != seen || m.stopped.load(); });
       } else {
         m.waitingFor.store(shown);
-        m.finished.wait(hold, [&] { return m.done[shown].load(); });
+        m.finished.wait(hold, [&] { return m.done[shown].load() || m.stopped.load(); });
         m.waitingFor.store(kNone);
       }
+      if (!m.done[shown].load() && m.stopped.load()) return shown;
       seen = m.completed;
       lastOutput = m.lastOutput;
     }
@@ -93,6 +97,14 @@ void reportPages(Making& m, BatchReport& report) {
     }
     showPageResults(report, ready);
     showProgress(report, seen, lastOutput);
+  }
+  return shown;
+}
+
+// Once the making has stopped and its threads are idle: the pages done that were not shown yet.
+void reportRest(Making& m, BatchReport& report, size_t shown) {
+  for (size_t k = shown; k < m.order.size(); ++k) {
+    if (m.done[k].load()) showPageResult(report, m.results[k]);
   }
 }
 
@@ -197,7 +209,20 @@ std::string plannedPage(const Making& m, size_t k) {
 
 void work(Making& m) {
   StatusMemo memo;
-  for (size_t k = m.next++; k < m.order.size(); k = m.next++) makeLine(m, k, &memo);
+  try {
+    for (size_t k = m.next++; k < m.order.size() && !m.stopped.load(); k = m.next++) {
+      makeLine(m, k, &memo);
+    }
+  } catch (...) {
+    // An error no page can report (memory ran out even for its message): no page is begun any
+    // more, and the reporting thread, which may wait for this one's page, is woken.
+    m.stopped.store(true);
+    {
+      std::lock_guard<std::mutex> hold(m.lock);
+      m.finished.notify_one();
+    }
+    throw;
+  }
 }
 
 // Records the pages about to be made with settings the record does not hold, before any is
@@ -315,25 +340,43 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
                      " threads could be started",
                  reasonLine(threadFailure));
   }
+  // What ended the making early: the pages in place stay, and are recorded, but no summary is
+  // shown for a batch that was not made whole; the caller reports the error.
+  std::exception_ptr stopped;
   if (started == 0) {
     // One page at a time (also when no thread could be started): each is made and shown here,
     // in order.
     StatusMemo memo;
-    for (size_t k = 0; k < count; ++k) {
-      // The status line names the page being made: a slow one is seen while it is made.
-      if (report.terminal) showProgress(report, k, plannedPage(m, k));
-      makeLine(m, k, &memo);
-      showPageResult(report, m.results[k]);
-      showProgress(report, k + 1, m.results[k].outputPath);
-      m.results[k] = PageResult();
+    try {
+      for (size_t k = 0; k < count; ++k) {
+        // The status line names the page being made: a slow one is seen while it is made.
+        if (report.terminal) showProgress(report, k, plannedPage(m, k));
+        makeLine(m, k, &memo);
+        showPageResult(report, m.results[k]);
+        showProgress(report, k + 1, m.results[k].outputPath);
+        m.results[k] = PageResult();
+      }
+    } catch (...) {
+      stopped = std::current_exception();
     }
   } else {
     std::string firstPage = report.terminal && count > 0 ? plannedPage(m, 0) : "";
     if (count > 0) showProgress(report, 0, firstPage);
     workers.start([&m](size_t) { work(m); });
     // Each page's block is shown whole, in the order of the lines, whichever page ends first.
-    reportPages(m, report);
-    workers.wait();
+    size_t shown = reportPages(m, report);
+    try {
+      workers.wait();
+    } catch (...) {
+      stopped = std::current_exception();
+      reportRest(m, report, shown);
+    }
+  }
+  if (stopped) {
+    clearBatchStatus(report);
+    recordPages(m);
+    writeRecord(plan);
+    std::rethrow_exception(stopped);
   }
   if (making.keepResults) {
     // In the order of the lines, whichever page was done first.

@@ -51,6 +51,14 @@ class MemoryFileSystem : public FileSystem {
   std::string limitedName;
   std::string putFailure;
   std::string createFailure;
+  /// Giving an open file its time or its permission bits fails with these when they are not
+  /// empty.
+  std::string timeFailure;
+  std::string permissionFailure;
+  /// Reading (or mapping) a file whose path holds this, when it is not empty, throws a
+  /// std::runtime_error: a fault that no page can report, as running out of memory while
+  /// reporting one would be.
+  std::string throwingName;
 
   /// Removes the file or folder at `path`, and everything below it.
   void remove(const std::string& path);
