@@ -234,6 +234,7 @@ void renewSharedInputs(BatchPlan& plan) {
   fresh->startFolder = plan.startFolder;
   fresh->readsBeganNanos = plan.fileSystem.now();
   fresh->written = &plan.written;
+  fresh->files.mapLargeFiles = plan.shared->files.mapLargeFiles;
   plan.shared = std::move(fresh);
 }
 

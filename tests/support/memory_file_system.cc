@@ -162,6 +162,12 @@ int MemoryFileSystem::stats(const std::string& path) const {
   return found == stats_.end() ? 0 : found->second;
 }
 
+int MemoryFileSystem::maps(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = maps_.find(keyOf(path));
+  return found == maps_.end() ? 0 : found->second;
+}
+
 int MemoryFileSystem::reads(const std::string& path) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = reads_.find(keyOf(path));
@@ -312,6 +318,7 @@ const char* MemoryFileSystem::mapFile(const std::string& path, size_t size) {
     return nullptr;
   }
   ++reads_[native];
+  ++maps_[native];
   char* copy = new char[size + 1];
   memcpy(copy, found->second.bytes.data(), size);
   copy[size] = '\0';
