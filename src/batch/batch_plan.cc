@@ -31,7 +31,7 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   if (!planned.line.error.empty()) return;
   planned.settings = plan.common;
   try {
-    scanBatchLine(planned.line.args, &planned.settings, linePlace(plan, planned.line));
+    scanBatchLine(lineArguments(planned.line), &planned.settings, linePlace(plan, planned.line));
   } catch (const PageError& error) {
     // The page fails with this error when it is made, its output named as far as the line was
     // read.
@@ -238,11 +238,11 @@ void renewSharedInputs(BatchPlan& plan) {
   plan.shared = std::move(fresh);
 }
 
-void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages,
-                    LineWorkers& workers) {
+void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers) {
   plan.shared->workFolder = plan.workFolder;
   plan.shared->startFolder = plan.startFolder;
-  plan.fileLines = parseBatchText(text, &workers);
+  plan.text = std::move(text);
+  plan.fileLines = parseBatchText(plan.text, &workers);
   plan.lines.clear();
   plan.searches.clear();
   plan.origins.assign(plan.fileLines.size(), std::string());
@@ -262,7 +262,7 @@ void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;
     plan.searches.push_back(std::move(search));
-    for (const std::string& arg : plan.fileLines[i].args) plan.origins[i] += arg + '\n';
+    for (const std::string& arg : lineArguments(plan.fileLines[i])) plan.origins[i] += arg + '\n';
   }
 }
 
@@ -308,10 +308,10 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
     }
     // The pages found before, by their arguments: one found again stays as it was.
     std::map<std::vector<std::string>, size_t> before;
-    for (size_t k = i; k < end; ++k) before.emplace(plan.lines[k].line.args, k);
+    for (size_t k = i; k < end; ++k) before.emplace(lineArguments(plan.lines[k].line), k);
     PatternSearch search;
     for (PlannedLine& page : pagesOfFileLine(plan, fileLine, messages, &search, workers)) {
-      auto kept = page.line.error.empty() ? before.find(page.line.args) : before.end();
+      auto kept = page.line.error.empty() ? before.find(lineArguments(page.line)) : before.end();
       if (kept != before.end()) {
         lines.push_back(std::move(plan.lines[kept->second]));
         before.erase(kept);

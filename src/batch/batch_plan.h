@@ -92,6 +92,7 @@ struct BatchPlan {
   FileSystem& fileSystem;
   std::string workFolder;            ///< -C, as given
   std::string startFolder;           ///< with -C: the folder velmora was started in
+  std::string text;                     ///< the batch file's text, which the lines view
   std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
   /// For each of them, the pattern line as the record names the pages it finds; empty for a
   /// line without a pattern.
@@ -118,11 +119,10 @@ struct BatchPlan {
 /// Where a batch line stands, as its messages name it: FILE:LINE.
 std::string linePlace(const BatchPlan& plan, const BatchLine& line);
 
-/// Reads the lines of the batch file's `text` into `plan`: splits it (from the threads of
-/// `workers` when it is long) and finds each pattern line's pages (warnings about them go to
-/// `messages`).
-void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages,
-                    LineWorkers& workers);
+/// Reads the lines of the batch file's `text` (which the plan keeps) into `plan`: splits it
+/// (from the threads of `workers` when it is long) and finds each pattern line's pages
+/// (warnings about them go to `messages`).
+void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers);
 
 /// Plans the lines read: reads the settings record, examines every line's files and checks
 /// them all, from the threads of `workers`.

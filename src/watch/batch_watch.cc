@@ -127,7 +127,7 @@ RoundResult BatchWatch::planAndMakeAll() {
   plan_->shared->files.mapLargeFiles = false;
   hirePlanningThreads(text, jobs_, workers_, &threadFailure_);
   Messages messages;
-  readBatchLines(*plan_, text, messages, workers_);
+  readBatchLines(*plan_, std::move(text), messages, workers_);
   if (plan_->lines.size() > 1 && jobs_ > 1) {
     workers_.hire(std::min(jobs_, plan_->lines.size()), &threadFailure_);
   }
