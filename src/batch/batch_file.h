@@ -15,9 +15,9 @@ class LineWorkers;
 /// into arguments when they are asked for, so that a batch of many lines holds each line once;
 /// a page that a pattern line found holds its arguments, filled in.
 struct BatchLine {
-  size_t number = 0;       ///< counting from 1
-  std::string_view text;   ///< the line, without its line end
-  bool filledIn = false;   ///< `args` hold the arguments (a pattern line's page)
+  size_t number = 0;      ///< counting from 1
+  std::string_view text;  ///< the line, without its line end
+  bool filledIn = false;  ///< `args` hold the arguments (a pattern line's page)
   std::vector<std::string> args;
   std::string error;  ///< set when the line cannot be split
   /// (argument, offset) of each '*' written inside double quotes: it stands for itself.
@@ -26,9 +26,8 @@ struct BatchLine {
 
 /// The arguments of `line`; `quotedStars`, when given, gets where a '*' was written inside
 /// quotes (see splitBatchLine).
-std::vector<std::string> lineArguments(const BatchLine& line,
-                                       std::vector<std::pair<size_t, size_t>>* quotedStars =
-                                           nullptr);
+std::vector<std::string> lineArguments(
+    const BatchLine& line, std::vector<std::pair<size_t, size_t>>* quotedStars = nullptr);
 
 /// Splits a line into its arguments; returns false with `error` set for an unbalanced quote or
 /// a NUL byte. `quotedStars`, when given, gets where a '*' was written inside quotes.

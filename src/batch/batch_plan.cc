@@ -21,7 +21,8 @@ namespace {
 const size_t kCommonInputs = 64;
 
 // Scans line `planned.line` over the common options into `planned`: what it writes and what it
-// names to read, but those of the common options.
+// names to read, but those of the common options, and the digest of its settings. The settings
+// themselves are scanned again when the page is made: a batch of many lines keeps none.
 void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   planned.scanned = false;
   planned.writes.clear();
@@ -29,17 +30,16 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   planned.common = 0;
   planned.writesOutput = planned.writesDepFile = false;
   if (!planned.line.error.empty()) return;
-  planned.settings = plan.common;
+  Settings settings;
   try {
-    scanBatchLine(lineArguments(planned.line), &planned.settings, linePlace(plan, planned.line));
+    scanLineSettings(plan, planned, &settings);
   } catch (const PageError& error) {
-    // The page fails with this error when it is made, its output named as far as the line was
-    // read.
-    planned.scanError = error;
+    // The page fails with this error when it is made.
+    planned.scanError.reset(new PageError(error));
     return;
   }
   planned.scanned = true;
-  const Settings& settings = planned.settings;
+  planned.digest = settingsDigest(settings, plan.workFolder);
   if (!settings.outputPath.empty()) {
     planned.writes.push_back(nativePath(settings.outputPath));
     planned.writesOutput = true;
@@ -126,13 +126,12 @@ void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& 
 // Finds what the record says of the line's page: whether it was made with other settings (or
 // is pending), and what it was when made. The record is only read while lines are planned.
 void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
-  planned.digest = settingsDigest(planned.settings, plan.workFolder);
   const RecordedFile* recorded =
       planned.writesOutput ? recordedFile(plan.record, planned.written[0].key) : nullptr;
   planned.settingsChanged =
       recorded && (recorded->kind == RecordedFile::Pending ||
                    (recorded->kind == RecordedFile::Page && recorded->settings != planned.digest));
-  planned.before = recorded ? *recorded : RecordedFile();
+  planned.before.reset();
   planned.hasRecord = recorded && recorded->kind == RecordedFile::Page && !planned.settingsChanged;
   if (planned.hasRecord) {
     planned.record =
@@ -141,6 +140,7 @@ void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
   // A page made with settings the record does not hold yet is recorded pending first: a run
   // stopped before it records the page leaves it to be made again.
   planned.pending = planned.writesOutput && !planned.hasRecord;
+  if (planned.pending && recorded) planned.before.reset(new RecordedFile(*recorded));
 }
 
 // Scans and examines the line, as a thread of the plan's workers does.
@@ -225,6 +225,11 @@ BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileS
 
 std::string linePlace(const BatchPlan& plan, const BatchLine& line) {
   return plan.name + ":" + std::to_string(line.number);
+}
+
+void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* settings) {
+  *settings = plan.common;
+  scanBatchLine(lineArguments(line.line), settings, linePlace(plan, line.line));
 }
 
 void renewSharedInputs(BatchPlan& plan) {

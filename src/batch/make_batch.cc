@@ -34,6 +34,8 @@ struct Making {
   std::vector<size_t> order;  ///< the lines to make, by index
   std::vector<PageOutcome> outcomes;
   std::vector<PageWritten> written;  ///< what each page wrote
+  std::vector<std::string> outputs;  ///< with keepResults: each page's output
+  TextUses uses;
   std::vector<PageResult> results;
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
@@ -148,8 +150,12 @@ PageOutcome failLine(Page& page, const PlannedLine& line, const BatchPlan& plan)
     writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error));
     return PageOutcome::Failed;
   }
-  page.settings = line.settings;  // scanned as far as the line was read, for its output's name
-  if (!line.scanned) return failPage(page, line.scanError);
+  // Scanned again, as far as the line can be read, for its output's name.
+  try {
+    scanLineSettings(plan, line, &page.settings);
+  } catch (const PageError&) {
+  }
+  if (!line.scanned) return failPage(page, *line.scanError);
   if (page.settings.verbose) writeBanner(page.messages, bannerText());
   const std::string& refusal = line.refusal;
   std::string::size_type lineEnd = refusal.find('\n');
@@ -178,11 +184,12 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   } else {
     page.outputTarget = line.output;
     page.outputExamined = line.writesOutput;
-    for (const FileIdentity& identity : line.unshared) {
+    for (const FileIdentity& identity : m.uses.unshared[k]) {
       page.files.unshared.emplace_back(identity, ReadResult());
     }
     page.files.known = &line.known;
-    page.settings = std::move(line.settings);
+    // Scanned when the line was planned: the settings are made again, not kept meanwhile.
+    scanLineSettings(plan, line, &page.settings);
     outcome = makePage(page);
   }
   if (outcome == PageOutcome::Failed) {
@@ -192,13 +199,11 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
                  "  batch line " + linePlace(plan, line.line) + ", output " + output + "\n");
   }
   notePage(m, k, i, page, outcome);
-  releaseTexts(plan, line);
+  releaseTexts(plan, m.uses, k);
   m.outcomes[k] = outcome;
   m.written[k] = std::move(page.written);
+  if (m.making.keepResults) m.outputs[k] = page.settings.outputPath;
   publishResult(m, k, outcome, page);
-  // What planning made is let go with the plan, once every page is made, rather than here: a
-  // thread that gives back memory another thread took waits for that thread's allocations.
-  if (line.scanned) line.settings = std::move(page.settings);
 }
 
 // The page that the k-th line made writes, as the status line names it before it is made.
@@ -250,11 +255,12 @@ void recordPages(Making& m) {
       recordFolder(&plan.record, absoluteInBatch(plan, nativePath(folder)), true,
                    plan.recordedName);
     }
-    if (m.outcomes[k] == PageOutcome::Failed && line.pending &&
-        line.before.kind == RecordedFile::Page) {
+    if (m.outcomes[k] == PageOutcome::Failed && line.pending && line.before &&
+        line.before->kind == RecordedFile::Page) {
       // Its older page stays, and so does what that was made with.
-      recordWritten(&plan.record, line.written[0].key, line.before, std::string(line.before.path),
-                    std::string(line.before.batch), std::string(line.before.origin));
+      const RecordedFile before = *line.before;
+      recordWritten(&plan.record, line.written[0].key, before, std::string(before.path),
+                    std::string(before.batch), std::string(before.origin));
     }
     if (m.outcomes[k] == PageOutcome::Failed || !line.writesOutput) continue;
     // A page found up to date is what its record says already.
@@ -275,7 +281,7 @@ void recordPages(Making& m) {
       line.pending = false;
       line.hasRecord = true;
       line.record = PageRecord{page.sources, page.identity, page.size, page.modifiedNanos};
-      line.before = *recordedFile(plan.record, recordKeyOf(plan, line, 0, &folders));
+      line.before.reset();
     }
     const RecordedFile* depRecord = written.depFile && line.writesDepFile
                                         ? recordedFile(plan.record, line.written.back().key)
@@ -318,10 +324,9 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = i;
   }
   size_t count = m.order.size();
-  std::vector<char> selected(plan.lines.size(), 0);
-  for (size_t i : m.order) selected[i] = 1;
-  countUses(plan, making.lines ? &selected : nullptr);
+  m.uses = countUses(plan, m.order);
   m.outcomes.assign(count, PageOutcome::Failed);
+  if (making.keepResults) m.outputs.assign(count, std::string());
   m.written.assign(count, PageWritten());
   recordPendingPages(m);
   m.results.resize(count);
@@ -382,7 +387,7 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     // In the order of the lines, whichever page was done first.
     for (size_t k = 0; k < count; ++k) {
       if (m.outcomes[k] == PageOutcome::Made) {
-        making.madeOutputs.push_back(plan.lines[m.order[k]].settings.outputPath);
+        making.madeOutputs.push_back(m.outputs[k]);
       }
     }
     std::sort(making.failures.begin(), making.failures.end(),
