@@ -127,26 +127,30 @@ bool removeIfAbandoned(const std::string& name) {
   return removed;
 }
 
-// Blocks the terminating signals on this thread and begins a change of the files their
-// handlers remove; `allowed` is false when the run is ending, and nothing may be changed then.
+// Blocks the terminating signals on this thread (unless it holds them for good) and begins a
+// change of the files their handlers remove; `allowed` is false when the run is ending, and
+// nothing may be changed then.
 class PendingChange {
  public:
-  PendingChange() {
-    sigset_t held;
-    terminatingSignals(&held);
-    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  PendingChange() : holds_(!terminatingSignalsHeldForGood) {
+    if (holds_) {
+      sigset_t held;
+      terminatingSignals(&held);
+      pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
     allowed_ = beginPendingChange();
   }
   ~PendingChange() {
     if (allowed_) endPendingChange();
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    if (holds_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
   PendingChange(const PendingChange&) = delete;
   PendingChange& operator=(const PendingChange&) = delete;
   bool allowed() const { return allowed_; }
 
  private:
-  sigset_t before_;
+  bool holds_;  // false on a thread that holds the signals back for good
+  sigset_t before_{};
   bool allowed_;
 };
 
@@ -566,13 +570,15 @@ class PosixFileSystem : public FileSystem {
   // by one; a large one, which a run of one page could not list in the time it takes to make
   // its page, by looking at the slots of that page past up to seven free ones in a row, then by
   // listing it whole once a second page is written there (a batch, which writes many). After
-  // that, each page looks at the slots after its own up to the first free one, for runs
-  // killed since.
+  // that, a page that took a later slot (runs write it side by side now) looks at the slots
+  // after its own up to the first free one; what a run killed since left in a later slot of a
+  // page written once at a time is cleared by the next process that writes in the folder.
   void removeAbandoned(const std::string& folder, const std::string& base, int slot, size_t limit) {
     Sweep sweep = nextSweep(folder);
     if (sweep == Sweep::Folder && removeAbandonedIn(folder, slotTempName(base, slot, limit))) {
       return;
     }
+    if (sweep == Sweep::Next && slot == 0) return;
     int passed = sweep == Sweep::Slots ? kFreeSlotsPassed : 0;
     for (int later = slot + 1, free = 0; later < kSlots && free <= passed; ++later) {
       std::string name = folder + slotTempName(base, later, limit);

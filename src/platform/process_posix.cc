@@ -14,6 +14,7 @@
 #include "platform/pending_files.h"
 #include "platform/process.h"
 #include "platform/signals_posix.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -86,6 +87,12 @@ void onBusError(int, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+void beginWorkerThread() {
+  sigset_t held;
+  terminatingSignals(&held);
+  if (pthread_sigmask(SIG_BLOCK, &held, nullptr) == 0) terminatingSignalsHeldForGood = true;
+}
 
 void prepareProcess() {
 #ifdef __GLIBC__

@@ -103,15 +103,25 @@ TEST_F(RealFileSystemTest, RemovesWhatKilledRunsLeftInAnySlotButNotWhatARunHolds
                            ".other.html~velmora.tmp", ".other.html~velmora-1.tmp"}) {
     writeFile(left, "partial page", 0200);
   }
+  // A page that takes a later slot, while a run writes it, clears the slots after its own; one
+  // that takes its first slot clears that slot alone in a folder this process has cleared.
   TempFile second = create("page.html");
   EXPECT_EQ(second.path, at(".page.html~velmora-1.tmp"));
   TempFile other = create("other.html");
   EXPECT_EQ(other.path, at(".other.html~velmora.tmp"));
   EXPECT_EQ(names(),
-            (std::vector<std::string>{".other.html~velmora.tmp", ".page.html~velmora-1.tmp",
-                                      ".page.html~velmora.tmp"}));
+            (std::vector<std::string>{".other.html~velmora-1.tmp", ".other.html~velmora.tmp",
+                                      ".page.html~velmora-1.tmp", ".page.html~velmora.tmp"}));
+  // The next run clears the folder when it first writes there.
+  std::unique_ptr<FileSystem> next = newRealFileSystem();
+  TempFile third;
   std::string err;
+  ASSERT_TRUE(next->createTempFileBeside(at("third.html"), &third, &err)) << err;
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{".other.html~velmora.tmp", ".page.html~velmora-1.tmp",
+                                      ".page.html~velmora.tmp", ".third.html~velmora.tmp"}));
   for (TempFile* temp : {&held, &second, &other}) EXPECT_TRUE(fs->removeTempFile(temp, &err));
+  EXPECT_TRUE(next->removeTempFile(&third, &err));
   EXPECT_TRUE(names().empty());
 }
 
