@@ -276,8 +276,11 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   // it is dated no later.
   plan.shared->readsBeganNanos = plan.fileSystem.now();
   std::string warning;
-  plan.record =
-      readBatchRecord(plan.fileSystem, recordFileOf(plan.batchPath, plan.startFolder), &warning);
+  SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
+    forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
+  };
+  plan.record = readBatchRecord(plan.fileSystem, recordFileOf(plan.batchPath, plan.startFolder),
+                                &warning, &sideBySide);
   if (!warning.empty()) {
     Messages messages;
     writeWarning(messages, warning + ": the pages are dated by their files alone", "");

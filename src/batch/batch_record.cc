@@ -87,25 +87,51 @@ bool parseSigned(std::string_view field, int64_t* n) {
   return true;
 }
 
-// Splits a line at its TABs.
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of a line, apart by TABs: no record line has more than kMostFields.
+const size_t kMostFields = 11;
+struct Fields {
+  std::string_view at[kMostFields + 1];
+  size_t count = 0;
+  size_t size() const { return count; }
+  const std::string_view& operator[](size_t i) const { return at[i]; }
+  // Takes out the fields [from, to).
+  void erase(size_t from, size_t to) {
+    for (size_t i = to; i < count; ++i) at[from + i - to] = at[i];
+    count -= to - from;
+  }
+};
+
+// Splits a line at its TABs; a line of more fields than any record gets kMostFields + 1.
+Fields fieldsOf(std::string_view line) {
+  Fields fields;
   size_t start = 0;
-  for (;;) {
+  while (fields.count <= kMostFields) {
     size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
+    fields.at[fields.count++] =
+        line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
+  return fields;
 }
 
-// Takes one line into the record: false when it is no record (a line of another version, or one
-// that is damaged), which is then passed over.
-bool parseLine(std::string_view line, BatchRecord* record) {
-  std::vector<std::string_view> f = fieldsOf(line);
+// What one part of the record's text holds, read apart from the other parts: its records of
+// files in the order of their lines, its folder lines, and the texts its escapes stand for.
+struct RecordPart {
+  std::vector<std::pair<std::string_view, RecordedFile>> files;
+  std::vector<std::pair<std::string_view, std::pair<bool, std::string_view>>> folders;
+  std::deque<std::string>* decoded = nullptr;  ///< kept by the record, which the views outlive
+  size_t lines = 0;
+};
+
+// Takes one line into `part`: false when it is no record (a line of another version, or one that
+// is damaged), which is then passed over.
+bool parseLine(std::string_view line, RecordPart* part) {
+  Fields f = fieldsOf(line);
   if (f[0].size() != 1 || f.size() < 2) return false;
+  std::deque<std::string>* decoded = part->decoded;
   std::string_view first;
-  if (!fieldText(f[1], &record->added, &first)) return false;
+  if (!fieldText(f[1], decoded, &first)) return false;
   RecordedFile file;
   switch (f[0][0]) {
     case 'W':
@@ -113,21 +139,20 @@ bool parseLine(std::string_view line, BatchRecord* record) {
           !parseHex(f[4].data(), &file.settings) || !parseHex(f[5].data(), &file.sources)) {
         return false;
       }
-      f.erase(f.begin() + 4, f.begin() + 6);
+      f.erase(4, 6);
       file.kind = RecordedFile::Page;
       [[fallthrough]];
     case 'D':
-      if (f.size() != 9 || !fieldText(f[2], &record->added, &file.batch) ||
-          !fieldText(f[3], &record->added, &file.origin) ||
-          !parseNumber(f[4], &file.identity.device) || !parseNumber(f[5], &file.identity.index) ||
-          !parseSigned(f[6], &file.size) || !parseSigned(f[7], &file.modifiedNanos) ||
-          !fieldText(f[8], &record->added, &file.path)) {
+      if (f.size() != 9 || !fieldText(f[2], decoded, &file.batch) ||
+          !fieldText(f[3], decoded, &file.origin) || !parseNumber(f[4], &file.identity.device) ||
+          !parseNumber(f[5], &file.identity.index) || !parseSigned(f[6], &file.size) ||
+          !parseSigned(f[7], &file.modifiedNanos) || !fieldText(f[8], decoded, &file.path)) {
         return false;
       }
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
-      if (f.size() != 3 || !fieldText(f[2], &record->added, &file.batch)) return false;
+      if (f.size() != 3 || !fieldText(f[2], decoded, &file.batch)) return false;
       file.kind = RecordedFile::Pending;
       break;
     case 'X':
@@ -137,22 +162,20 @@ bool parseLine(std::string_view line, BatchRecord* record) {
     case 'F':
     case 'G': {
       std::string_view batch;
-      if (f.size() != 3 || !fieldText(f[2], &record->added, &batch)) return false;
-      record->folders[std::string(first)] = {f[0][0] == 'F', std::string(batch)};
+      if (f.size() != 3 || !fieldText(f[2], decoded, &batch)) return false;
+      part->folders.push_back({first, {f[0][0] == 'F', batch}});
       return true;
     }
     default:
       return false;
   }
-  record->files.set(first, file);
+  part->files.emplace_back(first, file);
   return true;
 }
 
-// Takes the record lines of `text` into `record`, a later line for a file in place of an earlier
-// one. A line with no line feed after it is no record (a run was killed while writing it).
-// Returns how many lines there were, comments aside.
-size_t parseRecords(const char* text, size_t size, BatchRecord* record) {
-  size_t lines = 0;
+// Reads the record lines of the `size` bytes at `text` into `part`. A line with no line feed
+// after it is no record (a run was killed while writing it).
+void parsePart(const char* text, size_t size, RecordPart* part) {
   const char* at = text;
   const char* end = text + size;
   while (at < end) {
@@ -160,10 +183,53 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record) {
     if (!feed) break;
     std::string_view line(at, static_cast<size_t>(feed - at));
     if (line.empty() || line[0] != '#') {
-      ++lines;
-      if (!line.empty() && line.back() != '\r') parseLine(line, record);
+      ++part->lines;
+      if (!line.empty() && line.back() != '\r') parseLine(line, part);
     }
     at = feed + 1;
+  }
+}
+
+// A record this long is read in parts side by side.
+const size_t kPartSize = 256 * 1024;
+
+// Takes the record lines of `text` into `record`, a later line for a file in place of an earlier
+// one: the parts of a long text are read side by side (by `sideBySide`, when given), then taken
+// in order. Returns how many lines there were, comments aside.
+size_t parseRecords(const char* text, size_t size, BatchRecord* record,
+                    const SideBySide* sideBySide = nullptr) {
+  // Parts that end after a line feed: no line is split.
+  std::vector<size_t> starts{0};
+  if (sideBySide) {
+    for (size_t at = kPartSize; at < size; at += kPartSize) {
+      const void* feed = memchr(text + std::max(at, starts.back()), '\n', size - at);
+      if (!feed) break;
+      size_t next = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+      if (next < size && next > starts.back()) starts.push_back(next);
+    }
+  }
+  starts.push_back(size);
+  std::vector<RecordPart> parts(starts.size() - 1);
+  for (RecordPart& part : parts) {
+    record->decoded.emplace_back();
+    part.decoded = &record->decoded.back();
+  }
+  auto parse = [&](size_t k) { parsePart(text + starts[k], starts[k + 1] - starts[k], &parts[k]); };
+  if (parts.size() > 1) {
+    (*sideBySide)(parts.size(), parse);
+  } else {
+    parse(0);
+  }
+  size_t lines = 0, files = record->files.size();
+  for (const RecordPart& part : parts) files += part.files.size();
+  record->files.reserve(files);
+  for (RecordPart& part : parts) {
+    lines += part.lines;
+    for (const auto& file : part.files) record->files.set(file.first, file.second);
+    for (const auto& folder : part.folders) {
+      record->folders[std::string(folder.first)] = {folder.second.first,
+                                                    std::string(folder.second.second)};
+    }
   }
   return lines;
 }
@@ -206,7 +272,8 @@ std::string_view kept(BatchRecord* record, const std::string& text) {
   return record->added.back();
 }
 
-bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* warning) {
+bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* warning,
+                    const SideBySide* sideBySide = nullptr) {
   FileStatus status;
   std::string reason;
   if (!fileSystem.stat(record->file, &status, &reason)) return false;
@@ -222,9 +289,7 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
     return false;
   }
   record->cutShort = size > 0 && record->text[size - 1] != '\n';
-  // A record of a page takes some 100 bytes: the table seldom grows on the way.
-  record->files.reserve(size / 100 + 1);
-  record->lines = parseRecords(record->text.get(), size, record);
+  record->lines = parseRecords(record->text.get(), size, record, sideBySide);
   return true;
 }
 
@@ -278,10 +343,11 @@ std::string recordedBatchName(const std::string& batchPath, const std::string& w
          workFolder;
 }
 
-BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std::string* warning) {
+BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std::string* warning,
+                            const SideBySide* sideBySide) {
   BatchRecord record;
   record.file = file;
-  readRecordFile(fileSystem, &record, warning);
+  readRecordFile(fileSystem, &record, warning, sideBySide);
   return record;
 }
 
@@ -317,13 +383,47 @@ void recordPending(BatchRecord* batchRecord, const std::string& key, const std::
   setRecord(batchRecord, key, file);
 }
 
+namespace {
+
+bool hasPath(const RecordedFile& file) {
+  return file.kind == RecordedFile::Page || file.kind == RecordedFile::DepFile;
+}
+
+// Indexes the files that count by their paths, once.
+void indexPaths(BatchRecord* record) {
+  if (record->pathsIndexed) return;
+  record->pathsIndexed = true;
+  const auto& files = record->files.records();
+  record->byPath.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (hasPath(files[i].value)) record->byPath[files[i].value.path] = static_cast<uint32_t>(i);
+  }
+}
+
+}  // namespace
+
 void recordWritten(BatchRecord* batchRecord, const std::string& key, RecordedFile file,
                    const std::string& path, const std::string& batch, const std::string& origin) {
   const RecordedFile* known = batchRecord->files.find(key);
+  if (!known) {
+    // A key the record does not hold: another key's record of the same path is one of the file
+    // that was there before (its folder made anew, or moved away), which no batch writes now.
+    indexPaths(batchRecord);
+    auto before = batchRecord->byPath.find(path);
+    if (before != batchRecord->byPath.end()) {
+      const auto& other = batchRecord->files.records()[before->second];
+      if (hasPath(other.value) && other.value.path == path && other.name != key) {
+        recordGone(batchRecord, std::string(other.name));
+      }
+    }
+  }
   file.path = known && known->path == path ? known->path : kept(batchRecord, path);
   file.batch = known && known->batch == batch ? known->batch : kept(batchRecord, batch);
   file.origin = known && known->origin == origin ? known->origin : kept(batchRecord, origin);
   setRecord(batchRecord, key, file);
+  if (batchRecord->pathsIndexed) {
+    batchRecord->byPath[file.path] = batchRecord->files.indexOf(key);
+  }
 }
 
 void recordGone(BatchRecord* batchRecord, const std::string& key) {

@@ -16,8 +16,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "batch/keyed_table.h"
+#include "paths/page_patterns.h"
 #include "platform/file_system.h"
 
 /// The last record of one written file.
@@ -49,8 +51,15 @@ struct BatchRecord {
   bool cutShort = false;          ///< its last line had no line feed (a run killed while writing)
   std::unique_ptr<char[]> text;   ///< the file as read: what the views of `files` name
   std::deque<std::string> added;  ///< the text of names and paths recorded since
-  std::string appended;           ///< the record lines added since reading, to be appended
+  /// The texts that escapes in the file stand for, a list for each part read side by side.
+  std::deque<std::deque<std::string>> decoded;
+  std::string appended;  ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;
+  /// The written files that count, by path (made when a file is first recorded under a key
+  /// the record did not hold): a file recorded anew at a path that another key holds, as when
+  /// the folder it is in was made anew, supersedes that key's record.
+  std::unordered_map<std::string_view, uint32_t> byPath;
+  bool pathsIndexed = false;
 };
 
 /// The name of the file that keeps the record of the batch file `batchPath`: ".velmora-state"
@@ -63,8 +72,9 @@ std::string recordFileOf(const std::string& batchPath, const std::string& startF
 std::string recordedBatchName(const std::string& batchPath, const std::string& workFolder);
 
 /// The record kept in `file`; empty when there is none. A file there that is no regular file
-/// (a FIFO, say) is not read: `warning` says so.
-BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std::string* warning);
+/// (a FIFO, say) is not read: `warning` says so. A long one is read in parts by `sideBySide`.
+BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std::string* warning,
+                            const SideBySide* sideBySide = nullptr);
 
 /// The last record of the written file `key`; null when there is none (or it is gone).
 const RecordedFile* recordedFile(const BatchRecord& record, std::string_view key);

@@ -62,6 +62,8 @@ void removeUnmadeFiles(BatchPlan& plan) {
     }
     for (const std::string& path : line.writes) outputs.push_back(absoluteInBatch(plan, path));
   }
+  std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
+  std::vector<std::string> superseded;
   std::set<std::string> origins(plan.origins.begin(), plan.origins.end());
   origins.erase(std::string());
   std::vector<std::pair<std::string, RecordedFile>> gone;
@@ -71,12 +73,18 @@ void removeUnmadeFiles(BatchPlan& plan) {
     // is now finds its pages no more because their sources are gone (a line edited or taken
     // out may be in a batch file that lists only some of the pages, as make writes one).
     if (entry.value.batch != plan.recordedName) continue;
+    // A line writes that path now, in a folder made anew since: the old record is superseded.
+    if (entry.value.kind != RecordedFile::Pending && written.count(entry.value.path)) {
+      superseded.emplace_back(entry.name);
+      continue;
+    }
     if (entry.value.kind != RecordedFile::Pending &&
         (entry.value.origin.empty() || !origins.count(std::string(entry.value.origin)))) {
       continue;
     }
     gone.emplace_back(std::string(entry.name), entry.value);
   }
+  for (const std::string& key : superseded) recordGone(&plan.record, key);
   Messages messages;
   for (const auto& entry : gone) {
     const RecordedFile& recorded = entry.second;

@@ -166,6 +166,63 @@ TEST(BatchRecord, KeepsEveryKindOfRecordAndReadsThemBackTheLaterLineWinning) {
   EXPECT_EQ(std::count(later.begin(), later.end(), '\n'), 6 + 3);
 }
 
+// A file recorded under a new key at a path that another key's record holds (its folder made
+// anew) supersedes that record, in the run and in the file; another path's record stays.
+TEST(BatchRecord, ARecordOfAPathUnderANewKeySupersedesTheOldKeys) {
+  MemoryFileSystem fs;
+  runRecording(fs, [](BatchRecord* record) {
+    recordWritten(record, "1:2/a.html", page(0xa, 5), "/site/out/a.html", "site.batch", "");
+    recordWritten(record, "1:2/b.html", page(0xb, 6), "/site/out/b.html", "site.batch", "");
+  });
+  runRecording(fs, [](BatchRecord* record) {
+    recordWritten(record, "1:9/a.html", page(0xa, 7), "/site/out/a.html", "site.batch", "");
+    EXPECT_EQ(recordedFile(*record, "1:2/a.html"), nullptr);
+    // Recorded again, it is still the new key's.
+    recordWritten(record, "1:9/a.html", page(0xa, 8), "/site/out/a.html", "site.batch", "");
+  });
+  BatchRecord read = readBatchRecord(fs, kRecord, nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/a.html"), nullptr);
+  ASSERT_NE(recordedFile(read, "1:9/a.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:9/a.html")->identity, (FileIdentity{7, 8}));
+  EXPECT_NE(recordedFile(read, "1:2/b.html"), nullptr);
+}
+
+// A long record is read in parts side by side, and reads as it reads in one: a later line for
+// a file wins over one in an earlier part, and names with escapes keep their text.
+TEST(BatchRecord, ALongRecordReadInPartsReadsAsOne) {
+  MemoryFileSystem fs;
+  const size_t kPages = 3000;  // some 600 KB of lines: three parts
+  runRecording(fs, [&](BatchRecord* record) {
+    for (size_t round = 0; round < 2; ++round) {
+      for (size_t i = 0; i < kPages; ++i) {
+        std::string name = "p" + std::to_string(i) + (i % 7 == 0 ? "\tx.html" : ".html");
+        recordWritten(record, "1:2/" + name, page(round * kPages + i, i), "/site/" + name,
+                      "site.batch", "pages/*.html");
+      }
+      recordFolder(record, "/site/f" + std::to_string(round), true, "site.batch");
+    }
+  });
+  size_t parts = 0;
+  SideBySide sideBySide = [&](size_t count, const std::function<void(size_t)>& job) {
+    parts = count;
+    for (size_t k = count; k-- > 0;) job(k);  // in any order
+  };
+  BatchRecord whole = readBatchRecord(fs, kRecord, nullptr);
+  BatchRecord inParts = readBatchRecord(fs, kRecord, nullptr, &sideBySide);
+  EXPECT_GT(parts, 1u);
+  EXPECT_EQ(inParts.lines, whole.lines);
+  ASSERT_EQ(inParts.files.size(), kPages);
+  ASSERT_EQ(whole.files.size(), kPages);
+  for (size_t i = 0; i < kPages; ++i) {
+    std::string name = "p" + std::to_string(i) + (i % 7 == 0 ? "\tx.html" : ".html");
+    const RecordedFile* file = recordedFile(inParts, "1:2/" + name);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(file->settings, kPages + i) << name;
+    EXPECT_EQ(file->path, "/site/" + name);
+  }
+  EXPECT_EQ(inParts.folders.size(), 2u);
+}
+
 TEST(BatchRecord, RunsAtOnceKeepEachOthersRecords) {
   MemoryFileSystem fs;
   BatchRecord first = readBatchRecord(fs, kRecord, nullptr);
