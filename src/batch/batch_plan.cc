@@ -55,7 +55,8 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
     if (k < shared) {
       planned.common |= uint64_t{1} << k;
     } else {
-      planned.inputs.push_back(path);
+      planned.inputs.emplace_back();
+      planned.inputs.back().path = nativePath(convertedPath(path));
     }
   });
 }
@@ -79,48 +80,39 @@ void examineWrites(FileSystem& fileSystem, PlannedLine& planned, FileReader& fil
       written.key = writtenFileKey(fileSystem, path, &folders);
       written.exists = fileSystem.stat(path, &written.status, nullptr);
     }
-    written.fileKey = fileKey(files, path);
     written.hasFolder = folderOfFile(files, path, &written.folder);
   }
 }
 
+// Examines the file `input` names (a native path) for the line that names it: past the shared
+// cache, as most are named by one line alone, or through it, for one that other lines name too
+// (a menu file on every line, say), examined once for all of them. Its folder is looked up
+// through `files`, where each thread finds the few folders again.
+void examineInput(FileSystem& fileSystem, KnownFile& input, FileReader& files) {
+  if (input.shared) {
+    input.exists = cachedFileStatus(files, input.path, &input.status);
+  } else {
+    input.exists = fileSystem.stat(input.path, &input.status, nullptr);
+  }
+  input.hasFolder = folderOfFile(files, input.path, &input.folder);
+}
+
 // Examines the files that the common options name to read, once for all the lines, through
 // the shared cache: every page reads them.
-std::vector<PlannedInput> examineCommonInputs(const std::vector<std::string>& inputs,
-                                              FileReader& files) {
-  std::vector<PlannedInput> examined(inputs.size());
+std::vector<KnownFile> examineCommonInputs(const std::vector<std::string>& inputs,
+                                           FileReader& files) {
+  std::vector<KnownFile> examined(inputs.size());
   for (size_t k = 0; k < inputs.size(); ++k) {
-    PlannedInput& read = examined[k];
-    read.fileKey = fileKey(files, inputs[k]);
-    FileStatus status;
-    read.exists = cachedFileStatus(files, inputs[k], &status);
-    if (read.exists) read.identity = status.identity;
+    examined[k].path = nativePath(convertedPath(inputs[k]));
+    examined[k].shared = true;
+    examineInput(files.cache->fileSystem, examined[k], files);
   }
   return examined;
 }
 
-// Examines the files that the line names to read apart from those of the common options: for
-// its page, past the shared cache, as most are named by this line alone.
+// Examines the files that the line names to read apart from those of the common options.
 void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& files) {
-  planned.read.assign(planned.inputs.size(), PlannedInput());
-  planned.known.clear();
-  for (size_t k = 0; k < planned.inputs.size(); ++k) {
-    PlannedInput& read = planned.read[k];
-    read.fileKey = fileKey(files, planned.inputs[k]);
-    if (k < planned.sharedInputs.size() && planned.sharedInputs[k]) {
-      // Named by other lines too: examined once for all of them, through the shared cache.
-      FileStatus status;
-      read.exists = cachedFileStatus(files, planned.inputs[k], &status);
-      if (read.exists) read.identity = status.identity;
-      continue;
-    }
-    std::string native = nativePath(convertedPath(planned.inputs[k]));
-    StatResult status;
-    status.ok = fileSystem.stat(native, &status.status, &status.reason);
-    read.exists = status.ok;
-    if (read.exists) read.identity = status.status.identity;
-    planned.known.emplace_back(std::move(native), std::move(status));
-  }
+  for (KnownFile& input : planned.inputs) examineInput(fileSystem, input, files);
 }
 
 // Finds what the record says of the line's page: whether it was made with other settings (or
@@ -160,13 +152,10 @@ void markSharedInputs(BatchPlan& plan) {
   std::unordered_map<std::string_view, uint32_t> uses;
   uses.reserve(plan.lines.size() * 2);
   for (const PlannedLine& line : plan.lines) {
-    for (const std::string& input : line.inputs) ++uses[input];
+    for (const KnownFile& input : line.inputs) ++uses[input.path];
   }
   for (PlannedLine& line : plan.lines) {
-    line.sharedInputs.assign(line.inputs.size(), 0);
-    for (size_t k = 0; k < line.inputs.size(); ++k) {
-      line.sharedInputs[k] = uses[line.inputs[k]] > 1 ? 1 : 0;
-    }
+    for (KnownFile& input : line.inputs) input.shared = uses[input.path] > 1;
   }
 }
 
@@ -221,6 +210,11 @@ BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileS
       fileSystem(files),
       shared(new SharedInputs(files)) {
   shared->batch = true;
+}
+
+FileKey readKeyOf(const PlannedLine& line, size_t w) {
+  const PlannedWrite& written = line.written[w];
+  return fileKeyAt(line.writes[w], written.hasFolder, written.folder);
 }
 
 std::string linePlace(const BatchPlan& plan, const BatchLine& line) {
@@ -341,9 +335,7 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   std::set<size_t> again(toPlan.begin(), toPlan.end());
   for (size_t k = 0; k < plan.lines.size(); ++k) {
     for (const PlannedWrite& written : plan.lines[k].written) {
-      if (written.key.compare(0, 5, "path:") == 0 || written.fileKey.compare(0, 5, "path:") == 0) {
-        again.insert(k);
-      }
+      if (written.key.compare(0, 5, "path:") == 0 || !written.hasFolder) again.insert(k);
     }
   }
   toPlan.assign(again.begin(), again.end());

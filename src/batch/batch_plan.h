@@ -26,22 +26,15 @@
 
 class LineWorkers;
 
-/// What planning found out about a file a line writes: its keys (two lines that write one file;
-/// a line that reads it), whether it exists, and its folder.
+/// What planning found out about a file a line writes: its key as the record and the check of
+/// two lines that write one file know it, whether it exists, and its folder (with its name,
+/// the key that reads look it up by).
 struct PlannedWrite {
-  std::string key;      ///< writtenFileKey
-  std::string fileKey;  ///< fileKey, as reads look it up
+  std::string key;  ///< writtenFileKey
   bool exists = false;
   FileStatus status;  ///< when it exists
   bool hasFolder = false;
   FileIdentity folder;
-};
-
-/// What planning found out about a file a line names to read.
-struct PlannedInput {
-  std::string fileKey;
-  bool exists = false;
-  FileIdentity identity;  ///< when it exists
 };
 
 /// One page of the batch, as planned: what its arguments say before its page is made, the
@@ -59,15 +52,11 @@ struct PlannedLine {
   OutputTarget output;  ///< what the output replaces, examined before any page is made
   /// The files it names to read, but those of the common options: bit k of `common` says that
   /// the line names the k-th of those (BatchPlan::commonInputs).
-  std::vector<std::string> inputs;
-  std::vector<char> sharedInputs;  ///< for each of `inputs`: other lines name it too
+  std::vector<KnownFile> inputs;
   uint64_t common = 0;
   std::vector<PlannedWrite> written;  ///< for each of `writes`
-  std::vector<PlannedInput> read;     ///< for each of `inputs`
-  /// The status of each of `inputs` by its native path, for the page.
-  std::vector<std::pair<std::string, StatResult>> known;
-  uint64_t digest = 0;           ///< of its settings
-  bool settingsChanged = false;  ///< made again whatever its dates: see BatchRecord
+  uint64_t digest = 0;                ///< of its settings
+  bool settingsChanged = false;       ///< made again whatever its dates: see BatchRecord
   /// What the record says of its page when it was made last, with its settings now: the page
   /// is made again unless it is still that.
   bool hasRecord = false;
@@ -78,6 +67,9 @@ struct PlannedLine {
   std::unique_ptr<RecordedFile> before;
   std::string refusal;  ///< why it must not be made: message, then its lines
 };
+
+/// The key by which reads look up the w-th file that `line` writes.
+FileKey readKeyOf(const PlannedLine& line, size_t w);
 
 /// A batch as planned.
 struct BatchPlan {
@@ -95,7 +87,7 @@ struct BatchPlan {
   std::vector<PlannedLine> lines;         ///< the pages, in order
   std::vector<PatternSearch> searches;    ///< what the pattern lines searched
   std::vector<std::string> commonInputs;  ///< the files the common options name to read
-  std::vector<PlannedInput> commonRead;   ///< what planning found of each
+  std::vector<KnownFile> commonRead;      ///< what planning found of each
   WrittenFileTable written;               ///< the files the lines that are not refused write
   BatchRecord record;                     ///< what the batch made last, and what from
   /// The folder the batch works in, absolute: the record names the files it wrote from there.

@@ -55,7 +55,7 @@ struct InputTables {
     size_t line;
     const std::string* path;
   };
-  std::unordered_map<std::string_view, size_t> byKey;  ///< keys held by the lines' plans
+  std::unordered_map<FileKey, size_t, FileKeyHash> byKey;  ///< names held by the lines' plans
   std::unordered_map<FileIdentity, Named, FileIdentityHash> byIdentity;
 };
 
@@ -63,12 +63,13 @@ InputTables indexInputs(const BatchPlan& plan) {
   InputTables tables;
   tables.byKey.reserve(plan.lines.size() * 2);
   tables.byIdentity.reserve(plan.lines.size() * 2);
-  auto note = [&](const PlannedInput& read, const std::string& path, size_t i) {
-    auto byKey = tables.byKey.emplace(read.fileKey, i).first;
+  auto note = [&](const KnownFile& read, size_t i) {
+    auto byKey = tables.byKey.emplace(fileKeyOf(read), i).first;
     byKey->second = std::min(byKey->second, i);
     if (read.exists) {
-      auto byIdentity = tables.byIdentity.emplace(read.identity, InputTables::Named{i, &path});
-      if (i < byIdentity.first->second.line) byIdentity.first->second = {i, &path};
+      auto byIdentity =
+          tables.byIdentity.emplace(read.status.identity, InputTables::Named{i, &read.path});
+      if (i < byIdentity.first->second.line) byIdentity.first->second = {i, &read.path};
     }
   };
   std::vector<size_t> firstUse(plan.commonInputs.size(), kNoLine);
@@ -76,11 +77,10 @@ InputTables indexInputs(const BatchPlan& plan) {
     for (size_t k = 0; k < firstUse.size(); ++k) {
       if ((plan.lines[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
     }
-    const PlannedLine& line = plan.lines[i];
-    for (size_t k = 0; k < line.read.size(); ++k) note(line.read[k], line.inputs[k], i);
+    for (const KnownFile& input : plan.lines[i].inputs) note(input, i);
   }
   for (size_t k = 0; k < firstUse.size(); ++k) {
-    if (firstUse[k] != kNoLine) note(plan.commonRead[k], plan.commonInputs[k], firstUse[k]);
+    if (firstUse[k] != kNoLine) note(plan.commonRead[k], firstUse[k]);
   }
   return tables;
 }
@@ -90,9 +90,11 @@ InputTables indexInputs(const BatchPlan& plan) {
 std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
   WrittenFileTable& table = plan.written;
   table = WrittenFileTable();
-  table.byKey.reserve(plan.lines.size() * 2);
-  table.files.reserve(plan.lines.size() * 2);
-  table.byIdentity.reserve(plan.lines.size() * 2);
+  size_t files = 0;
+  for (const PlannedLine& line : plan.lines) files += line.writes.size();
+  table.byKey.reserve(files);
+  table.files.reserve(files);
+  table.byIdentity.reserve(files);
   std::vector<size_t> firstFile(plan.lines.size() + 1);
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     const PlannedLine& line = plan.lines[i];
@@ -107,7 +109,7 @@ std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
       size_t index = table.files.size();
       table.files.push_back(std::move(written));
       if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
-      table.byKey.emplace(planned.fileKey, index);
+      table.byKey.emplace(readKeyOf(line, w), index);
       if (planned.hasFolder) table.folders.insert(planned.folder);
     }
   }
@@ -127,7 +129,7 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
     if (!line.refusal.empty()) return;
     for (size_t w = 0; w < line.writes.size(); ++w) {
       const PlannedWrite& planned = line.written[w];
-      auto byKey = inputKeys.find(planned.fileKey);
+      auto byKey = inputKeys.find(readKeyOf(line, w));
       size_t reader = plan.lines.size();
       if (byKey != inputKeys.end()) {
         reader = byKey->second;
@@ -157,7 +159,7 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
       if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
         table.byIdentity.erase(byIdentity);
       }
-      auto byKey = table.byKey.find(plan.lines[i].written[k - firstFile[i]].fileKey);
+      auto byKey = table.byKey.find(readKeyOf(plan.lines[i], k - firstFile[i]));
       if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
     }
   }
@@ -189,7 +191,7 @@ void noteWrittenAgain(BatchPlan& plan, size_t i) {
     // What the tables are built from when the lines are checked again.
     line.written[w].exists = true;
     line.written[w].status = status;
-    auto byKey = table.byKey.find(line.written[w].fileKey);
+    auto byKey = table.byKey.find(readKeyOf(line, w));
     if (byKey == table.byKey.end()) continue;
     WrittenFile& written = table.files[byKey->second];
     if (written.identity == status.identity) continue;

@@ -187,7 +187,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
     for (const FileIdentity& identity : m.uses.unshared[k]) {
       page.files.unshared.emplace_back(identity, ReadResult());
     }
-    page.files.known = &line.known;
+    page.files.known = &line.inputs;
     // Scanned when the line was planned: the settings are made again, not kept meanwhile.
     scanLineSettings(plan, line, &page.settings);
     outcome = makePage(page);

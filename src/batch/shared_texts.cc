@@ -42,8 +42,8 @@ TextUses countUses(const BatchPlan& plan, const std::vector<size_t>& order) {
     return counter->second;
   };
   std::vector<uint32_t> commonCounters;
-  for (const PlannedInput& read : plan.commonRead) {
-    commonCounters.push_back(read.exists ? counterOf(read.identity) : kNoCounter);
+  for (const KnownFile& read : plan.commonRead) {
+    commonCounters.push_back(read.exists ? counterOf(read.status.identity) : kNoCounter);
   }
   for (size_t k = 0; k < order.size(); ++k) {
     const PlannedLine& line = plan.lines[order[k]];
@@ -57,8 +57,15 @@ TextUses countUses(const BatchPlan& plan, const std::vector<size_t>& order) {
     for (size_t c = 0; c < commonCounters.size(); ++c) {
       if ((line.common >> c & 1) != 0 && commonCounters[c] != kNoCounter) use(commonCounters[c]);
     }
-    for (const PlannedInput& read : line.read) {
-      if (read.exists) use(counterOf(read.identity));
+    for (const KnownFile& read : line.inputs) {
+      if (!read.exists) continue;
+      // A file no other line names (under that name) is read by this page alone, and never
+      // kept: it needs no count.
+      if (!read.shared) {
+        uses.unshared[k].push_back(read.status.identity);
+        continue;
+      }
+      use(counterOf(read.status.identity));
     }
   }
   uses.left.reset(new std::atomic<size_t>[counts.size()]);

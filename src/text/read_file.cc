@@ -11,8 +11,9 @@ namespace {
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
   if (files.known) {
-    for (const auto& known : *files.known) {
-      if (known.first == path) return known.second;
+    for (const KnownFile& known : *files.known) {
+      // One that was missing is looked at again, for the reason why.
+      if (known.exists && known.path == path) return StatResult{true, known.status, {}};
     }
   }
   if (!files.memo) return cachedStatus(*files.cache, path);
@@ -45,9 +46,19 @@ PageError writtenFileError(const WrittenFile& written) {
   PageError error = PageError::fault(written.message);
   if (written.line != 0) {
     error.because(hintLine("line " + std::to_string(written.line) + " of the batch writes " +
-                           shownPath(written.path)));
+                           shownPath(std::string(written.path))));
   }
   return error;
+}
+
+FileKey fileKeyAt(const std::string& native, bool hasFolder, const FileIdentity& folder) {
+  FileKey key;
+  key.byPath = !hasFolder;
+  key.folder = folder;
+  std::string::size_type slash = native.find_last_of("/\\");
+  key.name = std::string_view(native);
+  if (hasFolder && slash != std::string::npos) key.name.remove_prefix(slash + 1);
+  return key;
 }
 
 std::string convertedPath(const std::string& path) { return replaceAll(path, "/", "\\"); }
@@ -72,23 +83,6 @@ void splitPath(const std::string& native, std::string* folder, std::string* name
   *name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
-std::string keyOf(const StatResult& folder, const std::string& native, const std::string& name) {
-  if (!folder.ok) return "path:" + native;
-  return std::to_string(folder.status.identity.device) + ":" +
-         std::to_string(folder.status.identity.index) + "/" + name;
-}
-
-}  // namespace
-
-std::string fileKey(FileReader& files, const std::string& path) {
-  std::string native = nativePath(convertedPath(path));
-  std::string folder, name;
-  splitPath(native, &folder, &name);
-  return keyOf(statusOf(files, folder), native, name);
-}
-
-namespace {
-
 // writtenFileAt for the native path `native`.
 const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& native,
                                        const FileStatus* status) {
@@ -111,7 +105,7 @@ const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& nat
   splitPath(native, &folder, &name);
   StatResult folderStatus = statusOf(files, folder);
   if (folderStatus.ok && !table->folders.count(folderStatus.status.identity)) return nullptr;
-  auto found = table->byKey.find(keyOf(folderStatus, native, name));
+  auto found = table->byKey.find(fileKeyAt(native, folderStatus.ok, folderStatus.status.identity));
   if (found == table->byKey.end() || own(found->second)) return nullptr;
   return &table->files[found->second];
 }

@@ -19,9 +19,48 @@
 struct WrittenFile {
   FileIdentity identity;
   const char* message = "";
-  size_t line = 0;   ///< the batch line that writes it; 0 for the page's own
-  std::string path;  ///< for a batch line's file: as the line names it
+  size_t line = 0;        ///< the batch line that writes it; 0 for the page's own
+  std::string_view path;  ///< for a batch line's file: as the line names it (the batch's text)
 };
+
+/// The key by which two spellings of one file are found the same ("a.html", "./a.html", a link
+/// to its folder): the identity of its folder and its name there; for a file whose folder
+/// cannot be examined, its whole native path. The names are views of their holder's paths.
+struct FileKey {
+  FileIdentity folder;
+  bool byPath = false;
+  std::string_view name;  ///< its name in its folder; with byPath, its native path
+  bool operator==(const FileKey& o) const {
+    return byPath == o.byPath && name == o.name && (byPath || folder == o.folder);
+  }
+};
+
+struct FileKeyHash {
+  size_t operator()(const FileKey& key) const {
+    size_t name = std::hash<std::string_view>()(key.name);
+    return key.byPath ? name : name ^ FileIdentityHash()(key.folder);
+  }
+};
+
+/// The key of the file at the native path `native` (a view of it), whose folder is `folder`
+/// when `hasFolder`.
+FileKey fileKeyAt(const std::string& native, bool hasFolder, const FileIdentity& folder);
+
+/// What a batch found out about a file that a page's line names to read, before any page is
+/// made: its native path, whether it exists and its status, and the folder that holds it.
+struct KnownFile {
+  std::string path;
+  bool exists = false;
+  bool shared = false;  ///< other lines name it too
+  bool hasFolder = false;
+  FileStatus status;    ///< when it exists
+  FileIdentity folder;  ///< when hasFolder
+};
+
+/// The key of `file`.
+inline FileKey fileKeyOf(const KnownFile& file) {
+  return fileKeyAt(file.path, file.hasFolder, file.folder);
+}
 
 /// The error for a read of `written`.
 PageError writtenFileError(const WrittenFile& written);
@@ -32,8 +71,8 @@ PageError writtenFileError(const WrittenFile& written);
 struct WrittenFileTable {
   std::vector<WrittenFile> files;
   std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
-  /// The keys are held by whoever fills the table, as long as it is read.
-  std::unordered_map<std::string_view, size_t> byKey;
+  /// The keys' names are held by whoever fills the table, as long as it is read.
+  std::unordered_map<FileKey, size_t, FileKeyHash> byKey;
   /// The folders that hold them, which most reads miss.
   std::unordered_set<FileIdentity, FileIdentityHash> folders;
 };
@@ -53,9 +92,9 @@ struct FileReader {
   /// In a batch, the regular files that no other page names on its command line: read for this
   /// page alone, past the cache, once (with what reading gave, when it has been read).
   std::vector<std::pair<FileIdentity, ReadResult>> unshared;
-  /// In a batch, the statuses of the files that this page's line names, by native path, as
-  /// the batch examined them before any page was made (kept by the batch).
-  const std::vector<std::pair<std::string, StatResult>>* known = nullptr;
+  /// In a batch, the files that this page's line names, as the batch examined them before any
+  /// page was made (kept by the batch): the statuses of those that exist.
+  const std::vector<KnownFile>* known = nullptr;
 };
 
 /// The path with every "/" turned into "\", as the readers open it.
@@ -66,11 +105,6 @@ std::string displayPath(const std::string& path);
 
 /// The status of `path` (used unchanged), examined once; false when it cannot be examined.
 bool cachedFileStatus(FileReader& files, const std::string& path, FileStatus* status);
-
-/// The key by which two spellings of one file are found the same ("a.html", "./a.html", a link
-/// to its folder): the identity of its folder and its name. A path in a folder that does not
-/// exist is its own key.
-std::string fileKey(FileReader& files, const std::string& path);
 
 /// The identity of the folder that holds `path`; false when it cannot be examined.
 bool folderOfFile(FileReader& files, const std::string& path, FileIdentity* folder);
