@@ -114,16 +114,11 @@ MarkdownRendering renderMarkdownContent(const FileText& source, const std::strin
     return result;
   }
   // The HTML as a text of its own, for the renderer and for the places of its messages.
-  auto html = std::make_shared<FileData>();
-  html->heap.reset(new char[rendered.html.size() + 1]);
-  memcpy(html->heap.get(), rendered.html.data(), rendered.html.size());
-  html->heap[rendered.html.size()] = '\0';
-  html->text = html->heap.get();
-  html->size = rendered.html.size();
-  html->path = source->path;
-  html->modifiedNanos = source->modifiedNanos;
-  rendered.html = std::string();
-  content->html = std::move(html);
+  content->htmlBytes = std::move(rendered.html);
+  content->html.text = content->htmlBytes.c_str();
+  content->html.size = content->htmlBytes.size();
+  content->html.path = source->path;
+  content->html.modifiedNanos = source->modifiedNanos;
 
   std::vector<bool> live(content->tags.size(), false);
   for (const MarkdownTagCopy& copy : rendered.copies) {
@@ -149,9 +144,13 @@ MarkdownRendering renderMarkdownContent(const FileText& source, const std::strin
   return result;
 }
 
+FileText markdownHtmlText(const std::shared_ptr<const MarkdownContent>& content) {
+  return FileText(content, &content->html);
+}
+
 const char* markdownSourceAt(const MarkdownContent& content, const char* htmlAt) {
-  const char* html = content.html->text;
-  if (htmlAt < html || htmlAt > html + content.html->size) return nullptr;
+  const char* html = content.html.text;
+  if (htmlAt < html || htmlAt > html + content.html.size) return nullptr;
   size_t offset = markdownSourceOffset(content.rendered, content.tags,
                                        static_cast<size_t>(htmlAt - html));
   return offset == std::string::npos ? nullptr : content.source->text + offset;

@@ -17,7 +17,8 @@
 /// A rendered Markdown content file. Read only once it is made.
 struct MarkdownContent {
   FileText source;  ///< the .md file
-  FileText html;    ///< its HTML, as a text the renderer reads (a NUL after it)
+  std::string htmlBytes;
+  FileData html;  ///< its HTML (`htmlBytes`), as a text the renderer reads (a NUL after it)
   std::vector<MarkdownTag> tags;
   MarkdownHtml rendered;  ///< where the tags' copies are (its html moved to `html`)
   /// The Include and DefTag tags that the HTML holds as tags, in the order of the .md text: a
@@ -45,6 +46,9 @@ PageError wideContentError(const std::string& shownPath, const char* encoding);
 
 /// The front matter error `message` about the line at `line` of the file `source`.
 PageError frontMatterError(const FileText& source, const std::string& message, const char* line);
+
+/// The HTML of `content` as a text that keeps `content`.
+FileText markdownHtmlText(const std::shared_ptr<const MarkdownContent>& content);
 
 /// Where the byte `htmlAt` of the HTML of `content` stands in its .md text, when it is in a
 /// tag's copy; else null.

@@ -60,7 +60,7 @@ const char* openMarkdown(const Renderer& r, const std::string& path, const char*
       markdownSource(r.files, r.input.sources, path, &error);
   if (!content) throw error.where.empty() ? here(r, std::move(error)) : std::move(error);
   r.state.open.push_back(
-      OpenText{content->html, displayPath(path), nullptr, after, r.state.tag, content});
+      OpenText{markdownHtmlText(content), displayPath(path), nullptr, after, r.state.tag, content});
   if (content->replaced) {
     std::string shown = displayPath(path);
     writeWarning(r.messages,
@@ -72,7 +72,7 @@ const char* openMarkdown(const Renderer& r, const std::string& path, const char*
                                           &content->source->lines},
                            true));
   }
-  return content->html->text;
+  return content->html.text;
 }
 
 // Opens the file at `path` (or, with `contentPath`, the part of it between its body tags) as a

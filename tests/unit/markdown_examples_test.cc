@@ -68,3 +68,41 @@ TEST(MarkdownExamples, HeadingIdsOnlyAddAnAttribute) {
     }
   }
 }
+
+// A text rendered in parts gives the HTML of the text rendered whole: each example, and all of
+// them in one text (where references, ids and unclosed blocks reach across parts), in parts of
+// a few sizes.
+TEST(MarkdownExamples, PartsGiveTheHtmlOfTheWhole) {
+  for (const char* name : {"spec.txt", "extensions.txt"}) {
+    std::vector<MarkdownExample> examples = examplesOf(name);
+    std::string all;
+    MarkdownOptions whole, parts;
+    whole.partBytes = 0;
+    for (const MarkdownExample& example : examples) {
+      all += example.markdown + "\n\n";
+      parts.partBytes = 8;
+      EXPECT_EQ(renderMarkdown(example.markdown, {}, parts).html,
+                renderMarkdown(example.markdown, {}, whole).html)
+          << name << " example " << example.number;
+    }
+    std::string expected = renderMarkdown(all, {}, whole).html;
+    for (size_t size : {size_t{64}, size_t{700}, size_t{5000}}) {
+      parts.partBytes = size;
+      EXPECT_EQ(renderMarkdown(all, {}, parts).html, expected) << name << " in parts of " << size;
+    }
+  }
+}
+
+// Reference definitions anywhere in the text, also in containers and after the links, reach
+// every part.
+TEST(MarkdownExamples, ReferencesReachAcrossParts) {
+  std::string text = "[one] and [two][] and [Three]\n\n";
+  for (int i = 0; i < 50; ++i) text += "Paragraph " + std::to_string(i) + " [one].\n\n";
+  text += "> [two]: /second \"Title\"\n\n- [three]:\n  /third\n\n[one]: /first\n";
+  MarkdownOptions whole, parts;
+  whole.partBytes = 0;
+  parts.partBytes = 100;
+  std::string expected = renderMarkdown(text, {}, whole).html;
+  EXPECT_NE(expected.find("<a href=\"/third\">Three</a>"), std::string::npos) << expected;
+  EXPECT_EQ(renderMarkdown(text, {}, parts).html, expected);
+}
