@@ -464,6 +464,23 @@ class ServeTest(SiteTest):
         self.assertEqual(serve_lib.request(watch.port, "/p0.html", method="POST").status, 405)
         self.assertEqual(watch.stop(), 0)
 
+    def test_a_page_from_markdown_is_served_and_its_edit_reloads_it(self):
+        self.site(1, extra_lines=["-i own.tpl -o post.html -c body=post.md"])
+        write(self.path("post.md"), "# Post\n")
+        self.age()
+        watch, events = self.start_serving()
+        answer = serve_lib.request(watch.port, "/post.html")
+        self.assertEqual(answer.status, 200)
+        self.assertIn(b'<h1 id="post">Post</h1>', answer.body)
+        self.assertIn(b"velmora-live", answer.body)
+        write(self.path("post.md"), "# Edited\n")
+        self.assertEqual(watch.rounds_until("post.html")[-1].made, ["post.html"])
+        message = self.round_message(events)
+        self.assertEqual((message["changed"], message["failed"]), (["post.html"], []))
+        self.assertIn(b'<h1 id="edited">Edited</h1>',
+                      serve_lib.request(watch.port, "/post.html").body)
+        self.assertEqual(watch.stop(), 0)
+
     def test_rounds_are_announced_with_their_pages_and_failures(self):
         self.site(2)
         watch, events = self.start_serving()
