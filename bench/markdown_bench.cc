@@ -20,11 +20,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,8 +265,8 @@ int library(const std::string& list) {
       made += renderMarkdownWithLibraryOnly(text).size();
     }
   });
-  std::printf("library alone: %zu files, %zu bytes read, %zu bytes of HTML: %.3f s\n",
-              paths.size(), bytes, made, time);
+  std::printf("library alone: %zu files, %zu bytes read, %zu bytes of HTML: %.3f s\n", paths.size(),
+              bytes, made, time);
   return 0;
 }
 
@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
   if (mode == "input" && argc > 4)
     return input(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
   std::fprintf(stderr,
-               "usage: velmora_markdown_bench files N [THREADS] | big MB module|library | library LIST | grow | "
+               "usage: velmora_markdown_bench files N [THREADS] | big MB module|library | library "
+               "LIST | grow | "
                "input NAME N module|library\n");
   return 2;
 }

@@ -467,9 +467,8 @@ Parsed parseText(std::string_view text) {
 }
 
 std::unique_ptr<char, TextFree> renderParsed(const Parsed& parsed) {
-  return std::unique_ptr<char, TextFree>(
-      cmark_render_html(parsed.document.get(), kOptions,
-                        cmark_parser_get_syntax_extensions(parsed.parser.get())));
+  return std::unique_ptr<char, TextFree>(cmark_render_html(
+      parsed.document.get(), kOptions, cmark_parser_get_syntax_extensions(parsed.parser.get())));
 }
 
 // Parses `text` with the options and extensions above; `edit`, when given, changes the tree
@@ -521,16 +520,14 @@ bool isBlockNode(cmark_node* node) {
 // without a place) does not.
 bool beginsAfter(cmark_node* before, cmark_node* next) {
   int end = cmark_node_get_end_line(before);
-  return cmark_node_get_start_line(before) > 0 && end > 0 &&
-         end < cmark_node_get_start_line(next);
+  return cmark_node_get_start_line(before) > 0 && end > 0 && end < cmark_node_get_start_line(next);
 }
 
 // A block that holds blocks, also when it holds none.
 bool isContainer(cmark_node* node) {
   cmark_node_type type = cmark_node_get_type(node);
-  return type == CMARK_NODE_DOCUMENT || type == CMARK_NODE_BLOCK_QUOTE ||
-         type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM ||
-         type == CMARK_NODE_FOOTNOTE_DEFINITION;
+  return type == CMARK_NODE_DOCUMENT || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST ||
+         type == CMARK_NODE_ITEM || type == CMARK_NODE_FOOTNOTE_DEFINITION;
 }
 
 // The library's line of `node` (from 1) as an index into the lines of its window.
@@ -604,8 +601,7 @@ Outline outlineOf(std::string_view text, size_t windowBytes, bool wantDefinition
     }
     bool last = end == text.size();
     // The next window begins with this one's last block, which must begin on a line of its own.
-    while (!last && blocks.size() >= 2 &&
-           !beginsAfter(blocks[blocks.size() - 2], blocks.back())) {
+    while (!last && blocks.size() >= 2 && !beginsAfter(blocks[blocks.size() - 2], blocks.back())) {
       blocks.pop_back();
     }
     if (!last && blocks.size() < 2) {
@@ -626,8 +622,8 @@ Outline outlineOf(std::string_view text, size_t windowBytes, bool wantDefinition
       continue;
     }
     std::vector<size_t> starts = lineStarts(part);
-    size_t lastLine = last ? starts.size()
-                           : lineIndex(cmark_node_get_start_line(blocks.back()), starts.size());
+    size_t lastLine =
+        last ? starts.size() : lineIndex(cmark_node_get_start_line(blocks.back()), starts.size());
     std::vector<Cover> covered(starts.size(), Cover::None);
     cmark_iter* iter = cmark_iter_new(parsed.document.get());
     cmark_event_type event;

@@ -20,8 +20,8 @@ const char kDefTag[] = "@[DefTag:";
 // another content file, the menu), whose HTML then stands as a block rather than inside a
 // paragraph.
 bool isBlockTag(const std::string& name) {
-  return name == "If" || name == "Else" || name == "End" || name == "DefTag" ||
-         name == "Include" || name == "Content" || name == "Menu";
+  return name == "If" || name == "Else" || name == "End" || name == "DefTag" || name == "Include" ||
+         name == "Content" || name == "Menu";
 }
 
 // Every tag of the body, which begins at `from`: each "@[" and what the tag grammar reads up
@@ -151,7 +151,7 @@ FileText markdownHtmlText(const std::shared_ptr<const MarkdownContent>& content)
 const char* markdownSourceAt(const MarkdownContent& content, const char* htmlAt) {
   const char* html = content.html.text;
   if (htmlAt < html || htmlAt > html + content.html.size) return nullptr;
-  size_t offset = markdownSourceOffset(content.rendered, content.tags,
-                                       static_cast<size_t>(htmlAt - html));
+  size_t offset =
+      markdownSourceOffset(content.rendered, content.tags, static_cast<size_t>(htmlAt - html));
   return offset == std::string::npos ? nullptr : content.source->text + offset;
 }

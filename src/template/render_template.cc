@@ -63,14 +63,15 @@ const char* openMarkdown(const Renderer& r, const std::string& path, const char*
       OpenText{markdownHtmlText(content), displayPath(path), nullptr, after, r.state.tag, content});
   if (content->replaced) {
     std::string shown = displayPath(path);
-    writeWarning(r.messages,
-                 content->replacedNul
-                     ? "content-file " + shown + " holds a NUL byte: the page shows it as U+FFFD"
-                     : "content-file " + shown +
-                           " holds bytes that are not UTF-8: the page shows them as U+FFFD",
-                 openWhere(r.state, Place{shown, content->source->text, content->replaced,
-                                          &content->source->lines},
-                           true));
+    writeWarning(
+        r.messages,
+        content->replacedNul
+            ? "content-file " + shown + " holds a NUL byte: the page shows it as U+FFFD"
+            : "content-file " + shown +
+                  " holds bytes that are not UTF-8: the page shows them as U+FFFD",
+        openWhere(r.state,
+                  Place{shown, content->source->text, content->replaced, &content->source->lines},
+                  true));
   }
   return content->html.text;
 }
