@@ -79,6 +79,10 @@ struct Render {
   /// The column of the content of each list item and block quote, read before the tree changes.
   std::unordered_map<cmark_node*, int> contentColumns;
   HeadingIds ids;  ///< the ids given so far, over every part of the text
+  /// Paragraphs whose lines were moved to paragraphs of their own, out of the tree. The library
+  /// keeps the text of a paragraph's inlines in the paragraph (a text node's literal may point
+  /// into it), so it is freed only once the tree has been rendered.
+  std::vector<std::unique_ptr<cmark_node, NodeFree>> emptied;
 };
 
 std::string_view literalOf(cmark_node* node) {
@@ -255,7 +259,7 @@ cmark_node* placeAfterParagraph(const Render& render, cmark_node* paragraph, siz
 
 // Takes the lines of a paragraph that hold only section tags out of it: each run of them is
 // written as it stands, as raw HTML, and each run of the other lines is a paragraph of its own.
-void liftSectionLines(const Render& render, cmark_node* paragraph) {
+void liftSectionLines(Render& render, cmark_node* paragraph) {
   std::vector<BlockLine> lines = linesOf(render, paragraph);
   bool any = false;
   for (const BlockLine& line : lines) any = any || line.section;
@@ -292,7 +296,8 @@ void liftSectionLines(const Render& render, cmark_node* paragraph) {
     }
     i = j;
   }
-  cmark_node_free(paragraph);
+  cmark_node_unlink(paragraph);
+  render.emptied.emplace_back(paragraph);
   if (trailingHtml) {
     cmark_node_insert_after(placeAfterParagraph(render, lastPart, trailingColumn), trailingHtml);
   }
@@ -753,7 +758,7 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
   size_t invalid = firstInvalidUtf8(body);
   if (invalid != std::string::npos) result.invalidUtf8 = front.bodyStart + invalid;
 
-  Render render{text, tags, choosePlaceholderPrefix(body), {}, {}, {}};
+  Render render{text, tags, choosePlaceholderPrefix(body), {}, {}, {}, {}};
   {
     // The body with each tag replaced by its placeholder.
     std::string prepared;
@@ -769,12 +774,15 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
     prepared.append(text.substr(copied));
 
     auto edit = [&](cmark_node* document) { editTree(render, document, options); };
-    auto write = [&](const char* html) { writeHtml(render, html, &result); };
+    auto write = [&](const char* html) {
+      writeHtml(render, html, &result);
+      render.emptied.clear();
+    };
     if (options.partBytes == 0 || prepared.size() <= options.partBytes ||
         !renderInParts(prepared, options.partBytes, edit, write)) {
       std::unique_ptr<char, TextFree> html = parseAndRender(prepared, edit);
       prepared = std::string();
-      writeHtml(render, html.get(), &result);
+      write(html.get());
     }
   }
 
