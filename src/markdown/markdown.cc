@@ -676,13 +676,15 @@ Outline outlineOf(std::string_view text, size_t windowBytes, bool wantDefinition
 // library drops a definition that its text has no reference to, so a window of the first pass
 // may not show one: the text is looked at instead.
 bool mayHoldFootnotes(std::string_view text) {
-  for (size_t at = text.find("[^"); at != std::string_view::npos; at = text.find("[^", at + 2)) {
-    size_t lineEnd = text.find_first_of("\r\n", at);
-    size_t colon = text.find("]:", at);
-    if (colon != std::string_view::npos && (lineEnd == std::string_view::npos || colon < lineEnd)) {
-      return true;
-    }
-    if (lineEnd == std::string_view::npos) break;
+  // The next "]:" and the next line end are looked for again only once passed, so that many
+  // "[^" cost one pass.
+  size_t colon = text.find("]:");
+  size_t lineEnd = 0;
+  for (size_t at = text.find("[^"); at != std::string_view::npos && colon != std::string_view::npos;
+       at = text.find("[^", at + 2)) {
+    if (colon < at) colon = text.find("]:", at);
+    if (lineEnd <= at) lineEnd = text.find_first_of("\r\n", at);
+    if (colon != std::string_view::npos && colon < lineEnd) return true;
   }
   return false;
 }
@@ -707,6 +709,9 @@ bool renderInParts(std::string_view text, size_t partBytes,
   if (outline.blockStarts.size() < 2) return false;
   std::string prefix = std::move(outline.definitions);
   if (!prefix.empty()) prefix.append("\n\n");
+  // The definitions are parsed again before every part: parts at least four times their size
+  // keep that to a quarter of the work (a text of many definitions gets few, large parts).
+  partBytes = std::max(partBytes, prefix.size() * 4);
   int prefixLines = static_cast<int>(lineStarts(prefix).size()) - 1;
   const std::vector<size_t>& starts = outline.blockStarts;
   std::string piece;

@@ -10,6 +10,12 @@
 
 namespace {
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // The examples of one of the library's example files, from its source package in the build
 // folder (tests/CMakeLists.txt fetches it).
 std::vector<MarkdownExample> examplesOf(const std::string& name) {
@@ -105,4 +111,13 @@ TEST(MarkdownExamples, ReferencesReachAcrossParts) {
   std::string expected = renderMarkdown(text, {}, whole).html;
   EXPECT_NE(expected.find("<a href=\"/third\">Three</a>"), std::string::npos) << expected;
   EXPECT_EQ(renderMarkdown(text, {}, parts).html, expected);
+  // Footnotes are numbered and listed over the whole text, which is then rendered whole: also
+  // one defined first, and one whose reference is in a line of many "[^".
+  for (std::string notes : {std::string("[^1]: The note.\n\n"), std::string()}) {
+    for (int i = 0; i < 50; ++i) notes += "Paragraph " + std::to_string(i) + "[^1] [^x [^y\n\n";
+    if (notes.compare(0, 2, "[^") != 0) notes += "[^1]: The note.\n";
+    std::string whole_html = renderMarkdown(notes, {}, whole).html;
+    EXPECT_EQ(count(whole_html, "<li id=\"fn-1\">"), 1u);
+    EXPECT_EQ(renderMarkdown(notes, {}, parts).html, whole_html);
+  }
 }
