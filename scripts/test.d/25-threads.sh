@@ -2,11 +2,11 @@
 # The thread-sanitizer build: velmora built with ThreadSanitizer into "$VELMORA_BUILD_DIR-tsan",
 # then the unit tests, the batch cases, whose pages are made side by side in threads, the
 # Markdown cases (pages rendered from Markdown in threads, the library parsing inlines one
-# thread at a time), and the large-file cases, whose one-page runs map their files (the sanitizer also reports locks taken in
-# opposite orders, which one thread alone shows), and the preview server's tests (its thread and
-# the caller's, which announces rounds), run against it. A report fails the run by its exit
-# status and by the report file it leaves in
-# the log folder (which catches reports from runs whose standard error a case throws away).
+# thread at a time), and the large-file cases, whose one-page runs map their files (the
+# sanitizer also reports locks taken in opposite orders, which one thread alone shows), and the
+# preview server's tests (its thread and the caller's, which announces rounds), run against it.
+# A report fails the run by its exit status and by the report file it leaves in the log folder
+# (which catches reports from runs whose standard error a case throws away).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/sanitizer_reports.sh
