@@ -79,6 +79,11 @@ bool textHolds(const char* text, size_t size, const char* needle) {
   return false;
 }
 
+size_t markdownTextSize(const FileData& file) {
+  const void* nul = memchr(file.text, '\0', file.size);
+  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - file.text) : file.size;
+}
+
 PageError wideContentError(const std::string& shownPath, const char* encoding) {
   return PageError::fault("content-file " + shownPath + " is in " + encoding +
                           ", which velmora does not read")
@@ -98,7 +103,7 @@ MarkdownRendering renderMarkdownContent(const FileText& source, const std::strin
     result.error = wideContentError(shownPath, encoding);
     return result;
   }
-  std::string_view text(source->text, source->size);
+  std::string_view text(source->text, markdownTextSize(*source));
   FrontMatter front = readFrontMatter(text);
   if (!front.error.empty()) {
     result.error = frontMatterError(source, front.error, source->text + front.errorLine);
@@ -106,7 +111,7 @@ MarkdownRendering renderMarkdownContent(const FileText& source, const std::strin
   }
   auto content = std::make_shared<MarkdownContent>();
   content->source = source;
-  content->tags = findTags(source->text, source->size, front.bodyStart);
+  content->tags = findTags(source->text, text.size(), front.bodyStart);
   content->rendered = renderMarkdown(text, content->tags);
   MarkdownHtml& rendered = content->rendered;
   if (!rendered.error.empty()) {
@@ -124,22 +129,17 @@ MarkdownRendering renderMarkdownContent(const FileText& source, const std::strin
   for (const MarkdownTagCopy& copy : rendered.copies) {
     if (!copy.code) live[copy.tag] = true;
   }
-  const char* end = source->text + source->size;
+  const char* end = source->text + text.size();
   for (size_t i = 0; i < content->tags.size(); ++i) {
     if (!live[i]) continue;
     const char* at = source->text + content->tags[i].begin;
     if (startsWith(at, end, kIncludeTag)) content->includeTags.push_back(at);
     if (startsWith(at, end, kDefTag)) content->defTags.push_back(at);
   }
-  const char* body = source->text + front.bodyStart;
-  const void* nul = memchr(body, '\0', static_cast<size_t>(end - body));
   if (rendered.invalidUtf8 != std::string::npos) {
-    content->replaced = source->text + rendered.invalidUtf8;
+    content->invalidUtf8 = source->text + rendered.invalidUtf8;
   }
-  if (nul && (!content->replaced || nul < content->replaced)) {
-    content->replaced = static_cast<const char*>(nul);
-    content->replacedNul = true;
-  }
+  if (text.size() < source->size) content->nul = end;
   result.content = std::move(content);
   return result;
 }

@@ -1,5 +1,6 @@
-// A Markdown content file as a page reads it: its velmora tags, found with the tag grammar
-// (every "@[", closed or not) and flagged where they are section tags; its HTML, rendered once
+// A Markdown content file as a page reads it, up to its first NUL byte as any text: its velmora
+// tags, found with the tag grammar (every "@[", closed or not) and flagged where they are section
+// tags or write blocks; its HTML, rendered once
 // through the Markdown module; which of its Include and DefTag tags count (not those the module
 // wrote as code text); and, for messages, where a place in the HTML stands in the .md text.
 #ifndef VELMORA_TEMPLATE_MARKDOWN_CONTENT_H_
@@ -25,10 +26,11 @@ struct MarkdownContent {
   /// pointer to each one's "@[" in `source`.
   std::vector<const char*> includeTags;
   std::vector<const char*> defTags;
-  /// The first byte of the body that is not UTF-8, or its first NUL byte, which the HTML shows
-  /// as U+FFFD; null when there is none.
-  const char* replaced = nullptr;
-  bool replacedNul = false;  ///< `replaced` is a NUL byte
+  /// The first byte of the body that is not UTF-8, which the HTML shows as U+FFFD; null when
+  /// there is none.
+  const char* invalidUtf8 = nullptr;
+  /// The file's first NUL byte, where its text ends (as an HTML file's does); null for none.
+  const char* nul = nullptr;
 };
 
 /// The file a page reads, as the page keeps it: its rendering, or why it has none.
@@ -56,5 +58,9 @@ const char* markdownSourceAt(const MarkdownContent& content, const char* htmlAt)
 
 /// Whether the `size` bytes at `text` hold `needle` (NUL bytes are no end here).
 bool textHolds(const char* text, size_t size, const char* needle);
+
+/// The bytes of a Markdown file's text: those before its first NUL byte, as for any text that
+/// velmora reads.
+size_t markdownTextSize(const FileData& file);
 
 #endif  // VELMORA_TEMPLATE_MARKDOWN_CONTENT_H_

@@ -95,14 +95,15 @@ std::string escapedText(const std::string& text) {
 // of its DefTag tags, but not those the Markdown shows as code.
 void collectFromMarkdown(FileReader& files, const PageSources& sources, const std::string& path,
                          const FileText& file, MetaTagTable* table) {
-  FrontMatter front = readFrontMatter(std::string_view(file->text, file->size));
+  size_t size = markdownTextSize(*file);
+  FrontMatter front = readFrontMatter(std::string_view(file->text, size));
   if (!front.error.empty()) {
     throw frontMatterError(file, front.error, file->text + front.errorLine);
   }
   for (const FrontMatterEntry& entry : front.entries) {
     define(table, entry.name, escapedText(entry.value), file, file->text + entry.line);
   }
-  if (!textHolds(file->text + front.bodyStart, file->size - front.bodyStart, kDefTag)) return;
+  if (!textHolds(file->text + front.bodyStart, size - front.bodyStart, kDefTag)) return;
   PageError error;
   std::shared_ptr<const MarkdownContent> content = markdownSource(files, sources, path, &error);
   if (!content) throw error;

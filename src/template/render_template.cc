@@ -53,7 +53,8 @@ PageError here(const Renderer& r, PageError error) {
 }
 
 // Opens the Markdown content file at `path` (entered on the chain already): its HTML, rendered
-// once for the page, is the nested text. Its bytes that the HTML shows as U+FFFD are named.
+// once for the page, is the nested text. Its first byte that the HTML shows as U+FFFD is named,
+// and so is a NUL byte that ends its text.
 const char* openMarkdown(const Renderer& r, const std::string& path, const char* after) {
   PageError error;
   std::shared_ptr<const MarkdownContent> content =
@@ -61,17 +62,23 @@ const char* openMarkdown(const Renderer& r, const std::string& path, const char*
   if (!content) throw error.where.empty() ? here(r, std::move(error)) : std::move(error);
   r.state.open.push_back(
       OpenText{markdownHtmlText(content), displayPath(path), nullptr, after, r.state.tag, content});
-  if (content->replaced) {
-    std::string shown = displayPath(path);
+  std::string shown = displayPath(path);
+  const Place source{shown, content->source->text, nullptr, &content->source->lines};
+  if (content->invalidUtf8) {
+    Place at = source;
+    at.at = content->invalidUtf8;
     writeWarning(
         r.messages,
-        content->replacedNul
-            ? "content-file " + shown + " holds a NUL byte: the page shows it as U+FFFD"
-            : "content-file " + shown +
-                  " holds bytes that are not UTF-8: the page shows them as U+FFFD",
-        openWhere(r.state,
-                  Place{shown, content->source->text, content->replaced, &content->source->lines},
-                  true));
+        "content-file " + shown + " holds bytes that are not UTF-8: the page shows them as U+FFFD",
+        openWhere(r.state, at, true));
+  }
+  if (content->nul) {
+    Place at = source;
+    at.at = content->nul;
+    writeWarning(r.messages,
+                 "content-file " + shown +
+                     " holds a NUL byte, where its text ends: what follows is left out",
+                 openWhere(r.state, at, true));
   }
   return content->html.text;
 }

@@ -57,7 +57,8 @@ TEST(MarkdownContent, FindsTheTagsAsTheRendererReadsThem) {
               content.source->text + text.find(tag) + 3);
   }
   EXPECT_EQ(markdownSourceAt(content, content.html.text + html.find("<p>")), nullptr);
-  EXPECT_EQ(content.replaced, nullptr);
+  EXPECT_EQ(content.invalidUtf8, nullptr);
+  EXPECT_EQ(content.nul, nullptr);
 }
 
 // Lines of section tags and of tags that write blocks leave the paragraphs around them.
@@ -82,25 +83,26 @@ TEST(MarkdownContent, NamesWhatItCannotReadAndWhatItReplaces) {
   EXPECT_EQ(front.error.where, "  at post.md:3:1\n      b: 2\n    ^\n");
   EXPECT_NE(front.error.why.find("velmora reads front matter of"), std::string::npos);
 
+  // The first byte that is not UTF-8 in the body, and the first NUL byte, where the text ends:
+  // a tag past it is not read.
   struct Case {
     std::string text;
-    size_t at;  // npos for none
-    bool nul;
+    size_t invalid;  // npos for none
+    size_t nul;      // npos for none
   } cases[] = {
-      {"all UTF-8: \xc3\xa9\n", std::string::npos, false},
-      {"bad \xff then \0\n", 4, false},
-      {std::string("nul \0 then \xff\n", 13), 4, true},
-      {"---\nt: \xff\n---\nfine\n", std::string::npos, false},
+      {"all UTF-8: \xc3\xa9\n", std::string::npos, std::string::npos},
+      {std::string("bad \xff then \0 @[Include:x]\n", 27), 4, 11},
+      {std::string("nul \0 then \xff\n", 13), std::string::npos, 4},
+      {"---\nt: \xff\n---\nfine\n", std::string::npos, std::string::npos},
   };
   for (const Case& c : cases) {
     MarkdownRendering rendering = renderMarkdownContent(textOf(c.text), "post.md");
     ASSERT_TRUE(rendering.content) << c.text;
     const MarkdownContent& content = *rendering.content;
-    if (c.at == std::string::npos) {
-      EXPECT_EQ(content.replaced, nullptr) << c.text;
-    } else {
-      EXPECT_EQ(content.replaced, content.source->text + c.at) << c.text;
-      EXPECT_EQ(content.replacedNul, c.nul) << c.text;
-    }
+    const char* text = content.source->text;
+    EXPECT_EQ(content.invalidUtf8, c.invalid == std::string::npos ? nullptr : text + c.invalid)
+        << c.text;
+    EXPECT_EQ(content.nul, c.nul == std::string::npos ? nullptr : text + c.nul) << c.text;
+    EXPECT_TRUE(content.includeTags.empty()) << c.text;
   }
 }
