@@ -84,6 +84,8 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"^(Error: can not work in folder )(.+)()$",
     rb"^(Error: can not copy )(.+?)(: it is a folder)$",
     rb"^(Warning: meta-tag definition in included file )(.+?)( has no effect: .*)$",
+    rb"^(removed (?:file|folder) )(.+?)(, which .*)$",
+    rb"^(Warning: file )(.+?)( was changed since the batch made it: .*)$",
 )]
 REASON = re.compile(rb"^  reason: .*$", re.M)
 

@@ -74,7 +74,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   std::string threadFailure;
   hirePlanningThreads(text, jobs, workers, &threadFailure);
   Messages messages;
-  readBatchLines(plan, text, messages, workers);
+  readBatchLines(plan, std::move(text), messages, workers);
   size_t lines = plan.lines.size();
   size_t threads = std::min(lines <= 1 ? 1 : jobs, std::max<size_t>(lines, 1));
   if (threads > 1) workers.hire(threads, &threadFailure);

@@ -60,6 +60,29 @@ bool splitBatchLine(std::string_view line, std::vector<std::string>* args, std::
   return true;
 }
 
+namespace {
+
+// Why `line` cannot be split into arguments; empty when it can.
+std::string lineError(std::string_view line) {
+  if (line.find('\0') != std::string_view::npos) return "a NUL byte in the line";
+  if (std::count(line.begin(), line.end(), '"') % 2 != 0) return "a '\"' that is not closed";
+  return std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> lineArguments(const BatchLine& line,
+                                       std::vector<std::pair<size_t, size_t>>* quotedStars) {
+  if (line.filledIn) {
+    if (quotedStars) *quotedStars = line.quotedStars;
+    return line.args;
+  }
+  std::vector<std::string> args;
+  std::string error;
+  splitBatchLine(line.text, &args, &error, quotedStars);
+  return args;
+}
+
 std::vector<BatchLine> parseBatchText(const std::string& text, LineWorkers* workers) {
   // The pages' lines are found first, then split side by side.
   size_t lineFeeds = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -77,12 +100,12 @@ std::vector<BatchLine> parseBatchText(const std::string& text, LineWorkers* work
     // A line of blanks is as empty as an empty one, and a comment may be indented.
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
-    pages.push_back(BatchLine{number, {}, {}, {}});
+    pages.emplace_back();
+    pages.back().number = number;
+    pages.back().text = line;
     lines.push_back(line);
   }
-  auto split = [&](size_t i, size_t) {
-    splitBatchLine(lines[i], &pages[i].args, &pages[i].error, &pages[i].quotedStars);
-  };
+  auto split = [&](size_t i, size_t) { pages[i].error = lineError(lines[i]); };
   if (workers && lines.size() >= kLinesForThreads) {
     forEachLine(*workers, lines.size(), split);
   } else {

@@ -11,13 +11,23 @@
 class LineWorkers;
 
 /// One page of a batch: where its line is, and its arguments or why they could not be read.
+/// A line keeps its text (a view into the batch file's text, which its reader keeps) and is split
+/// into arguments when they are asked for, so that a batch of many lines holds each line once;
+/// a page that a pattern line found holds its arguments, filled in.
 struct BatchLine {
-  size_t number;  ///< counting from 1
+  size_t number = 0;      ///< counting from 1
+  std::string_view text;  ///< the line, without its line end
+  bool filledIn = false;  ///< `args` hold the arguments (a pattern line's page)
   std::vector<std::string> args;
   std::string error;  ///< set when the line cannot be split
   /// (argument, offset) of each '*' written inside double quotes: it stands for itself.
   std::vector<std::pair<size_t, size_t>> quotedStars;
 };
+
+/// The arguments of `line`; `quotedStars`, when given, gets where a '*' was written inside
+/// quotes (see splitBatchLine).
+std::vector<std::string> lineArguments(
+    const BatchLine& line, std::vector<std::pair<size_t, size_t>>* quotedStars = nullptr);
 
 /// Splits a line into its arguments; returns false with `error` set for an unbalanced quote or
 /// a NUL byte. `quotedStars`, when given, gets where a '*' was written inside quotes.
@@ -25,8 +35,9 @@ bool splitBatchLine(std::string_view line, std::vector<std::string>* args, std::
                     std::vector<std::pair<size_t, size_t>>* quotedStars = nullptr);
 
 /// The pages of a batch file's text: every line that holds more than blanks and TABs (a CR
-/// before its line feed does not count) and does not begin with '#' (after any blanks). A long
-/// batch is split by `workers`, when given.
+/// before its line feed does not count) and does not begin with '#' (after any blanks), each a
+/// view into `text`, which must outlive them. A long batch is looked at by `workers`, when given.
 std::vector<BatchLine> parseBatchText(const std::string& text, LineWorkers* workers = nullptr);
+std::vector<BatchLine> parseBatchText(std::string&& text, LineWorkers* workers = nullptr) = delete;
 
 #endif  // VELMORA_BATCH_BATCH_FILE_H_

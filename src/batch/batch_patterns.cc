@@ -72,18 +72,24 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
   return places;
 }
 
+bool mayHoldPattern(const BatchLine& line) {
+  if (!line.error.empty()) return false;
+  return line.filledIn ? holdsStar(line.args) : line.text.find('*') != std::string_view::npos;
+}
+
 std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::string& batchName,
                                          const FolderLister& list, Messages& messages,
                                          PatternSearch* search, const SideBySide* sideBySide) {
   *search = PatternSearch();
   // Most lines name their files one by one: without a '*' a line holds no pattern.
-  if (!line.error.empty() || !holdsStar(line.args)) return {line};
-  LineArguments arguments{line.args, line.quotedStars};
-  std::vector<InputPlace> inputs = inputPlaces(line.args);
+  if (!mayHoldPattern(line)) return {line};
+  LineArguments arguments;
+  arguments.args = lineArguments(line, &arguments.quotedStars);
+  std::vector<InputPlace> inputs = inputPlaces(arguments.args);
   InputPlace place{0, 0};
   if (!findPatternPlace(arguments, inputs, &place)) return {line};
   search->line = line.number;
-  search->pattern = line.args[place.arg].substr(place.offset);
+  search->pattern = arguments.args[place.arg].substr(place.offset);
   std::mutex recorded;  // folders may be listed from several threads at once
   FolderLister recording = [&](const std::string& folder, std::vector<FolderEntry>* entries,
                                std::string* reason) {
@@ -124,6 +130,7 @@ std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::strin
   for (FoundPage& page : pages) {
     BatchLine found;
     found.number = line.number;
+    found.filledIn = true;
     found.args = std::move(page.args);
     expanded.push_back(std::move(found));
   }
@@ -137,7 +144,7 @@ std::vector<BatchLine> expandPatternLines(std::vector<BatchLine> lines,
   std::vector<BatchLine> expanded;
   expanded.reserve(lines.size());
   for (BatchLine& line : lines) {
-    if (!line.error.empty() || !holdsStar(line.args)) {
+    if (!mayHoldPattern(line)) {
       expanded.push_back(std::move(line));
       continue;
     }

@@ -24,6 +24,10 @@ struct PatternSearch {
 /// "LABEL=".
 std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args);
 
+/// False for a line that holds no pattern, which is one page as it stands (most lines: a line
+/// without a '*' holds none); true when it may hold one.
+bool mayHoldPattern(const BatchLine& line);
+
 /// The pages of the batch line `line`: the line itself when it holds no pattern; else one line
 /// per file its pattern matches, in byte order of the files, each with the line's number, and
 /// `search` says what it searched (its pattern is empty for a line without one). A pattern that

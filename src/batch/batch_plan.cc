@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "batch/line_checks.h"
@@ -19,7 +21,8 @@ namespace {
 const size_t kCommonInputs = 64;
 
 // Scans line `planned.line` over the common options into `planned`: what it writes and what it
-// names to read, but those of the common options.
+// names to read, but those of the common options, and the digest of its settings. The settings
+// themselves are scanned again when the page is made: a batch of many lines keeps none.
 void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   planned.scanned = false;
   planned.writes.clear();
@@ -27,17 +30,16 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   planned.common = 0;
   planned.writesOutput = planned.writesDepFile = false;
   if (!planned.line.error.empty()) return;
-  planned.settings = plan.common;
+  Settings settings;
   try {
-    scanBatchLine(planned.line.args, &planned.settings, linePlace(plan, planned.line));
+    scanLineSettings(plan, planned, &settings);
   } catch (const PageError& error) {
-    // The page fails with this error when it is made, its output named as far as the line was
-    // read.
-    planned.scanError = error;
+    // The page fails with this error when it is made.
+    planned.scanError.reset(new PageError(error));
     return;
   }
   planned.scanned = true;
-  const Settings& settings = planned.settings;
+  planned.digest = settingsDigest(settings, plan.workFolder);
   if (!settings.outputPath.empty()) {
     planned.writes.push_back(nativePath(settings.outputPath));
     planned.writesOutput = true;
@@ -105,6 +107,13 @@ void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& 
   for (size_t k = 0; k < planned.inputs.size(); ++k) {
     PlannedInput& read = planned.read[k];
     read.fileKey = fileKey(files, planned.inputs[k]);
+    if (k < planned.sharedInputs.size() && planned.sharedInputs[k]) {
+      // Named by other lines too: examined once for all of them, through the shared cache.
+      FileStatus status;
+      read.exists = cachedFileStatus(files, planned.inputs[k], &status);
+      if (read.exists) read.identity = status.identity;
+      continue;
+    }
     std::string native = nativePath(convertedPath(planned.inputs[k]));
     StatResult status;
     status.ok = fileSystem.stat(native, &status.status, &status.reason);
@@ -117,13 +126,12 @@ void examineOwnInputs(FileSystem& fileSystem, PlannedLine& planned, FileReader& 
 // Finds what the record says of the line's page: whether it was made with other settings (or
 // is pending), and what it was when made. The record is only read while lines are planned.
 void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
-  planned.digest = settingsDigest(planned.settings, plan.workFolder);
   const RecordedFile* recorded =
       planned.writesOutput ? recordedFile(plan.record, planned.written[0].key) : nullptr;
   planned.settingsChanged =
       recorded && (recorded->kind == RecordedFile::Pending ||
                    (recorded->kind == RecordedFile::Page && recorded->settings != planned.digest));
-  planned.before = recorded ? *recorded : RecordedFile();
+  planned.before.reset();
   planned.hasRecord = recorded && recorded->kind == RecordedFile::Page && !planned.settingsChanged;
   if (planned.hasRecord) {
     planned.record =
@@ -132,11 +140,11 @@ void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
   // A page made with settings the record does not hold yet is recorded pending first: a run
   // stopped before it records the page leaves it to be made again.
   planned.pending = planned.writesOutput && !planned.hasRecord;
+  if (planned.pending && recorded) planned.before.reset(new RecordedFile(*recorded));
 }
 
 // Scans and examines the line, as a thread of the plan's workers does.
-void planLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKeys& folders) {
-  scanLine(plan, planned);
+void examineLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKeys& folders) {
   if (!planned.scanned) return;  // the page fails with its line's error when it is made
   FileReader files;
   files.cache = &plan.shared->files;
@@ -146,19 +154,46 @@ void planLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKey
   compareWithRecord(plan, planned);
 }
 
+// Marks the inputs of the lines that other lines name too (a menu file on every line, say):
+// those are examined once for all of them, the others by their line alone.
+void markSharedInputs(BatchPlan& plan) {
+  std::unordered_map<std::string_view, uint32_t> uses;
+  uses.reserve(plan.lines.size() * 2);
+  for (const PlannedLine& line : plan.lines) {
+    for (const std::string& input : line.inputs) ++uses[input];
+  }
+  for (PlannedLine& line : plan.lines) {
+    line.sharedInputs.assign(line.inputs.size(), 0);
+    for (size_t k = 0; k < line.inputs.size(); ++k) {
+      line.sharedInputs[k] = uses[line.inputs[k]] > 1 ? 1 : 0;
+    }
+  }
+}
+
 // Plans the lines `indexes` of the plan side by side, from the threads of `workers`.
 void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers& workers) {
   size_t count = indexes ? indexes->size() : plan.lines.size();
+  auto at = [&](size_t k) -> PlannedLine& { return plan.lines[indexes ? (*indexes)[k] : k]; };
+  forEachLine(workers, count, [&](size_t k, size_t) { scanLine(plan, at(k)); });
+  markSharedInputs(plan);
   std::vector<StatusMemo> memos(std::max<size_t>(workers.count(), 1));
   std::vector<FolderKeys> folders(memos.size());
   forEachLine(workers, count, [&](size_t k, size_t worker) {
-    planLine(plan, plan.lines[indexes ? (*indexes)[k] : k], &memos[worker], folders[worker]);
+    examineLine(plan, at(k), &memos[worker], folders[worker]);
   });
 }
 
 // The pages of the batch file's line `fileLine`, each a planned line not yet planned.
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
+  *search = PatternSearch();
+  if (!mayHoldPattern(plan.fileLines[fileLine])) {
+    std::vector<PlannedLine> page(1);
+    page[0].line = plan.fileLines[fileLine];
+    page[0].fileLine = fileLine;
+    page[0].id = plan.nextId++;
+    return page;
+  }
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
@@ -192,6 +227,11 @@ std::string linePlace(const BatchPlan& plan, const BatchLine& line) {
   return plan.name + ":" + std::to_string(line.number);
 }
 
+void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* settings) {
+  *settings = plan.common;
+  scanBatchLine(lineArguments(line.line), settings, linePlace(plan, line.line));
+}
+
 void renewSharedInputs(BatchPlan& plan) {
   std::unique_ptr<SharedInputs> fresh(new SharedInputs(plan.fileSystem));
   fresh->batch = true;
@@ -199,24 +239,35 @@ void renewSharedInputs(BatchPlan& plan) {
   fresh->startFolder = plan.startFolder;
   fresh->readsBeganNanos = plan.fileSystem.now();
   fresh->written = &plan.written;
+  fresh->files.mapLargeFiles = plan.shared->files.mapLargeFiles;
   plan.shared = std::move(fresh);
 }
 
-void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages,
-                    LineWorkers& workers) {
+void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers) {
   plan.shared->workFolder = plan.workFolder;
   plan.shared->startFolder = plan.startFolder;
-  plan.fileLines = parseBatchText(text, &workers);
+  plan.text = std::move(text);
+  plan.fileLines = parseBatchText(plan.text, &workers);
   plan.lines.clear();
   plan.searches.clear();
   plan.origins.assign(plan.fileLines.size(), std::string());
+  plan.lines.reserve(plan.fileLines.size());
   for (size_t i = 0; i < plan.fileLines.size(); ++i) {
     PatternSearch search;
+    if (!mayHoldPattern(plan.fileLines[i])) {
+      // Most lines: one page as it stands.
+      plan.lines.emplace_back();
+      PlannedLine& page = plan.lines.back();
+      page.line = plan.fileLines[i];
+      page.fileLine = i;
+      page.id = plan.nextId++;
+      continue;
+    }
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;
     plan.searches.push_back(std::move(search));
-    for (const std::string& arg : plan.fileLines[i].args) plan.origins[i] += arg + '\n';
+    for (const std::string& arg : lineArguments(plan.fileLines[i])) plan.origins[i] += arg + '\n';
   }
 }
 
@@ -262,10 +313,10 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
     }
     // The pages found before, by their arguments: one found again stays as it was.
     std::map<std::vector<std::string>, size_t> before;
-    for (size_t k = i; k < end; ++k) before.emplace(plan.lines[k].line.args, k);
+    for (size_t k = i; k < end; ++k) before.emplace(lineArguments(plan.lines[k].line), k);
     PatternSearch search;
     for (PlannedLine& page : pagesOfFileLine(plan, fileLine, messages, &search, workers)) {
-      auto kept = page.line.error.empty() ? before.find(page.line.args) : before.end();
+      auto kept = page.line.error.empty() ? before.find(lineArguments(page.line)) : before.end();
       if (kept != before.end()) {
         lines.push_back(std::move(plan.lines[kept->second]));
         before.erase(kept);
@@ -327,8 +378,11 @@ std::string absoluteInBatch(const BatchPlan& plan, const std::string& path) {
   while (relative.compare(0, 2, "./") == 0 || relative.compare(0, 2, ".\\") == 0) {
     relative.erase(0, 2);
   }
-  char separator = plan.workAbsolute.find('\\') != std::string::npos ? '\\' : '/';
-  return plan.workAbsolute + separator + relative;
+  // One separator throughout: a Windows name with the \\?\ prefix takes no '/'.
+  if (plan.workAbsolute.find('\\') != std::string::npos) {
+    return plan.workAbsolute + '\\' + convertedPath(relative);
+  }
+  return plan.workAbsolute + '/' + relative;
 }
 
 void writeRecord(BatchPlan& plan) {

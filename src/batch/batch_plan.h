@@ -48,19 +48,19 @@ struct PlannedInput {
 /// files it writes (output and dependency file) and those its command line names to read, each
 /// examined, and why it is refused, if it is.
 struct PlannedLine {
-  BatchLine line;                   ///< its arguments (a pattern line's page: filled in)
-  size_t fileLine = 0;              ///< the batch file's line it comes from (BatchPlan::fileLines)
-  uint64_t id = 0;                  ///< names the line for as long as the plan is kept
-  bool scanned = false;             ///< the arguments are right: `settings` holds them
-  PageError scanError;              ///< when they are not, and the line could be read
-  Settings settings;                ///< the common options with the line's own on top
-  std::vector<std::string> writes;  ///< the output, then the dependency file (native paths)
+  BatchLine line;        ///< its arguments (a pattern line's page: filled in)
+  size_t fileLine = 0;   ///< the batch file's line it comes from (BatchPlan::fileLines)
+  uint64_t id = 0;       ///< names the line for as long as the plan is kept
+  bool scanned = false;  ///< the arguments are right
+  std::unique_ptr<PageError> scanError;  ///< when they are not, and the line could be read
+  std::vector<std::string> writes;       ///< the output, then the dependency file (native paths)
   bool writesOutput = false;
   bool writesDepFile = false;
   OutputTarget output;  ///< what the output replaces, examined before any page is made
   /// The files it names to read, but those of the common options: bit k of `common` says that
   /// the line names the k-th of those (BatchPlan::commonInputs).
   std::vector<std::string> inputs;
+  std::vector<char> sharedInputs;  ///< for each of `inputs`: other lines name it too
   uint64_t common = 0;
   std::vector<PlannedWrite> written;  ///< for each of `writes`
   std::vector<PlannedInput> read;     ///< for each of `inputs`
@@ -73,14 +73,10 @@ struct PlannedLine {
   bool hasRecord = false;
   PageRecord record;
   bool pending = false;  ///< its page is to be recorded pending before it is made
-  /// What the record said of the page before (kind Gone for nothing): a page that fails keeps
-  /// its older output, and so its older record.
-  RecordedFile before;
+  /// What the record said of a page to be recorded pending (null for nothing): a page that
+  /// fails keeps its older output, and so its older record.
+  std::unique_ptr<RecordedFile> before;
   std::string refusal;  ///< why it must not be made: message, then its lines
-  /// For a making: the counters (BatchPlan::uses) of its inputs that exist, each once, and its
-  /// inputs that no other line to be made names.
-  std::vector<size_t> uses;
-  std::vector<FileIdentity> unshared;
 };
 
 /// A batch as planned.
@@ -91,6 +87,7 @@ struct BatchPlan {
   FileSystem& fileSystem;
   std::string workFolder;            ///< -C, as given
   std::string startFolder;           ///< with -C: the folder velmora was started in
+  std::string text;                  ///< the batch file's text, which the lines view
   std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
   /// For each of them, the pattern line as the record names the pages it finds; empty for a
   /// line without a pattern.
@@ -108,20 +105,19 @@ struct BatchPlan {
   /// What the next making reads through: the files examined while planning, and the texts read.
   std::unique_ptr<SharedInputs> shared;
   uint64_t nextId = 1;
-  // For each file named to be read (by a counter index in PlannedLine::uses), the pages still to
-  // be made by the making under way that name it, and the file of each counter.
-  std::unique_ptr<std::atomic<size_t>[]> uses;
-  std::vector<FileIdentity> useFiles;
 };
 
 /// Where a batch line stands, as its messages name it: FILE:LINE.
 std::string linePlace(const BatchPlan& plan, const BatchLine& line);
 
-/// Reads the lines of the batch file's `text` into `plan`: splits it (from the threads of
-/// `workers` when it is long) and finds each pattern line's pages (warnings about them go to
-/// `messages`).
-void readBatchLines(BatchPlan& plan, const std::string& text, Messages& messages,
-                    LineWorkers& workers);
+/// Scans the arguments of `line` over the plan's common options into `settings`; throws their
+/// error, having scanned them as far as it (the output is then named as far as the line says).
+void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* settings);
+
+/// Reads the lines of the batch file's `text` (which the plan keeps) into `plan`: splits it
+/// (from the threads of `workers` when it is long) and finds each pattern line's pages
+/// (warnings about them go to `messages`).
+void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers);
 
 /// Plans the lines read: reads the settings record, examines every line's files and checks
 /// them all, from the threads of `workers`.

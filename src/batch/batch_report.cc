@@ -90,7 +90,26 @@ BatchReport startBatchReport(size_t total, bool verbose) {
   return report;
 }
 
-void showPageResult(BatchReport& report, const PageResult& result) {
+namespace {
+
+// What goes out next: consecutive pieces for one stream go out in one write, across pages.
+struct PendingText {
+  std::string text;
+  Stream stream = Stream::Out;
+  void flush() {
+    if (text.empty()) return;
+    if (stream == Stream::Err) fflush(stdout);
+    writeText(stream == Stream::Out ? stdout : stderr, text);
+    text.clear();
+  }
+  void add(Stream to, const std::string& piece) {
+    if (to != stream) flush();
+    stream = to;
+    text += piece;
+  }
+};
+
+void addPageResult(BatchReport& report, const PageResult& result, PendingText* pending) {
   if (result.skipped) return;
   if (result.outcome == PageOutcome::Made) ++report.made;
   if (result.outcome == PageOutcome::UpToDate) ++report.upToDate;
@@ -98,24 +117,17 @@ void showPageResult(BatchReport& report, const PageResult& result) {
   const Messages& messages = result.messages;
   bool cleared = false;
   if (messages.wantsBanner && !report.bannerShown) {
+    pending->flush();
     clearStatus(report);
     cleared = true;
     writeText(stdout, bannerText());
     report.bannerShown = true;
   }
-  // Consecutive pieces for one stream go out in one write.
-  std::string pending;
-  Stream pendingStream = Stream::Out;
-  auto flushPending = [&]() {
-    if (pending.empty()) return;
-    if (pendingStream == Stream::Err) fflush(stdout);
-    writeText(pendingStream == Stream::Out ? stdout : stderr, pending);
-    pending.clear();
-  };
   for (const MessageChunk& chunk : messages.chunks) {
     // On a terminal the status line stands for the progress lines.
     if (report.terminal && chunk.progress) continue;
     if (!cleared) {
+      pending->flush();
       clearStatus(report);
       cleared = true;
     }
@@ -125,11 +137,23 @@ void showPageResult(BatchReport& report, const PageResult& result) {
       // would part an error from it, go too.
       text.erase(0, text.find_first_not_of('\n'));
     }
-    if (chunk.stream != pendingStream) flushPending();
-    pendingStream = chunk.stream;
-    pending += text;
+    pending->add(chunk.stream, text);
   }
-  flushPending();
+}
+
+}  // namespace
+
+void showPageResult(BatchReport& report, const PageResult& result) {
+  PendingText pending;
+  addPageResult(report, result, &pending);
+  pending.flush();
+  fflush(stdout);
+}
+
+void showPageResults(BatchReport& report, const std::vector<PageResult>& results) {
+  PendingText pending;
+  for (const PageResult& result : results) addPageResult(report, result, &pending);
+  pending.flush();
   fflush(stdout);
 }
 

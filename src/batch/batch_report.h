@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "page/page.h"
 
@@ -32,6 +33,9 @@ BatchReport startBatchReport(size_t total, bool verbose);
 
 /// Shows a page's block, and counts it.
 void showPageResult(BatchReport& report, const PageResult& result);
+
+/// Shows the blocks of pages done together, in their order, in as few writes as they allow.
+void showPageResults(BatchReport& report, const std::vector<PageResult>& results);
 
 /// On a terminal, rewrites the status line: pages done, and the page named (the last one done,
 /// or the one being made), its end when it is long, control bytes escaped.

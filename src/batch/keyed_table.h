@@ -32,6 +32,13 @@ class KeyedTable {
     return at == 0 ? nullptr : &records_[at - 1].value;
   }
 
+  /// The index among records() of the record of `name`; uint32_t(-1) when there is none.
+  uint32_t indexOf(std::string_view name) const {
+    if (slots_.empty()) return static_cast<uint32_t>(-1);
+    uint32_t at = slots_[slotOf(name)];
+    return at == 0 ? static_cast<uint32_t>(-1) : at - 1;
+  }
+
   /// Records `value` for `name`, in place of what it had (the name it had stays its key).
   void set(std::string_view name, Value value) {
     if (slots_.size() < 2 * (records_.size() + 1)) rehash(slotsFor(records_.size() + 1));

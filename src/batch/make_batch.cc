@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -33,10 +34,13 @@ struct Making {
   std::vector<size_t> order;  ///< the lines to make, by index
   std::vector<PageOutcome> outcomes;
   std::vector<PageWritten> written;  ///< what each page wrote
+  std::vector<std::string> outputs;  ///< with keepResults: each page's output
+  TextUses uses;
   std::vector<PageResult> results;
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
   std::atomic<size_t> waitingFor{kNone};
+  std::atomic<bool> stopped{false};  ///< a thread met an error that ends the making
   std::mutex lock;
   std::condition_variable finished;
   bool terminal = false;   ///< the status line wants to hear of every page
@@ -69,8 +73,8 @@ void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
 }
 
 // Shows the pages' blocks as they are done, each whole and in the order of the lines, until
-// every page is shown.
-void reportPages(Making& m, BatchReport& report) {
+// every page is shown or the making stops; returns how many were shown.
+size_t reportPages(Making& m, BatchReport& report) {
   size_t shown = 0, seen = 0;
   std::string lastOutput;
   size_t count = m.order.size();
@@ -78,12 +82,14 @@ void reportPages(Making& m, BatchReport& report) {
     if (!m.done[shown].load()) {
       std::unique_lock<std::mutex> hold(m.lock);
       if (m.terminal) {
-        m.finished.wait(hold, [&] { return m.done[shown].load() || m.completed != seen; });
+        m.finished.wait(
+            hold, [&] { return m.done[shown].load() || m.completed != seen || m.stopped.load(); });
       } else {
         m.waitingFor.store(shown);
-        m.finished.wait(hold, [&] { return m.done[shown].load(); });
+        m.finished.wait(hold, [&] { return m.done[shown].load() || m.stopped.load(); });
         m.waitingFor.store(kNone);
       }
+      if (!m.done[shown].load() && m.stopped.load()) return shown;
       seen = m.completed;
       lastOutput = m.lastOutput;
     }
@@ -91,8 +97,16 @@ void reportPages(Making& m, BatchReport& report) {
     for (; shown < count && m.done[shown].load(); ++shown) {
       ready.push_back(std::move(m.results[shown]));
     }
-    for (const PageResult& result : ready) showPageResult(report, result);
+    showPageResults(report, ready);
     showProgress(report, seen, lastOutput);
+  }
+  return shown;
+}
+
+// Once the making has stopped and its threads are idle: the pages done that were not shown yet.
+void reportRest(Making& m, BatchReport& report, size_t shown) {
+  for (size_t k = shown; k < m.order.size(); ++k) {
+    if (m.done[k].load()) showPageResult(report, m.results[k]);
   }
 }
 
@@ -136,8 +150,12 @@ PageOutcome failLine(Page& page, const PlannedLine& line, const BatchPlan& plan)
     writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error));
     return PageOutcome::Failed;
   }
-  page.settings = line.settings;  // scanned as far as the line was read, for its output's name
-  if (!line.scanned) return failPage(page, line.scanError);
+  // Scanned again, as far as the line can be read, for its output's name.
+  try {
+    scanLineSettings(plan, line, &page.settings);
+  } catch (const PageError&) {
+  }
+  if (!line.scanned) return failPage(page, *line.scanError);
   if (page.settings.verbose) writeBanner(page.messages, bannerText());
   const std::string& refusal = line.refusal;
   std::string::size_type lineEnd = refusal.find('\n');
@@ -166,11 +184,12 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   } else {
     page.outputTarget = line.output;
     page.outputExamined = line.writesOutput;
-    for (const FileIdentity& identity : line.unshared) {
+    for (const FileIdentity& identity : m.uses.unshared[k]) {
       page.files.unshared.emplace_back(identity, ReadResult());
     }
     page.files.known = &line.known;
-    page.settings = std::move(line.settings);
+    // Scanned when the line was planned: the settings are made again, not kept meanwhile.
+    scanLineSettings(plan, line, &page.settings);
     outcome = makePage(page);
   }
   if (outcome == PageOutcome::Failed) {
@@ -180,13 +199,11 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
                  "  batch line " + linePlace(plan, line.line) + ", output " + output + "\n");
   }
   notePage(m, k, i, page, outcome);
-  releaseTexts(plan, line);
+  releaseTexts(plan, m.uses, k);
   m.outcomes[k] = outcome;
   m.written[k] = std::move(page.written);
+  if (m.making.keepResults) m.outputs[k] = page.settings.outputPath;
   publishResult(m, k, outcome, page);
-  // What planning made is let go with the plan, once every page is made, rather than here: a
-  // thread that gives back memory another thread took waits for that thread's allocations.
-  if (line.scanned) line.settings = std::move(page.settings);
 }
 
 // The page that the k-th line made writes, as the status line names it before it is made.
@@ -197,7 +214,20 @@ std::string plannedPage(const Making& m, size_t k) {
 
 void work(Making& m) {
   StatusMemo memo;
-  for (size_t k = m.next++; k < m.order.size(); k = m.next++) makeLine(m, k, &memo);
+  try {
+    for (size_t k = m.next++; k < m.order.size() && !m.stopped.load(); k = m.next++) {
+      makeLine(m, k, &memo);
+    }
+  } catch (...) {
+    // An error no page can report (memory ran out even for its message): no page is begun any
+    // more, and the reporting thread, which may wait for this one's page, is woken.
+    m.stopped.store(true);
+    {
+      std::lock_guard<std::mutex> hold(m.lock);
+      m.finished.notify_one();
+    }
+    throw;
+  }
 }
 
 // Records the pages about to be made with settings the record does not hold, before any is
@@ -225,14 +255,17 @@ void recordPages(Making& m) {
       recordFolder(&plan.record, absoluteInBatch(plan, nativePath(folder)), true,
                    plan.recordedName);
     }
-    if (m.outcomes[k] == PageOutcome::Failed && line.pending &&
-        line.before.kind == RecordedFile::Page) {
+    if (m.outcomes[k] == PageOutcome::Failed && line.pending && line.before &&
+        line.before->kind == RecordedFile::Page) {
       // Its older page stays, and so does what that was made with.
-      recordWritten(&plan.record, line.written[0].key, line.before, std::string(line.before.path),
-                    std::string(line.before.batch), std::string(line.before.origin));
+      const RecordedFile before = *line.before;
+      recordWritten(&plan.record, line.written[0].key, before, std::string(before.path),
+                    std::string(before.batch), std::string(before.origin));
     }
     if (m.outcomes[k] == PageOutcome::Failed || !line.writesOutput) continue;
-    if (written.output && written.outputStatus.kind == FileKind::Regular) {
+    // A page found up to date is what its record says already.
+    bool recorded = m.outcomes[k] == PageOutcome::UpToDate && line.hasRecord;
+    if (!recorded && written.output && written.outputStatus.kind == FileKind::Regular) {
       RecordedFile page;
       page.kind = RecordedFile::Page;
       page.settings = line.digest;
@@ -248,9 +281,15 @@ void recordPages(Making& m) {
       line.pending = false;
       line.hasRecord = true;
       line.record = PageRecord{page.sources, page.identity, page.size, page.modifiedNanos};
-      line.before = *recordedFile(plan.record, recordKeyOf(plan, line, 0, &folders));
+      line.before.reset();
     }
-    if (written.depFile && line.writesDepFile) {
+    const RecordedFile* depRecord = written.depFile && line.writesDepFile
+                                        ? recordedFile(plan.record, line.written.back().key)
+                                        : nullptr;
+    if (written.depFile && line.writesDepFile &&
+        !(depRecord && depRecord->kind == RecordedFile::DepFile &&
+          depRecord->size == written.depFileSize && depRecord->batch == plan.recordedName &&
+          depRecord->origin == plan.origins[line.fileLine])) {
       RecordedFile depFile;
       depFile.kind = RecordedFile::DepFile;
       depFile.size = written.depFileSize;
@@ -285,10 +324,9 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = i;
   }
   size_t count = m.order.size();
-  std::vector<char> selected(plan.lines.size(), 0);
-  for (size_t i : m.order) selected[i] = 1;
-  countUses(plan, making.lines ? &selected : nullptr);
+  m.uses = countUses(plan, m.order);
   m.outcomes.assign(count, PageOutcome::Failed);
+  if (making.keepResults) m.outputs.assign(count, std::string());
   m.written.assign(count, PageWritten());
   recordPendingPages(m);
   m.results.resize(count);
@@ -307,31 +345,49 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
                      " threads could be started",
                  reasonLine(threadFailure));
   }
+  // What ended the making early: the pages in place stay, and are recorded, but no summary is
+  // shown for a batch that was not made whole; the caller reports the error.
+  std::exception_ptr stopped;
   if (started == 0) {
     // One page at a time (also when no thread could be started): each is made and shown here,
     // in order.
     StatusMemo memo;
-    for (size_t k = 0; k < count; ++k) {
-      // The status line names the page being made: a slow one is seen while it is made.
-      if (report.terminal) showProgress(report, k, plannedPage(m, k));
-      makeLine(m, k, &memo);
-      showPageResult(report, m.results[k]);
-      showProgress(report, k + 1, m.results[k].outputPath);
-      m.results[k] = PageResult();
+    try {
+      for (size_t k = 0; k < count; ++k) {
+        // The status line names the page being made: a slow one is seen while it is made.
+        if (report.terminal) showProgress(report, k, plannedPage(m, k));
+        makeLine(m, k, &memo);
+        showPageResult(report, m.results[k]);
+        showProgress(report, k + 1, m.results[k].outputPath);
+        m.results[k] = PageResult();
+      }
+    } catch (...) {
+      stopped = std::current_exception();
     }
   } else {
     std::string firstPage = report.terminal && count > 0 ? plannedPage(m, 0) : "";
     if (count > 0) showProgress(report, 0, firstPage);
     workers.start([&m](size_t) { work(m); });
     // Each page's block is shown whole, in the order of the lines, whichever page ends first.
-    reportPages(m, report);
-    workers.wait();
+    size_t shown = reportPages(m, report);
+    try {
+      workers.wait();
+    } catch (...) {
+      stopped = std::current_exception();
+      reportRest(m, report, shown);
+    }
+  }
+  if (stopped) {
+    clearBatchStatus(report);
+    recordPages(m);
+    writeRecord(plan);
+    std::rethrow_exception(stopped);
   }
   if (making.keepResults) {
     // In the order of the lines, whichever page was done first.
     for (size_t k = 0; k < count; ++k) {
       if (m.outcomes[k] == PageOutcome::Made) {
-        making.madeOutputs.push_back(plan.lines[m.order[k]].settings.outputPath);
+        making.madeOutputs.push_back(m.outputs[k]);
       }
     }
     std::sort(making.failures.begin(), making.failures.end(),

@@ -5,7 +5,7 @@
 #include <utility>
 
 LineWorkers::~LineWorkers() {
-  wait();
+  waitForIdle();
   {
     std::lock_guard<std::mutex> hold(lock_);
     ending_ = true;
@@ -37,9 +37,20 @@ void LineWorkers::start(std::function<void(size_t worker)> job) {
   wake_.notify_all();
 }
 
-void LineWorkers::wait() {
+void LineWorkers::waitForIdle() {
   std::unique_lock<std::mutex> hold(lock_);
   idle_.wait(hold, [this] { return busy_ == 0; });
+}
+
+void LineWorkers::wait() {
+  std::exception_ptr thrown;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    idle_.wait(hold, [this] { return busy_ == 0; });
+    thrown = std::move(thrown_);
+    thrown_ = nullptr;
+  }
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 void LineWorkers::serve(uint64_t seen) {
@@ -52,8 +63,17 @@ void LineWorkers::serve(uint64_t seen) {
     if (ending_) return;
     seen = generation_;
     hold.unlock();
-    job_(worker);
+    // An exception must not end the thread (which would end the process): it goes to the
+    // thread that waits for the job. Keeping it allocates nothing, so that running out of
+    // memory is kept too.
+    std::exception_ptr thrown;
+    try {
+      job_(worker);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     hold.lock();
+    if (thrown && !thrown_) thrown_ = std::move(thrown);
     if (--busy_ == 0) idle_.notify_all();
   }
 }
@@ -69,8 +89,13 @@ void forEachLine(LineWorkers& workers, size_t count,
   size_t chunk = std::clamp<size_t>(count / (workers.count() * 16), 1, 64);
   std::atomic<size_t> next{0};
   workers.start([&](size_t worker) {
-    for (size_t first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk)) {
-      for (size_t line = first; line < std::min(first + chunk, count); ++line) job(line, worker);
+    try {
+      for (size_t first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk)) {
+        for (size_t line = first; line < std::min(first + chunk, count); ++line) job(line, worker);
+      }
+    } catch (...) {
+      next.store(count);  // no thread takes another line
+      throw;
     }
   });
   workers.wait();

@@ -5,16 +5,30 @@
 #ifndef VELMORA_BATCH_SHARED_TEXTS_H_
 #define VELMORA_BATCH_SHARED_TEXTS_H_
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "batch/batch_plan.h"
 
-/// Counts the uses of every file that the lines to be made (`selected[i]` true, or every line
-/// when `selected` is null) name, before any of them is made.
-void countUses(BatchPlan& plan, const std::vector<char>* selected);
+/// The uses of the files that the lines of one making name.
+struct TextUses {
+  /// For each line to be made (by its place in the making): the counters of the inputs it names
+  /// that exist, each once, and its inputs that no other line to be made names.
+  std::vector<std::vector<uint32_t>> counters;
+  std::vector<std::vector<FileIdentity>> unshared;
+  /// For each counter: the pages still to be made that name its file, and the file.
+  std::unique_ptr<std::atomic<size_t>[]> left;
+  std::vector<FileIdentity> files;
+};
 
-/// The page of `line` is done: the texts that no page still to be made names are let go. The
-/// page that counts a file's last use lets it go, without a lock.
-void releaseTexts(BatchPlan& plan, const PlannedLine& line);
+/// Counts the uses of every file that the lines `order` of `plan` name, before any of them is
+/// made.
+TextUses countUses(const BatchPlan& plan, const std::vector<size_t>& order);
+
+/// The page of the k-th line to be made is done: the texts that no page still to be made names
+/// are let go. The page that counts a file's last use lets it go, without a lock.
+void releaseTexts(BatchPlan& plan, TextUses& uses, size_t k);
 
 #endif  // VELMORA_BATCH_SHARED_TEXTS_H_

@@ -50,8 +50,9 @@ bool holds(const std::string& folder, const std::string& path) {
 }  // namespace
 
 void removeUnmadeFiles(BatchPlan& plan) {
-  // A batch from standard input cannot be told from another one: it removes nothing.
-  if (plan.recordedName == "-" || !readWhole(plan)) return;
+  // A batch from standard input cannot be told from another one: it removes nothing; nor does
+  // a batch of no pattern line, as nothing but a pattern line finds its pages no more.
+  if (plan.recordedName == "-" || plan.searches.empty() || !readWhole(plan)) return;
   std::unordered_set<std::string> made;
   std::vector<std::string> outputs;
   FolderKeys keys;

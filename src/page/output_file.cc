@@ -17,6 +17,7 @@ void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const 
   target_ = target.path;
   failure_.clear();
   finished_ = false;
+  keepsPermissions_ = false;
   WriteHandle* handle = nullptr;
   if (target.exists && target.status.kind != FileKind::Regular) {
     // A device, FIFO or socket is written into as it stands (-o /dev/stdout writes the page to
@@ -26,8 +27,9 @@ void OutputFile::open(FileSystem& fileSystem, const OutputTarget& target, const 
   } else if (fileSystem.createTempFileBeside(target.path, &temp_, &failure_)) {
     // A link stays a link: the file it leads to is replaced, from its own folder.
     handle = temp_.handle.get();
-    // The page keeps the permissions of the page it replaces.
-    if (target.exists) handle->setPermissions(target.status.permissions, nullptr);
+    // The page keeps the permissions of the page it replaces (given when it is finished).
+    keepsPermissions_ = target.exists;
+    permissions_ = target.status.permissions;
   }
   if (handle) attachOutput(sink, handle);
 }
@@ -49,10 +51,16 @@ void OutputFile::finish(const char* message, bool backdate) {
   std::string reason;
   bool ok = flushOutput(sink);
   if (!ok) reason = sink.error;
+  // A page whose permissions or date could not be given is not put in place: with a date later
+  // than its inputs were read, a save made meanwhile would look older than the page, which would
+  // then never be made again.
+  if (ok && keepsPermissions_ && temp_.handle) {
+    ok = temp_.handle->setPermissions(permissions_, &reason);
+  }
   if (ok && backdate && temp_.handle && temp_.madeNanos != 0) {
     int64_t time = temp_.madeNanos;
     if (readsBeganNanos_ != 0 && readsBeganNanos_ < time) time = readsBeganNanos_;
-    temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), nullptr);
+    ok = temp_.handle->setModifiedTime(time - fileSystem_->timeTick(), &reason);
   }
   finishedStatusKnown_ = ok && temp_.handle && temp_.handle->status(&finishedStatus_, nullptr);
   if (ok && direct_) {

@@ -34,9 +34,10 @@ class OutputFile {
   /// Fatal "<message> <path>" with the reason when open failed.
   void requireOpen(const char* message) const;
 
-  /// Writes out everything and, with `backdate`, gives the file the time one tick before the
-  /// moment its temporary file was made, so that any input changed since is newer than it.
-  /// Fatal "<message> <path>" when that failed; the file is then left uncommitted.
+  /// Writes out everything, gives the file the permissions of the file it replaces and, with
+  /// `backdate`, the time one tick before the moment its temporary file was made, so that any
+  /// input changed since is newer than it. Fatal "<message> <path>" with the reason when any of
+  /// that failed; the temporary file is then removed.
   void finish(const char* message, bool backdate);
 
   /// The file system's time at which the file's inputs may have been read already (in a batch,
@@ -71,7 +72,9 @@ class OutputFile {
   std::unique_ptr<WriteHandle> direct_;  ///< a device, FIFO or socket written as it stands
   std::string failure_;                  ///< why it could not be opened
   bool finished_ = false;
-  int64_t readsBeganNanos_ = 0;  ///< 0 when the inputs are read after the file was made
+  bool keepsPermissions_ = false;  ///< the file it replaces exists: its permissions are kept
+  uint32_t permissions_ = 0;       ///< the permissions of the file it replaces
+  int64_t readsBeganNanos_ = 0;    ///< 0 when the inputs are read after the file was made
   FileStatus finishedStatus_;
   bool finishedStatusKnown_ = false;
 };

@@ -1,5 +1,6 @@
 // POSIX implementation of the file-system layer. velmora's paths use backslashes; this is where
 // they become the slashes that POSIX file systems expect.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +14,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -125,26 +127,30 @@ bool removeIfAbandoned(const std::string& name) {
   return removed;
 }
 
-// Blocks the terminating signals on this thread and begins a change of the files their
-// handlers remove; `allowed` is false when the run is ending, and nothing may be changed then.
+// Blocks the terminating signals on this thread (unless it holds them for good) and begins a
+// change of the files their handlers remove; `allowed` is false when the run is ending, and
+// nothing may be changed then.
 class PendingChange {
  public:
-  PendingChange() {
-    sigset_t held;
-    terminatingSignals(&held);
-    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  PendingChange() : holds_(!terminatingSignalsHeldForGood) {
+    if (holds_) {
+      sigset_t held;
+      terminatingSignals(&held);
+      pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
     allowed_ = beginPendingChange();
   }
   ~PendingChange() {
     if (allowed_) endPendingChange();
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    if (holds_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
   PendingChange(const PendingChange&) = delete;
   PendingChange& operator=(const PendingChange&) = delete;
   bool allowed() const { return allowed_; }
 
  private:
-  sigset_t before_;
+  bool holds_;  // false on a thread that holds the signals back for good
+  sigset_t before_{};
   bool allowed_;
 };
 
@@ -398,7 +404,7 @@ class PosixFileSystem : public FileSystem {
           dropTempFile(&made, false);
           continue;
         }
-        removeAbandonedAfter(folder, base, slot, limit);
+        removeAbandoned(folder, base, slot, limit);
         *temp = std::move(made);
         return true;
       }
@@ -421,8 +427,11 @@ class PosixFileSystem : public FileSystem {
 
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
     PosixWriteHandle* handle = posixHandle(*temp);
-    // The page's own permission bits replace the ones that said it was unfinished.
-    fchmod(handle->fd(), static_cast<mode_t>(handle->permissions));
+    // The page's own permission bits replace the ones that said it was unfinished; a page that
+    // cannot have them stays the unfinished file it is.
+    if (fchmod(handle->fd(), static_cast<mode_t>(handle->permissions)) != 0) {
+      return fail(errno, err);
+    }
     bool renamed = false;
     int reason = EINTR;
     {
@@ -553,24 +562,86 @@ class PosixFileSystem : public FileSystem {
     return removed;
   }
 
-  // Removes what killed runs left in the slots after `slot`, up to the first free one: a run
-  // that took a slot past the first and was killed leaves a file there that no later run
-  // would otherwise meet.
-  void removeAbandonedAfter(const std::string& folder, const std::string& base, int slot,
-                            size_t limit) {
-    for (int later = slot + 1; later < kSlots; ++later) {
+  // Removes what killed runs left in the slots of the page `base` in `folder` after its own
+  // `slot` (those before it are held, or no files of velmora's: it took the first free one): a
+  // run that took a slot past the first and was killed leaves a file there that no later run
+  // would otherwise meet, also after slots that are free again. The first page written in a
+  // folder clears it: a small folder by listing it, which costs less than looking at slots one
+  // by one; a large one, which a run of one page could not list in the time it takes to make
+  // its page, by looking at the slots of that page past up to seven free ones in a row, then by
+  // listing it whole once a second page is written there (a batch, which writes many). After
+  // that, a page that took a later slot (runs write it side by side now) looks at the slots
+  // after its own up to the first free one; what a run killed since left in a later slot of a
+  // page written once at a time is cleared by the next process that writes in the folder.
+  void removeAbandoned(const std::string& folder, const std::string& base, int slot, size_t limit) {
+    Sweep sweep = nextSweep(folder);
+    if (sweep == Sweep::Folder && removeAbandonedIn(folder, slotTempName(base, slot, limit))) {
+      return;
+    }
+    if (sweep == Sweep::Next && slot == 0) return;
+    int passed = sweep == Sweep::Slots ? kFreeSlotsPassed : 0;
+    for (int later = slot + 1, free = 0; later < kSlots && free <= passed; ++later) {
       std::string name = folder + slotTempName(base, later, limit);
       struct stat st;
-      if (lstat(name.c_str(), &st) != 0) return;
+      if (lstat(name.c_str(), &st) != 0) {
+        ++free;
+        continue;
+      }
+      free = 0;
       removeIfAbandoned(name);
     }
   }
+
+  // How many free slots in a row the first page in a large folder looks past.
+  static const int kFreeSlotsPassed = 7;
+
+  enum class Sweep { Slots, Folder, Next };
+
+  // How the page about to be written in `folder` clears it (see removeAbandoned).
+  Sweep nextSweep(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(sweptLock_);
+    auto known = swept_.find(folder);
+    if (known == swept_.end()) {
+      // A folder's size grows with its entries: listing one of a block's worth (some hundred
+      // entries) costs less than looking at every slot of one page.
+      struct stat st;
+      bool large =
+          ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && st.st_size > kListedFolderSize;
+      swept_.emplace(folder, large ? Sweep::Slots : Sweep::Next);
+      return large ? Sweep::Slots : Sweep::Folder;
+    }
+    if (known->second == Sweep::Next) return Sweep::Next;
+    known->second = Sweep::Next;
+    return Sweep::Folder;
+  }
+
+  // Removes every temporary page in `folder` that a killed run left behind but `own`, the
+  // caller's; false when the folder cannot be listed.
+  static bool removeAbandonedIn(const std::string& folder, const std::string& own) {
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return false;
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] == '.' && own != entry->d_name && isOwnTemporaryName(entry->d_name)) {
+        names.push_back(entry->d_name);
+      }
+    }
+    closedir(listing);
+    for (const std::string& name : names) removeIfAbandoned(folder + name);
+    return true;
+  }
+
+  // The size of a folder up to which it is listed to clear it.
+  static const off_t kListedFolderSize = 4096;
 
   mode_t mask_ = 022;
   unsigned long tempSeed_ = tempNameSeed(static_cast<unsigned long>(getpid()));
   uint32_t plainPermissions_ = 0644;
   std::mutex mappingsLock_;
   std::unordered_map<const char*, PendingEntry> mappings_;
+  std::mutex sweptLock_;
+  /// The folders written in, with how the next page there clears it.
+  std::unordered_map<std::string, Sweep> swept_;
 };
 
 }  // namespace

@@ -222,6 +222,66 @@ bool statOpenFile(HANDLE handle, FileStatus* status) {
   return true;
 }
 
+// The C runtime's error number for the Windows error `error` of making a file, as the runtime's
+// own functions give it.
+int errorNumberOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENOENT;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_NOT_ENOUGH_QUOTA:
+      return ENOMEM;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_FAIL_I24:
+    case ERROR_DRIVE_LOCKED:
+      return EACCES;
+    default:
+      // The errors of a write-protected or shared medium, from ERROR_WRITE_PROTECT to
+      // ERROR_SHARING_BUFFER_EXCEEDED.
+      return error >= ERROR_WRITE_PROTECT && error <= ERROR_SHARING_BUFFER_EXCEEDED ? EACCES
+                                                                                    : EINVAL;
+  }
+}
+
+// Creates the new file `wide` for writing and gives its descriptor; -1, with the error number in
+// `code`, when it cannot. Every other handle may share it, deletion too: a run that is
+// interrupted removes its temporary files while its threads still write them, which a file the
+// C runtime opens (sharing no deletion) would refuse.
+int createShared(const std::wstring& wide, int* code) {
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *code = errorNumberOf(GetLastError());
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    *code = errno;
+    CloseHandle(file);
+    DeleteFileW(wide.c_str());
+    return -1;
+  }
+  *code = 0;
+  return fd;
+}
+
 // Makes a new temporary file in `folder`, named with `leader`, the page's name `base` and this
 // process's id; stores its error number in `code` when it fails.
 bool createIn(const std::string& folder, const std::string& leader, const std::string& base,
@@ -254,9 +314,7 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       *code = EINTR;
       return failWithErrno(EINTR, err);
     }
-    int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
-    *code = errno;
+    int fd = createShared(wide, code);
     PendingEntry entry =
         fd >= 0 ? registerPendingFile(PendingKind::TempFile, candidate.c_str()) : nullptr;
     endPendingChange();
@@ -617,7 +675,11 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Writes all of `text` at the end of the file open for appending as `handle`, and closes it.
+  // The file is locked meanwhile: where appending is a seek to the end and a write (as Wine
+  // has it), two runs appending at once would write over each other's lines.
   static bool appendAll(HANDLE handle, const std::string& text, std::string* err) {
+    OVERLAPPED whole = {};
+    bool locked = LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     const char* data = text.data();
     size_t size = text.size();
     bool written = true;
@@ -630,6 +692,10 @@ class WindowsFileSystem : public FileSystem {
       }
       data += done;
       size -= done;
+    }
+    if (locked) {
+      OVERLAPPED again = {};
+      UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &again);
     }
     bool closed = CloseHandle(handle) != 0 || !written || failWithSystemError(err);
     return written && closed;
@@ -649,8 +715,8 @@ class WindowsFileSystem : public FileSystem {
   }
 
   bool putInPlace(TempFile* temp, const std::string& target, std::string* err) override {
-    // Windows moves no file that is open without delete sharing, as the C runtime opens them:
-    // it is closed first.
+    // Closed first: Windows moves a file only while every handle to it shares deletion, and
+    // other programs may hold one for a moment (below).
     WindowsWriteHandle* handle = static_cast<WindowsWriteHandle*>(temp->handle.get());
     if (!handle->closeFile(err)) {
       return false;

@@ -5,12 +5,16 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __GLIBC__  // (which the C library's headers above define)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 
 #include "platform/pending_files.h"
 #include "platform/process.h"
 #include "platform/signals_posix.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ std::atomic<int> cleanup{0};
 // The cleanup of an interrupted run, once, with only async-signal-safe calls. Changes under
 // way are let finish first (for at most two seconds), and no new one begins: a file made but
 // not yet registered, or placed but not yet forgotten, is then neither left nor wrongly
-// removed. A second signal, on another thread, waits for the first one's cleanup.
+// removed. A signal that comes meanwhile, on another thread, waits for the first one's cleanup.
 void removePendingFiles() {
   int idle = 0;
   if (!cleanup.compare_exchange_strong(idle, 1)) {
@@ -48,10 +52,18 @@ void removePendingFiles() {
   cleanup.store(2);
 }
 
+// The handler stays in place until the cleanup is done: a second signal close behind the first
+// (as `timeout` sends, or a second Ctrl+C), which another thread takes while this one cleans
+// up, would otherwise find the default action and end the process at once, leaving the files.
+// Only then does the signal get its default action back, and, held back while the handler
+// runs, end the process as it would have once the handler returns.
 void onTerminatingSignal(int signal) {
   removePendingFiles();
-  // The handler was reset to the default action; the signal, held back while the handler ran,
-  // ends the process as it would have once the handler returns.
+  struct sigaction standard;
+  memset(&standard, 0, sizeof standard);
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
   raise(signal);
 }
 
@@ -76,16 +88,30 @@ void onBusError(int, siginfo_t* info, void*) {
 
 }  // namespace
 
+void beginWorkerThread() {
+  sigset_t held;
+  terminatingSignals(&held);
+  if (pthread_sigmask(SIG_BLOCK, &held, nullptr) == 0) terminatingSignalsHeldForGood = true;
+}
+
 void prepareProcess() {
+#ifdef __GLIBC__
+  // The C library grows a thread's heap a page at a time, each step taking the process's lock
+  // of its memory map, which stalls every other thread's page faults: on many threads that lock
+  // is most of a batch's time. Heaps grow 16 MB at a time instead (address space only: nothing
+  // is touched until it is used).
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   // Past a file-size limit a write then fails, and the run says so, instead of being killed.
   signal(SIGXFSZ, SIG_IGN);
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = onTerminatingSignal;
-  // Every terminating signal is held back while the handler runs, so that a second one cannot
-  // end the process in the middle of its cleanup.
+  // Every terminating signal is held back on the thread that runs the handler, and a second one
+  // that another thread takes runs the handler too, so that none ends the process in the middle
+  // of its cleanup.
   terminatingSignals(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND);
+  action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal the caller ignores (nohup, a background job) stays ignored.

@@ -10,6 +10,7 @@
 #include "platform/pending_files.h"
 #include "platform/process.h"
 #include "platform/wide_text_win32.h"
+#include "platform/worker_thread.h"
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -209,6 +210,9 @@ BOOL WINAPI onConsoleControl(DWORD) {
 
 // Messages hold paths as UTF-8 bytes: a console is given them through the relay above, pipes and
 // files get them unchanged. The C runtime's text mode would write every line feed as CR LF.
+// A console's Ctrl-C runs its handler on a thread of its own: workers need hold nothing back.
+void beginWorkerThread() {}
+
 void prepareProcess() {
   consoleRelay.wasConsole[0] = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
   consoleRelay.wasConsole[1] = isConsole(GetStdHandle(STD_ERROR_HANDLE));

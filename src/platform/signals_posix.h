@@ -14,4 +14,7 @@ inline void terminatingSignals(sigset_t* set) {
   sigaddset(set, SIGHUP);
 }
 
+/// True on a thread that holds them back for its whole life (a worker thread).
+inline thread_local bool terminatingSignalsHeldForGood = false;
+
 #endif  // VELMORA_PLATFORM_SIGNALS_POSIX_H_

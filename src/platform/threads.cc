@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_thread.h"
+
 struct WorkerThreads::Started {
   std::vector<std::thread> threads;
 };
@@ -17,7 +19,12 @@ size_t WorkerThreads::start(size_t count, const std::function<void()>& work, std
   size_t made = 0;
   try {
     started_->threads.reserve(started_->threads.size() + count);
-    for (; made < count; ++made) started_->threads.emplace_back(work);
+    for (; made < count; ++made) {
+      started_->threads.emplace_back([work] {
+        beginWorkerThread();
+        work();
+      });
+    }
   } catch (const std::system_error& error) {
     // Out of processes, of memory for a stack, or of the system's threads.
     if (err) *err = error.code().message();

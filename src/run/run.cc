@@ -1,6 +1,8 @@
 #include "run/run.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "batch/batch.h"
 #include "page/command_line.h"
@@ -53,7 +55,22 @@ int runCommandLine(const std::vector<std::string>& args, const PageServerStart& 
     }
   }
   std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
-  if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
-  return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
-                               : runBatch(run, common, *fileSystem);
+  try {
+    if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
+    return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
+                                 : runBatch(run, common, *fileSystem);
+  } catch (const std::bad_alloc&) {
+    // What no page could report, as memory ran out even for its message (a batch stops at the
+    // first such page: the pages in place stay, each whole). Written without allocating.
+    fflush(stdout);
+    fputs("\n\nError: out of memory\n", stderr);
+    if (!run.batchPath.empty() && batchJobs(run) > 1) {
+      fputs("  hint: fewer pages made at once (-j) need less memory\n", stderr);
+    }
+  } catch (const std::exception& error) {
+    fflush(stdout);
+    Messages messages;
+    writeError(messages, PageError::fault(error.what()));
+  }
+  return 1;
 }

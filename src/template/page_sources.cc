@@ -339,16 +339,16 @@ const SourceFile* changedMappedSource(const PageSources& sources) {
 }
 
 uint64_t sourcesDigest(const PageSources& sources) {
-  FieldDigest digest;
-  digest.addCount(sources.files.size());
+  WordDigest digest;
+  digest.add(sources.files.size());
   for (const SourceFile& file : sources.files) {
-    digest.add(file.path);
-    digest.addCount(file.exists ? 1 + static_cast<size_t>(file.status.kind) : 0);
+    digest.add(file.path.data(), file.path.size());
+    digest.add(file.exists ? 1 + static_cast<uint64_t>(file.status.kind) : 0);
     if (!file.exists) continue;
-    digest.addCount(file.status.identity.device);
-    digest.addCount(file.status.identity.index);
-    digest.addNumber(file.status.size);
-    digest.addNumber(file.status.modifiedNanos);
+    digest.add(file.status.identity.device);
+    digest.add(file.status.identity.index);
+    digest.add(static_cast<uint64_t>(file.status.size));
+    digest.add(static_cast<uint64_t>(file.status.modifiedNanos));
   }
   return digest.hash;
 }

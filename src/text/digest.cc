@@ -1,5 +1,7 @@
 #include "text/digest.h"
 
+#include <cstring>
+
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -60,6 +62,18 @@ void FieldDigest::addNumber(int64_t n) {
   }
   count += decimal(magnitude, digits + count);
   add(digits, count);
+}
+
+void WordDigest::add(const char* data, size_t size) {
+  add(size);
+  for (; size >= 8; data += 8, size -= 8) {
+    uint64_t word;
+    memcpy(&word, data, 8);
+    add(word);
+  }
+  uint64_t last = 0;
+  memcpy(&last, data, size);
+  add(last);
 }
 
 void appendHex(uint64_t digest, std::string* out) {

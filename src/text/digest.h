@@ -19,6 +19,19 @@ struct FieldDigest {
   void addNumber(int64_t n);
 };
 
+/// A 64-bit digest of numbers and byte strings taken eight bytes at a time: cheaper than
+/// FieldDigest, for what is digested anew for every page (the statuses of its files). Byte
+/// strings carry their lengths, so no two lists give the same words.
+struct WordDigest {
+  uint64_t hash = 0x9e3779b97f4a7c15ull;
+  void add(uint64_t word) {
+    hash ^= word;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 31;
+  }
+  void add(const char* data, size_t size);
+};
+
 /// Appends the 16 lowercase hex digits of `digest` to `out`.
 void appendHex(uint64_t digest, std::string* out);
 

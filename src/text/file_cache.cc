@@ -12,8 +12,9 @@ namespace {
 // copy nor a fresh heap page per 4 KB. Smaller files are cheaper to read.
 const int64_t kMapFromSize = 1 << 20;
 
-ReadResult readFile(FileSystem& fileSystem, const std::string& path, const FileStatus& status) {
-  if (status.kind == FileKind::Regular && status.size >= kMapFromSize) {
+ReadResult readFile(FileSystem& fileSystem, const std::string& path, const FileStatus& status,
+                    bool mayMap) {
+  if (mayMap && status.kind == FileKind::Regular && status.size >= kMapFromSize) {
     // A file that cannot be mapped (or has changed its size) is read below as any other.
     if (const char* mapped = fileSystem.mapFile(path, static_cast<size_t>(status.size))) {
       auto data = std::make_shared<FileData>();
@@ -127,14 +128,14 @@ ReadResult cachedText(FileCache& cache, const std::string& path, const FileStatu
   if (entry->done.load(std::memory_order_acquire)) return entry->result;
   std::lock_guard<std::mutex> hold(entry->lock);
   if (!entry->done.load(std::memory_order_relaxed)) {
-    entry->result = readFile(cache.fileSystem, path, status);
+    entry->result = readFile(cache.fileSystem, path, status, cache.mapLargeFiles);
     entry->done.store(true, std::memory_order_release);
   }
   return entry->result;
 }
 
 ReadResult uncachedText(FileCache& cache, const std::string& path, const FileStatus& status) {
-  return readFile(cache.fileSystem, path, status);
+  return readFile(cache.fileSystem, path, status, cache.mapLargeFiles);
 }
 
 namespace {

@@ -65,6 +65,10 @@ struct FileIdentityHash {
 struct FileCache {
   explicit FileCache(FileSystem& files) : fileSystem(files) {}
   FileSystem& fileSystem;  ///< where the files are examined and read
+  /// A file of 1 MiB or more is mapped rather than copied into memory. Off for a run that goes
+  /// on while its files are edited (a watch): an editor that cuts a mapped file short while a
+  /// page reads it ends the process (SIGBUS on POSIX). Set before the cache is first used.
+  bool mapLargeFiles = true;
   struct StatEntry;
   struct TextEntry;
   static constexpr size_t kShards = 64;

@@ -122,9 +122,12 @@ RoundResult BatchWatch::planAndMakeAll() {
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;
   plan_->batchPath = run_.batchPath;
+  // An editor may cut a file short while a round reads it: a mapped file would then end the
+  // watch with a bus error, so files are read whole instead.
+  plan_->shared->files.mapLargeFiles = false;
   hirePlanningThreads(text, jobs_, workers_, &threadFailure_);
   Messages messages;
-  readBatchLines(*plan_, text, messages, workers_);
+  readBatchLines(*plan_, std::move(text), messages, workers_);
   if (plan_->lines.size() > 1 && jobs_ > 1) {
     workers_.hire(std::min(jobs_, plan_->lines.size()), &threadFailure_);
   }

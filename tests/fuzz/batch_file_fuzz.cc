@@ -243,6 +243,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<BatchLine> lines = parseBatchText(text);
+  // Each line's arguments, as they are split when asked for, held by the line for the checks.
+  for (BatchLine& line : lines) {
+    if (!line.error.empty()) continue;
+    line.args = lineArguments(line, &line.quotedStars);
+    line.filledIn = true;
+  }
   checkLines(text, lines);
 
   FolderLister list = [&](const std::string& folder, std::vector<FolderEntry>* entries,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/folders.h"
@@ -41,6 +42,13 @@ bool fail(const std::string& reason, std::string* err) {
   return false;
 }
 
+// The fault a test asks for with `throwingName`, for a read of the file at `native`.
+void throwIfNamed(const std::string& throwingName, const std::string& native) {
+  if (!throwingName.empty() && native.find(throwingName) != std::string::npos) {
+    throw std::runtime_error("reading " + native + " threw");
+  }
+}
+
 }  // namespace
 
 // Writes into the file it was opened on, as long as that file is there.
@@ -66,6 +74,7 @@ class MemoryFileSystem::Handle : public WriteHandle {
 
   bool setPermissions(uint32_t permissions, std::string* err) override {
     std::lock_guard<std::mutex> hold(fs_->lock_);
+    if (!fs_->permissionFailure.empty()) return fail(fs_->permissionFailure, err);
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     found->second.permissions = permissions;
@@ -82,6 +91,7 @@ class MemoryFileSystem::Handle : public WriteHandle {
 
   bool setModifiedTime(int64_t nanos, std::string* err) override {
     std::lock_guard<std::mutex> hold(fs_->lock_);
+    if (!fs_->timeFailure.empty()) return fail(fs_->timeFailure, err);
     auto found = fs_->files_.find(path_);
     if (found == fs_->files_.end()) return fail(kNoSuchFile, err);
     found->second.modifiedNanos = nanos;
@@ -152,6 +162,12 @@ int MemoryFileSystem::stats(const std::string& path) const {
   return found == stats_.end() ? 0 : found->second;
 }
 
+int MemoryFileSystem::maps(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = maps_.find(keyOf(path));
+  return found == maps_.end() ? 0 : found->second;
+}
+
 int MemoryFileSystem::reads(const std::string& path) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = reads_.find(keyOf(path));
@@ -217,6 +233,7 @@ std::unique_ptr<ReadHandle> MemoryFileSystem::openForReading(const std::string& 
                                                              std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   ++reads_[native];
   auto found = files_.find(native);
   if (found == files_.end()) {
@@ -271,6 +288,7 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
                                             std::string* err) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   ++reads_[native];
   auto found = files_.find(native);
   if (found == files_.end()) {
@@ -293,12 +311,14 @@ ReadOutcome MemoryFileSystem::readWholeFile(const std::string& path, bool, size_
 const char* MemoryFileSystem::mapFile(const std::string& path, size_t size) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string native = keyOf(path);
+  throwIfNamed(throwingName, native);
   auto found = files_.find(native);
   if (found == files_.end() || found->second.kind != FileKind::Regular ||
       found->second.bytes.size() != size) {
     return nullptr;
   }
   ++reads_[native];
+  ++maps_[native];
   char* copy = new char[size + 1];
   memcpy(copy, found->second.bytes.data(), size);
   copy[size] = '\0';

@@ -42,6 +42,8 @@ class MemoryFileSystem : public FileSystem {
   /// How often `path` was examined, and read (whole or mapped).
   int stats(const std::string& path) const;
   int reads(const std::string& path) const;
+  /// How often `path` was mapped.
+  int maps(const std::string& path) const;
 
   /// Faults to come: a write fails once `writeLimit` bytes are in the file (ENOSPC's message),
   /// in every file or only in those whose path holds `limitedName`; putting a file in place, or
@@ -51,6 +53,14 @@ class MemoryFileSystem : public FileSystem {
   std::string limitedName;
   std::string putFailure;
   std::string createFailure;
+  /// Giving an open file its time or its permission bits fails with these when they are not
+  /// empty.
+  std::string timeFailure;
+  std::string permissionFailure;
+  /// Reading (or mapping) a file whose path holds this, when it is not empty, throws a
+  /// std::runtime_error: a fault that no page can report, as running out of memory while
+  /// reporting one would be.
+  std::string throwingName;
 
   /// Removes the file or folder at `path`, and everything below it.
   void remove(const std::string& path);
@@ -87,7 +97,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Entry> impliedFolders_;  ///< folders known only from what lies below
   mutable std::mutex lock_;
   std::map<std::string, Entry> files_;
-  std::map<std::string, int> stats_, reads_;
+  std::map<std::string, int> stats_, reads_, maps_;
   int64_t clock_;
   uint64_t nextIndex_ = 1;
   /// The identities of files that are gone, given to new files first (newest first), as real

@@ -43,15 +43,16 @@ TEST(SplitBatchLine, RefusesAnOpenQuoteAndANulByte) {
 }
 
 TEST(ParseBatchText, TakesTheLinesThatArePagesWithTheirNumbers) {
-  std::vector<BatchLine> pages =
-      parseBatchText("# comment\n\n-o a.html\r\n\r\n \t \n  # indented\n#-o b.html\n-o \"c\nlast");
+  const std::string text =
+      "# comment\n\n-o a.html\r\n\r\n \t \n  # indented\n#-o b.html\n-o \"c\nlast";
+  std::vector<BatchLine> pages = parseBatchText(text);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].number, 3u);
-  EXPECT_EQ(pages[0].args, std::vector<std::string>({"-o", "a.html"}));
+  EXPECT_EQ(lineArguments(pages[0]), std::vector<std::string>({"-o", "a.html"}));
   EXPECT_EQ(pages[1].number, 8u);
   EXPECT_FALSE(pages[1].error.empty());  // the quote is not closed on its own line
   EXPECT_EQ(pages[2].number, 9u);
-  EXPECT_EQ(pages[2].args, std::vector<std::string>({"last"}));
+  EXPECT_EQ(lineArguments(pages[2]), std::vector<std::string>({"last"}));
 }
 
 TEST(SplitBatchLine, SaysWhereAStarWasWrittenInQuotes) {
@@ -62,10 +63,13 @@ TEST(SplitBatchLine, SaysWhereAStarWasWrittenInQuotes) {
       splitBatchLine("-c main=pages/\"*\"**.html -o \"my *.html\" *", &args, &error, &quotedStars));
   EXPECT_EQ(args, std::vector<std::string>({"-c", "main=pages/***.html", "-o", "my *.html", "*"}));
   EXPECT_EQ(quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 11}, {3, 3}}));
-  std::vector<BatchLine> pages = parseBatchText("-o \"*\"\n-o *\n");
+  const std::string text = "-o \"*\"\n-o *\n";
+  std::vector<BatchLine> pages = parseBatchText(text);
   ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[0].quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 0}}));
-  EXPECT_TRUE(pages[1].quotedStars.empty());
+  lineArguments(pages[0], &quotedStars);
+  EXPECT_EQ(quotedStars, (std::vector<std::pair<size_t, size_t>>{{1, 0}}));
+  lineArguments(pages[1], &quotedStars);
+  EXPECT_TRUE(quotedStars.empty());
 }
 
 // A long batch file is split by threads: into the same pages, in the same order, as by one.
@@ -99,8 +103,8 @@ TEST(ParseBatchText, SplitsALongFileFromThreadsAsFromOne) {
   ASSERT_EQ(split.size(), alone.size());
   for (size_t i = 0; i < alone.size(); ++i) {
     EXPECT_EQ(split[i].number, alone[i].number);
-    EXPECT_EQ(split[i].args, alone[i].args);
+    EXPECT_EQ(split[i].text, alone[i].text);
+    EXPECT_EQ(lineArguments(split[i]), lineArguments(alone[i]));
     EXPECT_EQ(split[i].error, alone[i].error);
-    EXPECT_EQ(split[i].quotedStars, alone[i].quotedStars);
   }
 }

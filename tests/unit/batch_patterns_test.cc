@@ -24,6 +24,7 @@ FolderLister listerOf(const std::map<std::string, std::vector<FolderEntry>>& fol
 BatchLine lineOf(size_t number, std::vector<std::string> args) {
   BatchLine line;
   line.number = number;
+  line.filledIn = true;
   line.args = std::move(args);
   return line;
 }

@@ -132,6 +132,18 @@ TEST_F(BatchWatchTest, AFileThatTakesTheIdentityOfAPageMadeAgainIsNoPageOfTheBat
   EXPECT_EQ(lastMade(), std::vector<std::string>{"c.html"});
 }
 
+TEST_F(BatchWatchTest, ReadsLargeFilesWholeRatherThanMappingThem) {
+  // An editor may cut a file short while a round reads it: a mapped file would end the watch.
+  fs.addFile("pages/large.html", "<body>" + std::string(2 << 20, 'x') + "</body>");
+  first();
+  EXPECT_GT(fs.reads("pages/large.html"), 0);
+  EXPECT_EQ(fs.maps("pages/large.html"), 0);
+  fs.addFile("pages/large.html", "<body>" + std::string(3 << 20, 'y') + "</body>");
+  round({"pages/large.html"});
+  EXPECT_EQ(fs.maps("pages/large.html"), 0);
+  EXPECT_EQ(fs.find("large.html")->bytes.size(), (3u << 20) + 3);
+}
+
 TEST_F(BatchWatchTest, AnEditOfTheBatchFilePlansItAgain) {
   first();
   fs.addFile("site.batch", "-c main=pages/*.html -o *.html\n-c main=solo.html -o t.html\n");

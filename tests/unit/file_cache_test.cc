@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "support/memory_file_system.h"
+
+#ifndef _WIN32
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -84,6 +91,49 @@ TEST_F(FileCacheTest, MapsLargeFilesAndNoticesWhenOneChanges) {
   // A text that was copied is what it was, whatever its file does.
   EXPECT_FALSE(mappedTextChanged(*copied));
 }
+
+// With mapping off (a watch), a large file is read into memory like any other, by the cache and
+// past it.
+TEST_F(FileCacheTest, ReadsLargeFilesWhenMappingIsOff) {
+  cache.mapLargeFiles = false;
+  std::string large((size_t{1} << 20) + 7, 'x');
+  fs.addFile("large.html", large);
+  FileStatus status = cachedStatus(cache, "large.html").status;
+  for (const ReadResult& read :
+       {cachedText(cache, "large.html", status), uncachedText(cache, "large.html", status)}) {
+    ASSERT_TRUE(read.text);
+    EXPECT_FALSE(read.text->mapped);
+    EXPECT_EQ(std::string(read.text->text, read.text->size), large);
+    EXPECT_EQ(read.text->text[read.text->size], '\0');
+  }
+}
+
+#ifndef _WIN32
+// On the machine's own file system: a large file that an editor cuts short while its text is
+// in use (a watch round's page) leaves the text as it was read, where a mapped text would end
+// the process on its next read (SIGBUS).
+TEST(RealFileCache, ALargeFileReadWithMappingOffSurvivesBeingCutShort) {
+  std::string folder = testing::TempDir() + "velmora-cache-XXXXXX";
+  ASSERT_TRUE(mkdtemp(&folder[0]));
+  std::string path = folder + "/large.html";
+  std::string large(size_t{2} << 20, 'x');
+  { std::ofstream(path, std::ios::binary) << large; }
+  std::unique_ptr<FileSystem> fileSystem = newRealFileSystem();
+  FileCache cache(*fileSystem);
+  cache.mapLargeFiles = false;
+  StatResult stat = cachedStatus(cache, path);
+  ASSERT_TRUE(stat.ok);
+  FileText text = cachedText(cache, path, stat.status).text;
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(text->mapped);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  EXPECT_EQ(std::string(text->text, text->size), large);
+  text.reset();
+  clearFileCache(cache);
+  EXPECT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
+#endif
 
 TEST_F(FileCacheTest, ReadsAFileOnceUntilItsTextIsLetGo) {
   fs.addFile("page.tpl", "old");

@@ -103,16 +103,83 @@ TEST_F(RealFileSystemTest, RemovesWhatKilledRunsLeftInAnySlotButNotWhatARunHolds
                            ".other.html~velmora.tmp", ".other.html~velmora-1.tmp"}) {
     writeFile(left, "partial page", 0200);
   }
+  // A page that takes a later slot, while a run writes it, clears the slots after its own; one
+  // that takes its first slot clears that slot alone in a folder this process has cleared.
   TempFile second = create("page.html");
   EXPECT_EQ(second.path, at(".page.html~velmora-1.tmp"));
   TempFile other = create("other.html");
   EXPECT_EQ(other.path, at(".other.html~velmora.tmp"));
   EXPECT_EQ(names(),
-            (std::vector<std::string>{".other.html~velmora.tmp", ".page.html~velmora-1.tmp",
-                                      ".page.html~velmora.tmp"}));
+            (std::vector<std::string>{".other.html~velmora-1.tmp", ".other.html~velmora.tmp",
+                                      ".page.html~velmora-1.tmp", ".page.html~velmora.tmp"}));
+  // The next run clears the folder when it first writes there.
+  std::unique_ptr<FileSystem> next = newRealFileSystem();
+  TempFile third;
   std::string err;
+  ASSERT_TRUE(next->createTempFileBeside(at("third.html"), &third, &err)) << err;
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{".other.html~velmora.tmp", ".page.html~velmora-1.tmp",
+                                      ".page.html~velmora.tmp", ".third.html~velmora.tmp"}));
   for (TempFile* temp : {&held, &second, &other}) EXPECT_TRUE(fs->removeTempFile(temp, &err));
+  EXPECT_TRUE(next->removeTempFile(&third, &err));
   EXPECT_TRUE(names().empty());
+}
+
+// A killed run's file in a slot after free ones is found too, in a small folder (listed) and in
+// a large one (the page's slots looked at past free ones; listed whole once a second page is
+// written there), and files that other runs hold stay.
+TEST_F(RealFileSystemTest, RemovesWhatKilledRunsLeftInSlotsAfterFreeOnes) {
+  for (bool large : {false, true}) {
+    std::string sub = large ? "large" : "small";
+    ASSERT_EQ(mkdir(at(sub).c_str(), 0755), 0);
+    if (large) {
+      // Enough names that the folder's size says it is large, on the file systems that give a
+      // folder the size of its entries.
+      for (int i = 0; i < 2000; ++i) writeFile(sub + "/filler-page-" + std::to_string(i), "", 0644);
+    }
+    // Another run writes the page four times at once, in slots 0 to 3; two of them have ended.
+    std::unique_ptr<FileSystem> run = newRealFileSystem();
+    std::string err;
+    std::vector<TempFile> held(4);
+    for (TempFile& temp : held) {
+      ASSERT_TRUE(run->createTempFileBeside(at(sub + "/page.html"), &temp, &err)) << err;
+    }
+    ASSERT_EQ(held[3].path, at(sub + "/.page.html~velmora-3.tmp"));
+    EXPECT_TRUE(run->removeTempFile(&held[1], &err));
+    EXPECT_TRUE(run->removeTempFile(&held[2], &err));
+    // Killed runs left their files after the free slots 1 and 2, far past them, and in another
+    // page's slot.
+    for (const char* left : {".page.html~velmora-5.tmp", ".page.html~velmora-7.tmp",
+                             ".page.html~velmora-60.tmp", ".other.html~velmora-4.tmp"}) {
+      writeFile(sub + "/" + left, "partial page", 0200);
+    }
+    TempFile temp;
+    ASSERT_TRUE(fs->createTempFileBeside(at(sub + "/page.html"), &temp, &err)) << err;
+    EXPECT_EQ(temp.path, at(sub + "/.page.html~velmora-1.tmp"));
+    for (int slot : {0, 1, 3}) {
+      std::string name = slot == 0 ? ".page.html~velmora.tmp"
+                                   : ".page.html~velmora-" + std::to_string(slot) + ".tmp";
+      EXPECT_EQ(modeOf(sub + "/" + name), 0200u) << sub << ": " << name;
+    }
+    for (const char* gone : {".page.html~velmora-5.tmp", ".page.html~velmora-7.tmp"}) {
+      EXPECT_EQ(modeOf(sub + "/" + gone), 07777u) << sub << ": " << gone;
+    }
+    // A second page written there clears every page's slots (in a small folder, the first did).
+    TempFile next;
+    ASSERT_TRUE(fs->createTempFileBeside(at(sub + "/next.html"), &next, &err)) << err;
+    for (const char* gone : {".page.html~velmora-60.tmp", ".other.html~velmora-4.tmp"}) {
+      EXPECT_EQ(modeOf(sub + "/" + gone), 07777u) << sub << ": " << gone;
+    }
+    for (TempFile* mine : {&temp, &next, &held[0], &held[3]}) {
+      FileSystem& owner = mine == &temp || mine == &next ? *fs : *run;
+      EXPECT_TRUE(owner.removeTempFile(mine, &err)) << err;
+    }
+    std::vector<std::string> hidden;
+    for (const std::string& name : names(sub)) {
+      if (name[0] == '.') hidden.push_back(name);
+    }
+    EXPECT_TRUE(hidden.empty()) << sub << ": " << hidden.size() << " hidden names left";
+  }
 }
 
 TEST_F(RealFileSystemTest, ATemporaryFileIsPendingFromItsMakingUntilPlacedOrRemoved) {

@@ -106,6 +106,38 @@ TEST_F(OutputFileTest, AFailedPutKeepsTheOlderPageAndLeavesNoTemporaryFile) {
   EXPECT_EQ(paths(), std::vector<std::string>{"page.html"});
 }
 
+// A page whose date or permissions could not be given fails: dated when it was finished, it
+// would be newer than a save made while it was made, and never made again.
+TEST_F(OutputFileTest, APageThatCannotBeGivenItsDateOrPermissionsFailsAndLeavesNoTemporaryFile) {
+  struct Case {
+    std::string MemoryFileSystem::*failure;
+    bool backdate;
+  } cases[] = {{&MemoryFileSystem::timeFailure, true},
+               {&MemoryFileSystem::permissionFailure, true},
+               {&MemoryFileSystem::permissionFailure, false}};
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.addFile("page.html", "old");
+    files.*c.failure = "Operation not permitted";
+    OutputFile output;
+    output.open(files, examineOutput(files, "page.html"), "page.html");
+    writeOutput(output.sink, "new");
+    PageError error = errorOf([&] { output.finish(kCannotWrite, c.backdate); });
+    EXPECT_EQ(error.message, "can not write output file page.html");
+    EXPECT_EQ(error.why, "  reason: Operation not permitted\n");
+    EXPECT_EQ(files.find("page.html")->bytes, "old");
+    EXPECT_EQ(files.files().size(), 1u);
+  }
+  // Nothing to give: a new page keeps what a new file gets, and one not backdated its time.
+  fs.timeFailure = "Operation not permitted";
+  fs.permissionFailure = "Operation not permitted";
+  OutputFile output;
+  open(output, "new.html");
+  writeOutput(output.sink, "new");
+  output.commit(kCannotWrite);
+  EXPECT_EQ(fs.find("new.html")->bytes, "new");
+}
+
 TEST_F(OutputFileTest, AnUncommittedOutputRemovesItsTemporaryFile) {
   fs.addFile("page.html", "old");
   {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,56 @@ TEST(ParallelLines, HiresUpToTheCountAskedAndLateThreadsTakeOnlyLaterJobs) {
   EXPECT_EQ(first.load(), 2);
   EXPECT_EQ(second.load(), 5);
   EXPECT_EQ(numbers, (std::set<size_t>{0, 1, 2, 3, 4}));
+}
+
+// What a job throws on a thread reaches the thread that waits for it, which would otherwise see
+// the process end: the first of several, once every thread is idle; the threads take the next
+// job as before, and a job that throws nothing is waited for as before.
+TEST(ParallelLines, HandsWhatAJobThrowsToTheWaitingThread) {
+  LineWorkers workers;
+  std::string err;
+  ASSERT_EQ(workers.hire(4, &err), 4u);
+  std::atomic<int> ended{0};
+  workers.start([&](size_t worker) {
+    if (worker % 2 == 0) {
+      ++ended;
+      throw std::bad_alloc();
+    }
+    ++ended;
+  });
+  EXPECT_THROW(workers.wait(), std::bad_alloc);
+  EXPECT_EQ(ended.load(), 4);
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<int> runs{0};
+    workers.start([&](size_t) { ++runs; });
+    EXPECT_NO_THROW(workers.wait());
+    EXPECT_EQ(runs.load(), 4);
+  }
+}
+
+// Once a line has thrown, no thread takes a line it has not begun, and forEachLine throws what
+// it threw, from any number of threads (none: the calling thread alone); the threads work on.
+// With one thread the lines are taken in order, so exactly those up to the one that threw are.
+TEST(ParallelLines, StopsTakingLinesOnceOneHasThrown) {
+  for (size_t threads : {0u, 1u, 4u}) {
+    LineWorkers workers;
+    std::string err;
+    ASSERT_EQ(workers.hire(threads, &err), threads) << err;
+    std::atomic<size_t> taken{0};
+    EXPECT_THROW(forEachLine(workers, 100000,
+                             [&](size_t line, size_t) {
+                               ++taken;
+                               if (line == 10) throw std::runtime_error("line 10");
+                             }),
+                 std::runtime_error)
+        << threads << " threads";
+    if (threads <= 1) {
+      EXPECT_EQ(taken.load(), 11u);
+    }
+    std::atomic<size_t> again{0};
+    forEachLine(workers, 1000, [&](size_t, size_t) { ++again; });
+    EXPECT_EQ(again.load(), 1000u) << threads << " threads";
+  }
 }
 
 }  // namespace
