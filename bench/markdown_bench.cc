@@ -11,13 +11,20 @@
 //   velmora_markdown_bench inputs      the names of those inputs
 //   velmora_markdown_bench input NAME N WHO   one of those inputs at size N, rendered once (for
 //                                      an instruction count under callgrind)
+//   velmora_markdown_bench library LIST  every file that the file LIST names (a path a line),
+//                                      read and rendered by the library alone, one after the
+//                                      other in this process: the time of it all (what a site's
+//                                      batch is measured against in bench/markdown_site.sh)
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +249,27 @@ int grow() {
   return 0;
 }
 
+// Reads and renders every file of the list with the library alone.
+int library(const std::string& list) {
+  std::ifstream names(list);
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(names, line);) {
+    if (!line.empty()) paths.push_back(line);
+  }
+  size_t bytes = 0, made = 0;
+  double time = seconds([&] {
+    for (const std::string& path : paths) {
+      std::ifstream file(path, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      bytes += text.size();
+      made += renderMarkdownWithLibraryOnly(text).size();
+    }
+  });
+  std::printf("library alone: %zu files, %zu bytes read, %zu bytes of HTML: %.3f s\n", paths.size(),
+              bytes, made, time);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,10 +284,12 @@ int main(int argc, char** argv) {
     for (const Input& each : growingInputs()) std::printf("%s\n", each.name);
     return 0;
   }
+  if (mode == "library" && argc > 2) return library(argv[2]);
   if (mode == "input" && argc > 4)
     return input(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
   std::fprintf(stderr,
-               "usage: velmora_markdown_bench files N [THREADS] | big MB module|library | grow | "
+               "usage: velmora_markdown_bench files N [THREADS] | big MB module|library | library "
+               "LIST | grow | "
                "input NAME N module|library\n");
   return 2;
 }

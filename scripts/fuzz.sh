@@ -18,7 +18,9 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(render_template meta_tags menu command_line batch_file wildcards request_path)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(render_template markdown_content meta_tags menu command_line batch_file wildcards
+           request_path)
 build_dir="${VELMORA_BUILD_DIR:-build}-fuzz"
 
 bash scripts/install_deps.sh clang libclang-rt-14-dev

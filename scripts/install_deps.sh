@@ -6,8 +6,8 @@
 # first run on a fresh machine (a few minutes for the test command's packages) is not silent.
 # Without arguments it installs what the build and ctest use; every stage of the test command
 # (scripts/test.d/) asks for what it uses beyond that: 10-format clang-format and git, 30-fuzz
-# (scripts/fuzz.sh) clang and its runtime libraries, 40-windows the MinGW-w64 cross compiler and
-# Wine, 50-package lintian. The rest the test command calls comes with every Debian system
+# (scripts/fuzz.sh) clang and its runtime libraries, 35-readmes a handful of packages that ship
+# a README.md, 40-windows the MinGW-w64 cross compiler and Wine, 50-package lintian. The rest the test command calls comes with every Debian system
 # (coreutils, findutils, diffutils, grep, sed, mawk, gzip, dpkg, bsdutils' script).
 set -euo pipefail
 

@@ -17,7 +17,8 @@ VELMORA ?= ../../build/velmora
 override VELMORA := $(if $(findstring /,$(VELMORA)),$(abspath $(VELMORA)),$(VELMORA))
 COMMON := -i ../templates/page.tpl -m ../menu.txt -mt ../menu-template.txt -s https://tea.example.org
 
-PAGES := $(patsubst content/%,out/%,$(wildcard content/*.html))
+PAGES := $(patsubst content/%,out/%,$(wildcard content/*.html)) \
+         $(patsubst content/%.md,out/%.html,$(wildcard content/*.md))
 ASSETS := $(patsubst assets/%,out/%,$(wildcard assets/*))
 
 .PHONY: all batch clean
@@ -27,6 +28,10 @@ all: $(PAGES) $(ASSETS)
 	@:
 
 out/%.html: content/%.html | out
+	@$(VELMORA) -C out $(COMMON) -c main=../$< -o $*.html -d ../deps/$*.d
+
+# A page written in Markdown.
+out/%.html: content/%.md | out
 	@$(VELMORA) -C out $(COMMON) -c main=../$< -o $*.html -d ../deps/$*.d
 
 out/%: assets/% | out

@@ -33,8 +33,11 @@ rule copy
 
 build style.css: copy $site/assets/style.css
 EOF
-  for content in "$site"/content/*.html; do
-    echo "build ${content##*/}: page \$site/content/${content##*/} | \$site/templates/page.tpl \$
+  # A page from every content file, HTML or Markdown (content/NAME.md gives NAME.html).
+  for content in "$site"/content/*.html "$site"/content/*.md; do
+    [ -e "$content" ] || continue
+    name=${content##*/}
+    echo "build ${name%.*}.html: page \$site/content/$name | \$site/templates/page.tpl \$
     \$site/menu.txt \$site/menu-template.txt"
   done
 } >"$out/build.ninja"

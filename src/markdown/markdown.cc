@@ -78,6 +78,11 @@ struct Render {
   std::vector<std::string> headingIds;
   /// The column of the content of each list item and block quote, read before the tree changes.
   std::unordered_map<cmark_node*, int> contentColumns;
+  HeadingIds ids;  ///< the ids given so far, over every part of the text
+  /// Paragraphs whose lines were moved to paragraphs of their own, out of the tree. The library
+  /// keeps the text of a paragraph's inlines in the paragraph (a text node's literal may point
+  /// into it), so it is freed only once the tree has been rendered.
+  std::vector<std::unique_ptr<cmark_node, NodeFree>> emptied;
 };
 
 std::string_view literalOf(cmark_node* node) {
@@ -254,7 +259,7 @@ cmark_node* placeAfterParagraph(const Render& render, cmark_node* paragraph, siz
 
 // Takes the lines of a paragraph that hold only section tags out of it: each run of them is
 // written as it stands, as raw HTML, and each run of the other lines is a paragraph of its own.
-void liftSectionLines(const Render& render, cmark_node* paragraph) {
+void liftSectionLines(Render& render, cmark_node* paragraph) {
   std::vector<BlockLine> lines = linesOf(render, paragraph);
   bool any = false;
   for (const BlockLine& line : lines) any = any || line.section;
@@ -291,7 +296,8 @@ void liftSectionLines(const Render& render, cmark_node* paragraph) {
     }
     i = j;
   }
-  cmark_node_free(paragraph);
+  cmark_node_unlink(paragraph);
+  render.emptied.emplace_back(paragraph);
   if (trailingHtml) {
     cmark_node_insert_after(placeAfterParagraph(render, lastPart, trailingColumn), trailingHtml);
   }
@@ -337,10 +343,10 @@ void editTree(Render& render, cmark_node* document, const MarkdownOptions& optio
   cmark_iter_free(iter);
   for (cmark_node* heading : headings) liftHeadingSectionLines(render, heading);
   if (options.headingIds) {
-    HeadingIds ids;
-    for (cmark_node* heading : headings) markHeading(render, ids, heading);
+    for (cmark_node* heading : headings) markHeading(render, render.ids, heading);
   }
   for (cmark_node* paragraph : paragraphs) liftSectionLines(render, paragraph);
+  render.contentColumns.clear();
 }
 
 // A tag's text as a code span or block shows it: HTML-escaped as the library escapes code, its
@@ -442,26 +448,290 @@ void registerExtensions() {
 // thread parses inlines at a time; reading the blocks and rendering run side by side.
 std::mutex inlineParsing;
 
+// A text parsed by the library: its parser (which holds the extensions the renderer needs) and
+// its tree.
+struct Parsed {
+  std::unique_ptr<cmark_parser, ParserFree> parser;
+  std::unique_ptr<cmark_node, NodeFree> document;
+};
+
+// Parses `text` with the options and extensions above.
+Parsed parseText(std::string_view text) {
+  registerExtensions();
+  Parsed parsed;
+  parsed.parser.reset(cmark_parser_new(kOptions));
+  for (const char* name : kExtensions) {
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parsed.parser.get(), extension);
+    }
+  }
+  cmark_parser_feed(parsed.parser.get(), text.data(), text.size());
+  std::lock_guard<std::mutex> lock(inlineParsing);
+  parsed.document.reset(cmark_parser_finish(parsed.parser.get()));
+  return parsed;
+}
+
+std::unique_ptr<char, TextFree> renderParsed(const Parsed& parsed) {
+  return std::unique_ptr<char, TextFree>(cmark_render_html(
+      parsed.document.get(), kOptions, cmark_parser_get_syntax_extensions(parsed.parser.get())));
+}
+
 // Parses `text` with the options and extensions above; `edit`, when given, changes the tree
 // before it is rendered. Returns the library's HTML.
 std::unique_ptr<char, TextFree> parseAndRender(std::string_view text,
                                                const std::function<void(cmark_node*)>& edit) {
-  registerExtensions();
-  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(kOptions));
-  for (const char* name : kExtensions) {
-    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser.get(), extension);
+  Parsed parsed = parseText(text);
+  if (edit) edit(parsed.document.get());
+  return renderParsed(parsed);
+}
+
+// The offsets at which the lines of `text` begin, as the library counts lines: each ends at
+// "\n", "\r\n" or a lone "\r". Entry k is where line k + 1 begins.
+std::vector<size_t> lineStarts(std::string_view text) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\n' || text[i] == '\r') starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+// The offset at which line `line` (from 1, as the library counts lines) of `text` begins.
+size_t lineStartOffset(std::string_view text, int line) {
+  size_t offset = 0;
+  for (int k = 1; k < line && offset < text.size(); ++k) {
+    size_t end = text.find_first_of("\r\n", offset);
+    if (end == std::string_view::npos) return text.size();
+    offset = end + 1;
+    if (text[end] == '\r' && offset < text.size() && text[offset] == '\n') ++offset;
+  }
+  return offset;
+}
+
+// The offset after the line end at or after `from` in `text`, or the text's end.
+size_t afterLineEnd(std::string_view text, size_t from) {
+  while (from < text.size() && text[from] != '\n' && text[from] != '\r') ++from;
+  if (from < text.size() && text[from] == '\r') ++from;
+  if (from < text.size() && text[from] == '\n' && (from == 0 || text[from - 1] != '\n')) ++from;
+  return from;
+}
+
+bool isBlockNode(cmark_node* node) {
+  return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+}
+
+// Whether the block `next` begins on a line after the block `before` ends. A block that the
+// library made of another's lines (a table of a paragraph's last lines, the paragraph then
+// without a place) does not.
+bool beginsAfter(cmark_node* before, cmark_node* next) {
+  int end = cmark_node_get_end_line(before);
+  return cmark_node_get_start_line(before) > 0 && end > 0 && end < cmark_node_get_start_line(next);
+}
+
+// A block that holds blocks, also when it holds none.
+bool isContainer(cmark_node* node) {
+  cmark_node_type type = cmark_node_get_type(node);
+  return type == CMARK_NODE_DOCUMENT || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST ||
+         type == CMARK_NODE_ITEM || type == CMARK_NODE_FOOTNOTE_DEFINITION;
+}
+
+// The library's line of `node` (from 1) as an index into the lines of its window.
+size_t lineIndex(int line, size_t lines) {
+  size_t index = line > 0 ? static_cast<size_t>(line) - 1 : 0;
+  return index < lines ? index : lines - 1;
+}
+
+// What the first pass over a large text finds: where its top-level blocks begin, and the text
+// of its link reference definitions.
+struct Outline {
+  std::vector<size_t> blockStarts;  ///< offsets in the text, in order; the first is 0
+  std::string definitions;          ///< every reference definition, each a paragraph of its own
+};
+
+// How the first pass sees a line: covered by a leaf block, by a paragraph (or a heading made
+// of one) that may begin with reference definitions, or by nothing.
+enum class Cover : char { None, Leaf, Paragraph };
+
+// Adds to `outline` the reference definitions of the lines [first, last) of the window
+// `window` (whose lines begin at `starts`): the library takes them out of the tree, so they
+// are the lines that no leaf block covers, and that begin, past the marks of the containers
+// around them, with '['; and the paragraphs that begin so, and hold "]:", whose first lines
+// may be definitions too (the library leaves the paragraph's first line where it was). A run
+// of such lines is taken whole: whatever in it is no definition is taken out again.
+void collectDefinitions(std::string_view window, const std::vector<size_t>& starts,
+                        const std::vector<Cover>& covered, size_t first, size_t last,
+                        Outline* outline) {
+  bool inDefinition = false;
+  for (size_t line = first; line < last; ++line) {
+    size_t begin = starts[line];
+    size_t end = line + 1 < starts.size() ? starts[line + 1] : window.size();
+    std::string_view text = window.substr(begin, end - begin);
+    size_t mark = text.find_first_not_of(" \t>");
+    bool blank = mark == std::string_view::npos || text[mark] == '\n' || text[mark] == '\r';
+    if (covered[line] == Cover::Leaf || blank) {
+      inDefinition = false;
+      continue;
     }
+    if (!inDefinition) {
+      size_t bracket = text.find('[');
+      if (bracket == std::string_view::npos) continue;
+      outline->definitions.append("\n\n");
+      outline->definitions.append(text.substr(bracket));
+      inDefinition = true;
+    } else {
+      outline->definitions.append(text.substr(mark));
+    }
+    if (outline->definitions.back() != '\n') outline->definitions.push_back('\n');
   }
-  cmark_parser_feed(parser.get(), text.data(), text.size());
-  std::unique_ptr<cmark_node, NodeFree> document;
-  {
-    std::lock_guard<std::mutex> lock(inlineParsing);
-    document.reset(cmark_parser_finish(parser.get()));
+}
+
+// The first pass: the text is parsed in windows of about `windowBytes`, each beginning where a
+// top-level block begins; every top-level block of a window but its last is whole, and the
+// next window begins with that last one. A window that holds one block only is made larger.
+// With `render`, given when the text has no reference definitions, each window's whole blocks
+// are rendered by it right away, the block they end with taken out first.
+Outline outlineOf(std::string_view text, size_t windowBytes, bool wantDefinitions,
+                  const std::function<void(const Parsed&)>& render) {
+  Outline outline;
+  size_t position = 0;
+  size_t window = windowBytes;
+  while (position < text.size()) {
+    size_t end = afterLineEnd(text, std::min(text.size(), position + window));
+    std::string_view part = text.substr(position, end - position);
+    Parsed parsed = parseText(part);
+    std::vector<cmark_node*> blocks;
+    for (cmark_node* child = cmark_node_first_child(parsed.document.get()); child;
+         child = cmark_node_next(child)) {
+      blocks.push_back(child);
+    }
+    bool last = end == text.size();
+    // The next window begins with this one's last block, which must begin on a line of its own.
+    while (!last && blocks.size() >= 2 && !beginsAfter(blocks[blocks.size() - 2], blocks.back())) {
+      blocks.pop_back();
+    }
+    if (!last && blocks.size() < 2) {
+      window *= 2;
+      continue;
+    }
+    size_t whole = last ? blocks.size() : blocks.size() - 1;
+    if (render) {
+      // The blocks from the first that is not whole on are the next window's.
+      int nextLine = last ? 0 : cmark_node_get_start_line(blocks.back());
+      if (!last) {
+        while (cmark_node* after = cmark_node_next(blocks[whole - 1])) cmark_node_free(after);
+      }
+      render(parsed);
+      if (last) break;
+      position += lineStartOffset(part, nextLine);
+      window = windowBytes;
+      continue;
+    }
+    std::vector<size_t> starts = lineStarts(part);
+    size_t lastLine =
+        last ? starts.size() : lineIndex(cmark_node_get_start_line(blocks.back()), starts.size());
+    std::vector<Cover> covered(starts.size(), Cover::None);
+    cmark_iter* iter = cmark_iter_new(parsed.document.get());
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+      cmark_node* node = cmark_iter_get_node(iter);
+      if (event != CMARK_EVENT_ENTER || !isBlockNode(node)) continue;
+      cmark_node* child = cmark_node_first_child(node);
+      if (isContainer(node) || (child && isBlockNode(child))) continue;
+      size_t from = lineIndex(cmark_node_get_start_line(node), starts.size());
+      size_t to = lineIndex(cmark_node_get_end_line(node), starts.size());
+      Cover cover = Cover::Leaf;
+      cmark_node_type type = cmark_node_get_type(node);
+      if (wantDefinitions && (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING)) {
+        size_t after = to + 1 < starts.size() ? starts[to + 1] : part.size();
+        std::string_view lines = part.substr(starts[from], after - starts[from]);
+        size_t mark = lines.find_first_not_of(" \t>");
+        if (mark != std::string_view::npos && lines[mark] == '[' &&
+            lines.find("]:") != std::string_view::npos) {
+          cover = Cover::Paragraph;
+        }
+      }
+      for (size_t line = from; line <= to; ++line) covered[line] = cover;
+    }
+    cmark_iter_free(iter);
+    // A part may begin only where a block begins on a line after the one before it ends (a
+    // table that the library makes of a paragraph's last lines begins inside it).
+    for (size_t k = 0; k < whole; ++k) {
+      int line = cmark_node_get_start_line(blocks[k]);
+      if (k == 0 && position == 0) {
+        outline.blockStarts.push_back(0);
+      } else if (k == 0 || beginsAfter(blocks[k - 1], blocks[k])) {
+        outline.blockStarts.push_back(position + starts[lineIndex(line, starts.size())]);
+      }
+    }
+    if (wantDefinitions) collectDefinitions(part, starts, covered, 0, lastLine, &outline);
+    if (last) break;
+    position += starts[lastLine];
+    window = windowBytes;
   }
-  if (edit) edit(document.get());
-  return std::unique_ptr<char, TextFree>(cmark_render_html(
-      document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));
+  if (outline.blockStarts.empty()) outline.blockStarts.push_back(0);
+  return outline;
+}
+
+// Whether a line of `text` holds "[^" and, after it, "]:", as a footnote definition does. The
+// library drops a definition that its text has no reference to, so a window of the first pass
+// may not show one: the text is looked at instead.
+bool mayHoldFootnotes(std::string_view text) {
+  // The next "]:" and the next line end are looked for again only once passed, so that many
+  // "[^" cost one pass.
+  size_t colon = text.find("]:");
+  size_t lineEnd = 0;
+  for (size_t at = text.find("[^"); at != std::string_view::npos && colon != std::string_view::npos;
+       at = text.find("[^", at + 2)) {
+    if (colon < at) colon = text.find("]:", at);
+    if (lineEnd <= at) lineEnd = text.find_first_of("\r\n", at);
+    if (colon != std::string_view::npos && colon < lineEnd) return true;
+  }
+  return false;
+}
+
+// Renders the text in parts, each a run of whole top-level blocks of about `partBytes`, each
+// parsed after the reference definitions of the whole text (whose blocks are taken out again),
+// edited by `edit` and written by `write`. False, having written nothing, when the text is to
+// be rendered whole: it has footnotes, or it is one block.
+bool renderInParts(std::string_view text, size_t partBytes,
+                   const std::function<void(cmark_node*)>& edit,
+                   const std::function<void(const char*)>& write) {
+  if (mayHoldFootnotes(text)) return false;
+  if (text.find("]:") == std::string_view::npos) {
+    // No reference definitions: each window's whole blocks are rendered as they are found.
+    outlineOf(text, partBytes, false, [&](const Parsed& parsed) {
+      edit(parsed.document.get());
+      write(renderParsed(parsed).get());
+    });
+    return true;
+  }
+  Outline outline = outlineOf(text, partBytes, true, nullptr);
+  if (outline.blockStarts.size() < 2) return false;
+  std::string prefix = std::move(outline.definitions);
+  if (!prefix.empty()) prefix.append("\n\n");
+  // The definitions are parsed again before every part: parts at least four times their size
+  // keep that to a quarter of the work (a text of many definitions gets few, large parts).
+  partBytes = std::max(partBytes, prefix.size() * 4);
+  int prefixLines = static_cast<int>(lineStarts(prefix).size()) - 1;
+  const std::vector<size_t>& starts = outline.blockStarts;
+  std::string piece;
+  for (size_t k = 0; k < starts.size();) {
+    size_t next = k + 1;
+    while (next < starts.size() && starts[next] - starts[k] < partBytes) ++next;
+    size_t end = next < starts.size() ? starts[next] : text.size();
+    piece.assign(prefix);
+    piece.append(text.substr(starts[k], end - starts[k]));
+    Parsed parsed = parseText(piece);
+    cmark_node* document = parsed.document.get();
+    while (cmark_node* first = cmark_node_first_child(document)) {
+      if (cmark_node_get_start_line(first) > prefixLines) break;
+      cmark_node_free(first);
+    }
+    edit(document);
+    write(renderParsed(parsed).get());
+    k = next;
+  }
+  return true;
 }
 
 bool tagsInOrder(std::string_view text, const std::vector<MarkdownTag>& tags) {
@@ -493,7 +763,7 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
   size_t invalid = firstInvalidUtf8(body);
   if (invalid != std::string::npos) result.invalidUtf8 = front.bodyStart + invalid;
 
-  Render render{text, tags, choosePlaceholderPrefix(body), {}, {}};
+  Render render{text, tags, choosePlaceholderPrefix(body), {}, {}, {}, {}};
   {
     // The body with each tag replaced by its placeholder.
     std::string prepared;
@@ -508,10 +778,17 @@ MarkdownHtml renderMarkdown(std::string_view text, const std::vector<MarkdownTag
     }
     prepared.append(text.substr(copied));
 
-    std::unique_ptr<char, TextFree> html = parseAndRender(
-        prepared, [&](cmark_node* document) { editTree(render, document, options); });
-    prepared = std::string();
-    writeHtml(render, html.get(), &result);
+    auto edit = [&](cmark_node* document) { editTree(render, document, options); };
+    auto write = [&](const char* html) {
+      writeHtml(render, html, &result);
+      render.emptied.clear();
+    };
+    if (options.partBytes == 0 || prepared.size() <= options.partBytes ||
+        !renderInParts(prepared, options.partBytes, edit, write)) {
+      std::unique_ptr<char, TextFree> html = parseAndRender(prepared, edit);
+      prepared = std::string();
+      write(html.get());
+    }
   }
 
   std::vector<bool> copied(tags.size(), false);

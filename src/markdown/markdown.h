@@ -58,6 +58,13 @@ struct MarkdownHtml {
 /// How to render.
 struct MarkdownOptions {
   bool headingIds = true;  ///< give every heading an id (see heading_ids.h)
+  /// A body larger than this is rendered in parts of about this size, each a run of whole
+  /// top-level blocks, so that the library's tree (some 40 times the text it is made from) is
+  /// held for one part at a time; 0 renders every body whole. The HTML is the same: link
+  /// reference definitions are found first and given to every part. A body that holds a
+  /// footnote definition is rendered whole, since the library numbers and lists its footnotes
+  /// over the whole text; and so is a single top-level block of any size.
+  size_t partBytes = size_t{4} << 20;
 };
 
 /// Renders the Markdown `text` (a whole content file: front matter, then the body). `tags` are

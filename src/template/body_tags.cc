@@ -51,8 +51,9 @@ bool findBodyTag(const char* text, size_t size, size_t from, bool closing, const
   return haveFirst;
 }
 
-// The name of the wide encoding whose byte-order mark begins `text`; null for none.
-const char* wideEncoding(const char* text, size_t size) {
+}  // namespace
+
+const char* wideEncodingOf(const char* text, size_t size) {
   auto startsWith = [&](const char* mark, size_t length) {
     return size >= length && memcmp(text, mark, length) == 0;
   };
@@ -63,11 +64,9 @@ const char* wideEncoding(const char* text, size_t size) {
   return nullptr;
 }
 
-}  // namespace
-
 BodyCut findBody(const char* text, size_t size) {
   BodyCut cut;
-  cut.encoding = wideEncoding(text, size);
+  cut.encoding = wideEncodingOf(text, size);
   if (cut.encoding) return cut;
   // The text seen ends at its first NUL byte.
   if (const void* nul = memchr(text, '\0', size)) {

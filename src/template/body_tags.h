@@ -27,4 +27,8 @@ struct BodyCut {
 /// text (or at a tag that the text ends inside).
 BodyCut findBody(const char* text, size_t size);
 
+/// The name of the wide encoding (for example "UTF-16, little-endian") whose byte-order mark
+/// begins the `size` bytes at `text`; null for none.
+const char* wideEncodingOf(const char* text, size_t size);
+
 #endif  // VELMORA_TEMPLATE_BODY_TAGS_H_

@@ -1,5 +1,8 @@
 #include "template/meta_tags.h"
 
+#include "markdown/front_matter.h"
+#include "markdown/markdown.h"
+#include "template/markdown_content.h"
 #include "template/tags.h"
 #include "text/location.h"
 #include "text/page_error.h"
@@ -18,6 +21,95 @@ PageError badDefinition(const FileText& file, const std::string& path, const cha
       .at(atLines(placeOf(file, at), true));
 }
 
+// The error for a second definition of `key`, at `at` in `file`, after `first`.
+PageError secondDefinition(const std::string& key, const MetaTag& first, const FileText& file,
+                           const char* at) {
+  // The same definition met twice: the file was named twice.
+  bool again = first.definedIn == file && first.definedAt == at;
+  std::string firstPlace = first.definedIn ? placeName(placeOf(first.definedIn, first.definedAt))
+                                           : first.givenAt + " (-t " + key + ")";
+  return PageError::fault("Meta-Tag " + key + " already defined")
+      .at(atLines(placeOf(file, at), true) + "  first defined at " + firstPlace + "\n")
+      .because(again ? hintLine("the file is read twice: it is named by two -c options, "
+                                "or as the template and by -c")
+                     : "");
+}
+
+// Defines `key` as `value`, as written at `at` in `file`; throws when it is defined already.
+void define(MetaTagTable* table, const std::string& key, std::string value, const FileText& file,
+            const char* at) {
+  auto inserted = table->emplace(key, MetaTag{std::move(value), file, at, std::string()});
+  if (!inserted.second) throw secondDefinition(key, inserted.first->second, file, at);
+}
+
+// Reads the definition whose "@[DefTag:" is at `p` in `file`; returns where it ends.
+const char* defineFromTag(const FileText& file, const std::string& path, const char* p,
+                          MetaTagTable* table) {
+  const char* name = p + sizeof kDefTag - 1;
+  const char* nameEnd = findAny(name, nullptr, ":]");
+  if (*nameEnd == '\0') throw badDefinition(file, path, p);
+  std::string key(name, nameEnd);
+  if (*nameEnd == ']') {
+    MetaTag& tag = (*table)[key];
+    tag.value.clear();
+    if (!tag.definedIn) {
+      tag.definedIn = file;
+      tag.definedAt = p;
+    }
+    return nameEnd;
+  }
+  const char* value = nameEnd + 1;
+  const char* end = findAny(value, nullptr, "]");
+  if (*end == '\0') throw badDefinition(file, path, p);
+  define(table, key, std::string(value, end), file, p);
+  return end;
+}
+
+// A front matter value is plain text, as other generators read it: it is written into the page
+// HTML-escaped.
+std::string escapedText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// A Markdown content file defines its front matter's names, where they stand, then the names
+// of its DefTag tags, but not those the Markdown shows as code.
+void collectFromMarkdown(FileReader& files, const PageSources& sources, const std::string& path,
+                         const FileText& file, MetaTagTable* table) {
+  size_t size = markdownTextSize(*file);
+  FrontMatter front = readFrontMatter(std::string_view(file->text, size));
+  if (!front.error.empty()) {
+    throw frontMatterError(file, front.error, file->text + front.errorLine);
+  }
+  for (const FrontMatterEntry& entry : front.entries) {
+    define(table, entry.name, escapedText(entry.value), file, file->text + entry.line);
+  }
+  if (!textHolds(file->text + front.bodyStart, size - front.bodyStart, kDefTag)) return;
+  PageError error;
+  std::shared_ptr<const MarkdownContent> content = markdownSource(files, sources, path, &error);
+  if (!content) throw error;
+  for (const char* p : content->defTags) defineFromTag(file, path, p, table);
+}
+
 void collectFromFile(FileReader& files, const PageSources& sources, const NamedContent& content,
                      MetaTagTable* table) {
   const std::string& path = content.path;
@@ -29,40 +121,12 @@ void collectFromFile(FileReader& files, const PageSources& sources, const NamedC
                                                     : "it is the content file of -c " +
                                                           content.label + "=" + path));
   }
-  const char* p = findTag(file->text, kDefTag);
-  while (p) {
-    const char* name = p + sizeof kDefTag - 1;
-    const char* nameEnd = findAny(name, nullptr, ":]");
-    if (*nameEnd == '\0') throw badDefinition(file, path, p);
-    const char* end = nameEnd;
-    std::string key(name, nameEnd);
-    if (*nameEnd == ']') {
-      MetaTag& tag = (*table)[key];
-      tag.value.clear();
-      if (!tag.definedIn) {
-        tag.definedIn = file;
-        tag.definedAt = p;
-      }
-    } else {
-      const char* value = nameEnd + 1;
-      end = findAny(value, nullptr, "]");
-      if (*end == '\0') throw badDefinition(file, path, p);
-      auto inserted = table->emplace(key, MetaTag{std::string(value, end), file, p, std::string()});
-      if (!inserted.second) {
-        const MetaTag& first = inserted.first->second;
-        // The same definition met twice: the file was named twice.
-        bool again = first.definedIn == file && first.definedAt == p;
-        std::string firstPlace = first.definedIn
-                                     ? placeName(placeOf(first.definedIn, first.definedAt))
-                                     : first.givenAt + " (-t " + key + ")";
-        throw PageError::fault("Meta-Tag " + key + " already defined")
-            .at(atLines(placeOf(file, p), true) + "  first defined at " + firstPlace + "\n")
-            .because(again ? hintLine("the file is read twice: it is named by two -c options, "
-                                      "or as the template and by -c")
-                           : "");
-      }
-    }
-    p = findTag(end, kDefTag);
+  if (!content.isTemplate && isMarkdownPath(path)) {
+    collectFromMarkdown(files, sources, path, file, table);
+    return;
+  }
+  for (const char* p = findTag(file->text, kDefTag); p; p = findTag(p, kDefTag)) {
+    p = defineFromTag(file, path, p, table);
   }
 }
 

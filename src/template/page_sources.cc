@@ -90,7 +90,7 @@ std::string walkWhere(const PageSources& s, const char* tag) {
 // Opens the file at `path` (listed as `file`, or kNoFile) to scan its includes; false when the
 // walk failed.
 bool descendInto(FileReader& files, PageSources& s, size_t file, const std::string& path,
-                 const char* openedAt) {
+                 const char* openedAt, bool markdown) {
   enterFile(files, &s.chain, path);
   PageError error;
   FileText text = readWholeFile(files, path, &error);
@@ -104,8 +104,31 @@ bool descendInto(FileReader& files, PageSources& s, size_t file, const std::stri
     return false;
   }
   s.files[file].text = text;
-  s.open.push_back(PageSources::OpenFile{file, findTag(text->text, kIncludeTag), openedAt});
+  PageSources::OpenFile open{file, nullptr, openedAt, nullptr, 0};
+  if (markdown) {
+    // Only the include tags that the Markdown keeps as tags count, not those in code; the text
+    // is rendered for them only when it holds one at all. One that cannot be rendered is
+    // reported where it is read.
+    if (textHolds(text->text, text->size, kIncludeTag)) {
+      PageError ignored;
+      open.markdown = markdownSource(files, s, path, &ignored);
+    }
+    if (open.markdown && !open.markdown->includeTags.empty()) {
+      open.nextTag = open.markdown->includeTags[0];
+      open.nextMarkdownTag = 1;
+    }
+  } else {
+    open.nextTag = findTag(text->text, kIncludeTag);
+  }
+  s.open.push_back(std::move(open));
   return true;
+}
+
+// The include tag after the one that ends at `after` in the open file `top`; null for none.
+const char* nextIncludeTag(PageSources::OpenFile& top, const char* after) {
+  if (!top.markdown) return findTag(after, kIncludeTag);
+  const std::vector<const char*>& tags = top.markdown->includeTags;
+  return top.nextMarkdownTag < tags.size() ? tags[top.nextMarkdownTag++] : nullptr;
 }
 
 // Begins scanning the includes of the next root (the template, then each content file);
@@ -119,7 +142,8 @@ bool openNextRoot(FileReader& files, PageSources& s) {
     // template is read here whatever it is.
     if (!isTemplate && (!source.exists || source.status.kind == FileKind::Directory)) continue;
     if (source.exists && !s.scanned.insert(source.status.identity).second) continue;
-    return descendInto(files, s, file, source.path, nullptr);
+    bool markdown = !isTemplate && isMarkdownPath(source.path);
+    return descendInto(files, s, file, source.path, nullptr, markdown);
   }
   return false;
 }
@@ -132,7 +156,7 @@ bool followInclude(FileReader& files, PageSources& s, const PageSources::Met& me
     if (met.status.kind == FileKind::Directory || !s.scanned.insert(met.status.identity).second) {
       return true;
     }
-    return descendInto(files, s, met.file, met.path, met.tag);
+    return descendInto(files, s, met.file, met.path, met.tag, false);
   }
   if (const WrittenFile* written = writtenFileAt(files, met.path, nullptr)) {
     fail(s, writtenFileError(*written));
@@ -169,7 +193,7 @@ size_t scanOn(FileReader& files, PageSources& s) {
                   .at(walkWhere(s, tag)));
       break;
     }
-    top.nextTag = findTag(nameEnd, kIncludeTag);
+    top.nextTag = nextIncludeTag(top, nameEnd);
     PageSources::Met met;
     met.path = includePath(s.inputPath, s.inputDir, std::string(name, nameEnd));
     met.tag = tag;
@@ -272,6 +296,25 @@ FileText sourceText(FileReader& files, const PageSources& sources, const std::st
     return sources.files[found->second].text;
   }
   return readWholeFile(files, path, error);
+}
+
+std::shared_ptr<const MarkdownContent> markdownSource(FileReader& files, const PageSources& sources,
+                                                      const std::string& path, PageError* error) {
+  auto found = sources.byPath.find(pathKey(path));
+  if (found != sources.byPath.end()) {
+    auto kept = sources.markdown.find(found->second);
+    if (kept != sources.markdown.end()) {
+      if (!kept->second.content) *error = kept->second.error;
+      return kept->second.content;
+    }
+  }
+  FileText text = sourceText(files, sources, path, error);
+  if (!text) return nullptr;
+  MarkdownRendering rendering = renderMarkdownContent(text, displayPath(path));
+  if (!rendering.content) *error = rendering.error;
+  std::shared_ptr<const MarkdownContent> content = rendering.content;
+  if (found != sources.byPath.end()) sources.markdown.emplace(found->second, std::move(rendering));
+  return content;
 }
 
 std::string sourceWhere(const PageSources& sources, size_t file, const char* at, bool withSource) {

@@ -16,6 +16,7 @@
 
 #include "template/content_files.h"
 #include "template/includes.h"
+#include "template/markdown_content.h"
 #include "text/read_file.h"
 
 /// How a file of the page was named first; a file copied as it is (-a) is the one source of
@@ -74,6 +75,9 @@ struct PageSources {
     size_t file;
     const char* nextTag;   ///< the next include tag in its text; null when it has no more
     const char* openedAt;  ///< the tag in the file above that led to it
+    /// For a Markdown content file: its include tags that count, which `nextTag` goes through.
+    std::shared_ptr<const MarkdownContent> markdown;
+    size_t nextMarkdownTag = 0;
   };
   std::string menuPath;  ///< empty for none
   std::string menuTemplatePath;
@@ -100,6 +104,11 @@ struct PageSources {
   // Lookups: a file by its identity, and by every spelling that named it.
   std::map<FileIdentity, size_t> byIdentity;
   std::unordered_map<std::string, size_t> byPath;
+
+  /// The Markdown content files rendered for the page, by file index: each is rendered once,
+  /// when the walk, the meta-tags or the renderer first needs it, and let go with the page.
+  /// Filled by the page's one thread, through markdownSource.
+  mutable std::unordered_map<size_t, MarkdownRendering> markdown;
 };
 
 /// Begins the walk over the sources that `request` names (taken over); nothing is examined yet.
@@ -118,6 +127,11 @@ const std::string* contentPath(const PageSources& sources, const std::string& la
 /// cache. Null when it cannot be read, with `error` saying why (with no place).
 FileText sourceText(FileReader& files, const PageSources& sources, const std::string& path,
                     PageError* error);
+
+/// The Markdown content file at `path` rendered, as the page renders it once; null when it
+/// cannot be read or rendered, with `error` saying why (with its place, where it has one).
+std::shared_ptr<const MarkdownContent> markdownSource(FileReader& files, const PageSources& sources,
+                                                      const std::string& path, PageError* error);
 
 /// Where the tag `at` in listed file `file` stands, and the tags that led to the file (the
 /// "  at" and "  from" lines).

@@ -25,11 +25,62 @@ struct Renderer {
   Messages& messages;
 };
 
+// The place `at` in the open text `text`: for a Markdown content file, in its .md text.
+Place placeInText(const OpenText& text, const char* at) {
+  if (text.markdown) {
+    const MarkdownContent& content = *text.markdown;
+    if (const char* source = markdownSourceAt(content, at)) {
+      return Place{text.path, content.source->text, source, &content.source->lines};
+    }
+  }
+  return Place{text.path, text.file->text, at, &text.file->lines};
+}
+
+// The place `innermost` in the innermost open text, and the tags that opened the texts.
+std::string openWhere(const RenderState& state, const Place& innermost, bool withSource) {
+  std::vector<Place> chain{innermost};
+  for (size_t i = state.open.size() - 1; i > 0; --i) {
+    chain.push_back(placeInText(state.open[i - 1], state.open[i].openedAt));
+  }
+  return whereLines(chain, withSource);
+}
+
 const char* textEnd(const Renderer& r) { return r.state.open.back().end; }
 
 // The error `error`, with where the tag being expanded stands.
 PageError here(const Renderer& r, PageError error) {
   return std::move(error.at(renderWhere(r.state, true)));
+}
+
+// Opens the Markdown content file at `path` (entered on the chain already): its HTML, rendered
+// once for the page, is the nested text. Its first byte that the HTML shows as U+FFFD is named,
+// and so is a NUL byte that ends its text.
+const char* openMarkdown(const Renderer& r, const std::string& path, const char* after) {
+  PageError error;
+  std::shared_ptr<const MarkdownContent> content =
+      markdownSource(r.files, r.input.sources, path, &error);
+  if (!content) throw error.where.empty() ? here(r, std::move(error)) : std::move(error);
+  r.state.open.push_back(
+      OpenText{markdownHtmlText(content), displayPath(path), nullptr, after, r.state.tag, content});
+  std::string shown = displayPath(path);
+  const Place source{shown, content->source->text, nullptr, &content->source->lines};
+  if (content->invalidUtf8) {
+    Place at = source;
+    at.at = content->invalidUtf8;
+    writeWarning(
+        r.messages,
+        "content-file " + shown + " holds bytes that are not UTF-8: the page shows them as U+FFFD",
+        openWhere(r.state, at, true));
+  }
+  if (content->nul) {
+    Place at = source;
+    at.at = content->nul;
+    writeWarning(r.messages,
+                 "content-file " + shown +
+                     " holds a NUL byte, where its text ends: what follows is left out",
+                 openWhere(r.state, at, true));
+  }
+  return content->html.text;
 }
 
 // Opens the file at `path` (or, with `contentPath`, the part of it between its body tags) as a
@@ -44,15 +95,11 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
   if (!file) throw here(r, std::move(error));
   const char* start = file->text;
   const char* end = nullptr;
+  if (contentPath && isMarkdownPath(contentPath)) return openMarkdown(r, path, after);
   if (contentPath) {
     std::string shown = displayPath(contentPath);
     BodyCut body = findBody(file->text, file->size);
-    if (body.encoding) {
-      throw here(r, PageError::fault("content-file " + shown + " is in " + body.encoding +
-                                     ", which velmora does not read")
-                        .because(hintLine("save it as UTF-8, which velmora reads, as it reads "
-                                          "any encoding that keeps ASCII as it is")));
-    }
+    if (body.encoding) throw here(r, wideContentError(shown, body.encoding));
     if (!body.start) {
       throw here(r, PageError::fault("could not locate HTML <body> tag in content-file " + shown)
                         .because(hintLine("a content file is written from after its <body> tag "
@@ -61,7 +108,8 @@ const char* openNestedFile(const Renderer& r, const std::string& path, const cha
     start = body.start;
     end = body.end;
   }
-  r.state.open.push_back(OpenText{std::move(file), displayPath(path), end, after, r.state.tag});
+  r.state.open.push_back(
+      OpenText{std::move(file), displayPath(path), end, after, r.state.tag, nullptr});
   return start;
 }
 
@@ -226,7 +274,7 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
   const std::string& templatePath = input.sources.inputPath;
   enterFile(files, &state.chain, templatePath);
   state.open.push_back(
-      OpenText{templateText, displayPath(templatePath), nullptr, nullptr, nullptr});
+      OpenText{templateText, displayPath(templatePath), nullptr, nullptr, nullptr, nullptr});
   renderText(r, templateText->text);
   state.open.clear();
   leaveFile(&state.chain);
@@ -235,13 +283,5 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
 
 std::string renderWhere(const RenderState& state, bool withSource) {
   if (!state.tag || state.open.empty()) return std::string();
-  const OpenText& innermost = state.open.back();
-  std::vector<Place> chain{
-      Place{innermost.path, innermost.file->text, state.tag, &innermost.file->lines}};
-  for (size_t i = state.open.size() - 1; i > 0; --i) {
-    const OpenText& outer = state.open[i - 1];
-    chain.push_back(
-        Place{outer.path, outer.file->text, state.open[i].openedAt, &outer.file->lines});
-  }
-  return whereLines(chain, withSource);
+  return openWhere(state, placeInText(state.open.back(), state.tag), withSource);
 }

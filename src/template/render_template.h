@@ -8,6 +8,7 @@
 
 #include "menu/render_menu.h"
 #include "template/includes.h"
+#include "template/markdown_content.h"
 #include "template/meta_tags.h"
 #include "template/page_sources.h"
 #include "text/messages.h"
@@ -31,6 +32,9 @@ struct OpenText {
   const char* end;       ///< where the text ends before its NUL (a body's closing tag), or null
   const char* resume;    ///< where rendering goes on in the text around it
   const char* openedAt;  ///< the tag in the text around it that opened it
+  /// For a Markdown content file: `file` is its HTML, and places in it are named in the .md
+  /// text.
+  std::shared_ptr<const MarkdownContent> markdown;
 };
 
 /// The renderer's state for one page. The page keeps it, so that an error can say where it

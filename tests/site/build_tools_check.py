@@ -27,10 +27,11 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-# Included file (below templates/) -> the pages whose content files include it.
+# Included file (below templates/) -> the pages whose content files include it (brewing.html is
+# written in Markdown, content/brewing.md).
 TOUCHES = [
     ("parts/map.html", {"directions.html"}),
-    ("parts/brewing-green.html", {"sencha.html", "gyokuro.html"}),
+    ("parts/brewing-green.html", {"sencha.html", "gyokuro.html", "brewing.html"}),
     ("parts/hours.html", {"directions.html", "contact.html", "hours.html"}),
 ]
 

@@ -105,7 +105,8 @@ def main():
         os.utime(path, (base + 2000, base + 2000))
 
     contents = os.path.join(by_make, "content")
-    including = sorted(name for name in os.listdir(contents)
+    # The page of content/NAME.md (written in Markdown) is NAME.html.
+    including = sorted(os.path.splitext(name)[0] + ".html" for name in os.listdir(contents)
                        if "parts/brewing-green.html" in open(os.path.join(contents, name)).read())
     check(len(including) >= 1, "no content file includes parts/brewing-green.html")
     edit(os.path.join(by_make, "templates", "parts", "brewing-green.html"))

@@ -194,6 +194,27 @@ TEST(Markdown, LinesOfSectionTagsLeaveTheParagraphs) {
   for (const Case& c : cases) EXPECT_EQ(htmlOf(c.markdown), c.html) << c.markdown;
 }
 
+// The library keeps the text of a paragraph's inlines in the paragraph: the lines moved out of
+// it keep their text, also those whose text the module never looked at (after a code span, in
+// emphasis, in a link, inline HTML), also in parts.
+TEST(Markdown, LinesMovedOutOfAParagraphKeepTheirText) {
+  Case cases[] = {
+      {"@[End]\n`x`t\n", "@[End]\n<p><code>x</code>t</p>\n"},
+      {"one\n@[Else]\n`a` *em `x` t* and [link](/u \"t\") <b>h</b> **s**\n@[End]\nlast\n",
+       "<p>one</p>\n@[Else]\n<p><code>a</code> <em>em <code>x</code> t</em> and "
+       "<a href=\"/u\" title=\"t\">link</a> <b>h</b> <strong>s</strong></p>\n@[End]\n"
+       "<p>last</p>\n"},
+  };
+  MarkdownOptions parts;
+  parts.partBytes = 4;
+  for (const Case& c : cases) {
+    EXPECT_EQ(htmlOf(c.markdown), c.html) << c.markdown;
+    EXPECT_EQ(render(std::string(c.markdown) + "\n" + c.markdown, parts).html,
+              render(std::string(c.markdown) + "\n" + c.markdown).html)
+        << c.markdown;
+  }
+}
+
 TEST(Markdown, AtBracketsThatAreNoTagsAreWrittenAsReferences) {
   Case cases[] = {
       {"Mail &#64;[home] or &commat;[x]\n", "<p>Mail &#64;[home] or &#64;[x]</p>\n"},

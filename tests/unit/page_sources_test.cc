@@ -252,3 +252,42 @@ TEST_F(PageSourcesTest, GivesRenderingTheTextTheWalkRead) {
 }
 
 }  // namespace
+
+// A Markdown content file's includes are those its text keeps as tags: one in code is text and
+// names no file. It is rendered once for the page, whoever asks for it, and only when it holds
+// an include at all; a file that cannot be rendered lists no includes and is reported where it
+// is read.
+TEST_F(PageSourcesTest, FollowsOnlyTheIncludesThatAMarkdownFileKeeps) {
+  file("page.tpl", "@[Content:main]@[Content:html]");
+  file("post.md",
+       "Text @[Include:a.inc]\n\n`@[Include:span.inc]`\n\n    @[Include:block.inc]\n\n"
+       "```\n@[Include:fence.inc]\n```\n\n@[Include:b.inc]\n");
+  file("plain.md", "No tags here.\n");
+  file("bad.md", "---\ntitle: [unclosed\n---\n@[Include:a.inc]\n");
+  file("page.html", "<body>`@[Include:c.inc]`</body>");
+  for (const char* name : {"a.inc", "b.inc", "c.inc", "span.inc", "block.inc", "fence.inc"}) {
+    file(name, name);
+  }
+  start("page.tpl", {{"html", path("page.html")},
+                     {"main", path("post.md")},
+                     {"plain", path("plain.md")},
+                     {"wrong", path("bad.md")}});
+  completeSources(files_, sources_);
+  ASSERT_FALSE(sources_.failed) << sources_.failure.message;
+  // An HTML body is no Markdown: its code span holds an include like any other text.
+  EXPECT_EQ(listed(), (std::vector<std::string>{"page.tpl", "page.html", "post.md", "plain.md",
+                                                "bad.md", "c.inc", "a.inc", "b.inc"}));
+  // post.md was rendered for the walk and is kept for the page; plain.md holds no include.
+  ASSERT_EQ(sources_.markdown.size(), 2u);
+  PageError error;
+  std::shared_ptr<const MarkdownContent> post =
+      markdownSource(files_, sources_, path("post.md"), &error);
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post, markdownSource(files_, sources_, path("post.md"), &error));
+  EXPECT_EQ(post->includeTags.size(), 2u);
+  EXPECT_FALSE(markdownSource(files_, sources_, path("bad.md"), &error));
+  EXPECT_EQ(error.message,
+            "front matter list whose ']' is not on its line: a value continued on the next line "
+            "is not read");
+  EXPECT_NE(error.where.find("at site/bad.md:2:1"), std::string::npos) << error.where;
+}

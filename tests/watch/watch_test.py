@@ -224,6 +224,27 @@ class WatchTest(SiteTest):
         self.assertIn("edited", read(self.path("p1.html")))
         self.assertEqual(watch.stop(), 0)
 
+    def test_markdown_content_and_what_it_includes_are_watched_not_what_its_code_names(self):
+        # A page from a Markdown file that includes shared.inc in its text and names code.inc
+        # only in a code span, which is no include.
+        self.site(1, extra_lines=["-i own.tpl -o post.html -c body=post.md"])
+        write(self.path("post.md"), "# Post\n\n@[Include:shared.inc] and `@[Include:code.inc]`\n")
+        write(self.path("code.inc"), "code-1")
+        self.age()
+        watch = self.start()
+        self.assertIn('<h1 id="post">Post</h1>', read(self.path("post.html")))
+        write(self.path("code.inc"), "code-2")
+        self.assertOnlyMarker(self.marker(watch, 1))
+        write(self.path("post.md"), "# Edited\n\n@[Include:shared.inc] and `@[Include:code.inc]`\n")
+        self.assertEqual(watch.rounds_until("post.html")[-1].made, ["post.html"])
+        self.assertIn('<h1 id="edited">Edited</h1>', read(self.path("post.html")))
+        write(self.path("shared.inc"), "shared-2")
+        self.assertEqual(watch.rounds_until("post.html")[-1].made, ["p0.html", "post.html"])
+        self.assertIn("shared-2", read(self.path("post.html")))
+        write(self.path("code.inc"), "code-3")
+        self.assertOnlyMarker(self.marker(watch, 2))
+        self.assertEqual(watch.stop(), 0)
+
     def test_rename_over_save_is_seen_and_watched_again(self):
         self.site(2)
         watch = self.start()
@@ -441,6 +462,23 @@ class ServeTest(SiteTest):
         self.assertIn(b"velmora-live", answer.body)
         self.assertNotIn("velmora-live", read(self.path("p0.html")))
         self.assertEqual(serve_lib.request(watch.port, "/p0.html", method="POST").status, 405)
+        self.assertEqual(watch.stop(), 0)
+
+    def test_a_page_from_markdown_is_served_and_its_edit_reloads_it(self):
+        self.site(1, extra_lines=["-i own.tpl -o post.html -c body=post.md"])
+        write(self.path("post.md"), "# Post\n")
+        self.age()
+        watch, events = self.start_serving()
+        answer = serve_lib.request(watch.port, "/post.html")
+        self.assertEqual(answer.status, 200)
+        self.assertIn(b'<h1 id="post">Post</h1>', answer.body)
+        self.assertIn(b"velmora-live", answer.body)
+        write(self.path("post.md"), "# Edited\n")
+        self.assertEqual(watch.rounds_until("post.html")[-1].made, ["post.html"])
+        message = self.round_message(events)
+        self.assertEqual((message["changed"], message["failed"]), (["post.html"], []))
+        self.assertIn(b'<h1 id="edited">Edited</h1>',
+                      serve_lib.request(watch.port, "/post.html").body)
         self.assertEqual(watch.stop(), 0)
 
     def test_rounds_are_announced_with_their_pages_and_failures(self):
