@@ -145,9 +145,9 @@ void notePage(Making& m, size_t k, size_t i, Page& page, PageOutcome outcome) {
 
 // The page of a line whose error was found before any page was made.
 PageOutcome failLine(Page& page, const PlannedLine& line, const BatchPlan& plan) {
-  if (!line.line.error.empty()) {
+  if (line.line.failed()) {
     page.settings = plan.common;
-    writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error));
+    writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error()));
     return PageOutcome::Failed;
   }
   // Scanned again, as far as the line can be read, for its output's name.
