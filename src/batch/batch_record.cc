@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "page/output_file.h"
@@ -289,6 +290,9 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
     return false;
   }
   record->cutShort = size > 0 && record->text[size - 1] != '\n';
+  record->readWhole = true;
+  record->readIdentity = status.identity;
+  record->readSize = size;
   record->lines = parseRecords(record->text.get(), size, record, sideBySide);
   return true;
 }
@@ -426,6 +430,18 @@ void recordWritten(BatchRecord* batchRecord, const std::string& key, RecordedFil
   }
 }
 
+void recordClaimed(BatchRecord* batchRecord, const std::string& key, RecordedFile file,
+                   const std::string& path, const std::string& batch, const std::string& origin) {
+  // Recorded as any other, then its line moved aside, to be appended only if no other run
+  // recorded the page meanwhile.
+  size_t before = batchRecord->appended.size();
+  size_t lines = batchRecord->appendedLines;
+  recordWritten(batchRecord, key, file, path, batch, origin);
+  batchRecord->claimed.append(batchRecord->appended, before, std::string::npos);
+  batchRecord->appended.resize(before);
+  batchRecord->appendedLines = lines;
+}
+
 void recordGone(BatchRecord* batchRecord, const std::string& key) {
   if (!recordedFile(*batchRecord, key)) return;
   setRecord(batchRecord, key, RecordedFile());
@@ -440,7 +456,61 @@ void recordFolder(BatchRecord* batchRecord, const std::string& path, bool made,
   ++batchRecord->appendedLines;
 }
 
+namespace {
+
+// The keys of the records that other runs added to the file since `record` read it; false when
+// that cannot be told (the file was written anew, or cannot be read).
+bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
+                    std::set<std::string>* keys) {
+  FileStatus status;
+  if (!fileSystem.stat(record.file, &status, nullptr)) return !record.readWhole;
+  if (!record.readWhole || !(status.identity == record.readIdentity) ||
+      static_cast<size_t>(status.size) < record.readSize) {
+    return false;
+  }
+  std::unique_ptr<char[]> text;
+  size_t size = static_cast<size_t>(status.size);
+  if (fileSystem.readWholeFile(record.file, true, size, &text, &size, nullptr) !=
+          ReadOutcome::Read ||
+      size < record.readSize) {
+    return false;
+  }
+  std::deque<std::string> decoded;
+  RecordPart part;
+  part.decoded = &decoded;
+  parsePart(text.get() + record.readSize, size - record.readSize, &part);
+  for (const auto& file : part.files) keys->insert(std::string(file.first));
+  return true;
+}
+
+// Moves the claims that no other run contradicts since the record was read to what is appended.
+void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
+  if (record->claimed.empty()) return;
+  std::set<std::string> others;
+  if (keysAddedSince(fileSystem, *record, &others)) {
+    std::deque<std::string> decoded;
+    RecordPart part;
+    part.decoded = &decoded;
+    size_t at = 0;
+    while (at < record->claimed.size()) {
+      size_t end = record->claimed.find('\n', at) + 1;
+      std::string_view line(record->claimed.data() + at, end - 1 - at);
+      part.files.clear();
+      if (parseLine(line, &part) && !part.files.empty() &&
+          !others.count(std::string(part.files[0].first))) {
+        record->appended.append(record->claimed, at, end - at);
+        ++record->appendedLines;
+      }
+      at = end;
+    }
+  }
+  record->claimed.clear();
+}
+
+}  // namespace
+
 bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* reason) {
+  keepUncontradictedClaims(fileSystem, record);
   if (record->appended.empty()) return true;
   size_t lines = record->lines + record->appendedLines;
   bool written;
@@ -454,6 +524,9 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   }
   if (written) {
     record->lines += record->appendedLines;
+    // What others append from now on is not told apart from this run's lines: later claims
+    // are given up.
+    record->readWhole = false;
     record->cutShort = false;
     record->appended.clear();
     record->appendedLines = 0;

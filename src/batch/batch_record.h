@@ -55,6 +55,13 @@ struct BatchRecord {
   std::deque<std::deque<std::string>> decoded;
   std::string appended;  ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;
+  /// The records of pages found up to date by their dates alone (recordClaimed), to be appended
+  /// unless another run recorded the same file since this run read the record.
+  std::string claimed;
+  /// How the file was when read: its identity and size, for what others appended since.
+  bool readWhole = false;
+  FileIdentity readIdentity;
+  size_t readSize = 0;
   /// The written files that count, by path (made when a file is first recorded under a key
   /// the record did not hold): a file recorded anew at a path that another key holds, as when
   /// the folder it is in was made anew, supersedes that key's record.
@@ -85,6 +92,13 @@ void recordPending(BatchRecord* record, const std::string& key, const std::strin
 /// Records the written file `key` as `file` says (its kind Page or DepFile), at `path`, written
 /// by the batch `batch` from the pattern line `origin` (empty for a line without a pattern).
 void recordWritten(BatchRecord* record, const std::string& key, RecordedFile file,
+                   const std::string& path, const std::string& batch, const std::string& origin);
+
+/// Records the page `key` that the run found up to date by its dates alone, with nothing
+/// recorded of it, as made with its settings now (as recordWritten): unless another run has
+/// recorded it since this run read the record, when the page may be one that run made with
+/// other settings.
+void recordClaimed(BatchRecord* record, const std::string& key, RecordedFile file,
                    const std::string& path, const std::string& batch, const std::string& origin);
 
 /// Records that the file `key` is no longer a file of the batch.

@@ -223,6 +223,32 @@ TEST(BatchRecord, ALongRecordReadInPartsReadsAsOne) {
   EXPECT_EQ(inParts.folders.size(), 2u);
 }
 
+// A page found up to date by its dates alone is recorded as made with this run's settings,
+// unless another run recorded it after this run read the record: then it may be that run's.
+TEST(BatchRecord, APageClaimedByItsDatesIsNotRecordedOverAnotherRunsRecordOfIt) {
+  MemoryFileSystem fs;
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/old.html", "a.batch"); });
+  BatchRecord mine = readBatchRecord(fs, kRecord, nullptr);
+  // Meanwhile another batch is about to make a.html with its settings.
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/a.html", "b.batch"); });
+  recordClaimed(&mine, "1:2/a.html", page(0xa, 5), "/site/a.html", "a.batch", "");
+  recordClaimed(&mine, "1:2/b.html", page(0xb, 6), "/site/b.html", "a.batch", "");
+  std::string reason;
+  ASSERT_TRUE(writeBatchRecord(fs, &mine, &reason)) << reason;
+  BatchRecord read = readBatchRecord(fs, kRecord, nullptr);
+  ASSERT_NE(recordedFile(read, "1:2/a.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/a.html")->kind, RecordedFile::Pending);
+  ASSERT_NE(recordedFile(read, "1:2/b.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/b.html")->kind, RecordedFile::Page);
+  // A record written anew by another run meanwhile leaves nothing to tell: no claim is kept.
+  BatchRecord late = readBatchRecord(fs, kRecord, nullptr);
+  fs.remove(kRecord);
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/x.html", "b.batch"); });
+  recordClaimed(&late, "1:2/c.html", page(0xc, 7), "/site/c.html", "a.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &late, &reason)) << reason;
+  EXPECT_EQ(recordedFile(readBatchRecord(fs, kRecord, nullptr), "1:2/c.html"), nullptr);
+}
+
 TEST(BatchRecord, RunsAtOnceKeepEachOthersRecords) {
   MemoryFileSystem fs;
   BatchRecord first = readBatchRecord(fs, kRecord, nullptr);
