@@ -1,6 +1,7 @@
 #include "batch/batch_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -153,7 +154,10 @@ bool parseLine(std::string_view line, RecordPart* part) {
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
-      if (f.size() != 3 || !fieldText(f[2], decoded, &file.batch)) return false;
+      // (A fourth field names the run that wrote it.)
+      if ((f.size() != 3 && f.size() != 4) || !fieldText(f[2], decoded, &file.batch)) {
+        return false;
+      }
       file.kind = RecordedFile::Pending;
       break;
     case 'X':
@@ -277,7 +281,12 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
                     const SideBySide* sideBySide = nullptr) {
   FileStatus status;
   std::string reason;
-  if (!fileSystem.stat(record->file, &status, &reason)) return false;
+  if (!fileSystem.stat(record->file, &status, &reason)) {
+    // None yet: whatever the file holds later was added since.
+    record->readWhole = true;
+    record->readAbsent = true;
+    return false;
+  }
   if (status.kind != FileKind::Regular) {
     // A FIFO would be waited on for ever, and a device read without end.
     if (warning) *warning = "the record " + displayPath(record->file) + " is no regular file";
@@ -351,6 +360,13 @@ BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std
                             const SideBySide* sideBySide) {
   BatchRecord record;
   record.file = file;
+  // The moment it began, where its memory lies and how many records the process read before:
+  // no two runs at once share all three.
+  static std::atomic<uint64_t> readBefore{0};
+  char here = 0;
+  appendHex(static_cast<uint64_t>(fileSystem.now()), &record.runName);
+  appendHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&here)), &record.runName);
+  appendHex(readBefore++, &record.runName);
   readRecordFile(fileSystem, &record, warning, sideBySide);
   return record;
 }
@@ -384,7 +400,14 @@ void recordPending(BatchRecord* batchRecord, const std::string& key, const std::
   file.kind = RecordedFile::Pending;
   const RecordedFile* known = batchRecord->files.find(key);
   file.batch = known && known->batch == batch ? known->batch : kept(batchRecord, batch);
+  size_t before = batchRecord->appended.size();
   setRecord(batchRecord, key, file);
+  // Named after the run, so that it can tell its own lines from those of others.
+  if (batchRecord->appended.size() > before && !batchRecord->runName.empty()) {
+    batchRecord->appended.pop_back();
+    appendField(batchRecord->runName, &batchRecord->appended);
+    batchRecord->appended.push_back('\n');
+  }
 }
 
 namespace {
@@ -463,8 +486,8 @@ namespace {
 bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
                     std::set<std::string>* keys) {
   FileStatus status;
-  if (!fileSystem.stat(record.file, &status, nullptr)) return !record.readWhole;
-  if (!record.readWhole || !(status.identity == record.readIdentity) ||
+  if (!fileSystem.stat(record.file, &status, nullptr)) return record.readWhole && record.readAbsent;
+  if (!record.readWhole || (!record.readAbsent && !(status.identity == record.readIdentity)) ||
       static_cast<size_t>(status.size) < record.readSize) {
     return false;
   }
@@ -478,8 +501,23 @@ bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
   std::deque<std::string> decoded;
   RecordPart part;
   part.decoded = &decoded;
-  parsePart(text.get() + record.readSize, size - record.readSize, &part);
-  for (const auto& file : part.files) keys->insert(std::string(file.first));
+  const char* at = text.get() + record.readSize;
+  const char* end = text.get() + size;
+  std::string own = "\t" + record.runName;
+  while (at < end) {
+    const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (!feed) break;
+    std::string_view line(at, static_cast<size_t>(feed - at));
+    at = feed + 1;
+    // This run's own lines: those that say it is about to make a page.
+    if (!record.runName.empty() && line.size() > own.size() && line[0] == 'P' &&
+        line.substr(line.size() - own.size()) == own) {
+      continue;
+    }
+    part.files.clear();
+    if (parseLine(line, &part) && !part.files.empty())
+      keys->insert(std::string(part.files[0].first));
+  }
   return true;
 }
 
@@ -524,9 +562,6 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   }
   if (written) {
     record->lines += record->appendedLines;
-    // What others append from now on is not told apart from this run's lines: later claims
-    // are given up.
-    record->readWhole = false;
     record->cutShort = false;
     record->appended.clear();
     record->appendedLines = 0;

@@ -58,8 +58,11 @@ struct BatchRecord {
   /// The records of pages found up to date by their dates alone (recordClaimed), to be appended
   /// unless another run recorded the same file since this run read the record.
   std::string claimed;
+  /// Names this run in the lines it writes that say it is about to make a page.
+  std::string runName;
   /// How the file was when read: its identity and size, for what others appended since.
   bool readWhole = false;
+  bool readAbsent = false;  ///< there was no file
   FileIdentity readIdentity;
   size_t readSize = 0;
   /// The written files that count, by path (made when a file is first recorded under a key
