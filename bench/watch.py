@@ -213,8 +213,8 @@ def main():
             latencies.append((served.wait_for(name(p) + ".html", mark) - t0) / 1e6)
         median, p95 = statistics.median(latencies), centile(latencies, 0.95)
         rows.append(("save of one content file to its message, median", "%.1f ms" % median,
-                     "<= 100 ms"))
-        rows.append(("the same, 95th centile", "%.1f ms" % p95, "<= 250 ms"))
+                     "<= 15 ms"))
+        rows.append(("the same, 95th centile", "%.1f ms" % p95, "<= 40 ms"))
 
         # An include used by 100 pages, beside a batch of those 100 pages.
         include = os.path.join(root, "src", "tpl", "hundred.html")

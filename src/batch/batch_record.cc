@@ -521,6 +521,19 @@ bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
   return true;
 }
 
+// True when the file's last line has no line feed (a run was killed while appending it).
+bool endsCutShort(FileSystem& fileSystem, const std::string& file) {
+  FileStatus status;
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  if (!fileSystem.stat(file, &status, nullptr) ||
+      fileSystem.readWholeFile(file, true, static_cast<size_t>(status.size), &text, &size,
+                               nullptr) != ReadOutcome::Read) {
+    return false;
+  }
+  return size > 0 && text[size - 1] != '\n';
+}
+
 // Moves the claims that no other run contradicts since the record was read to what is appended.
 void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
@@ -557,6 +570,9 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   } else {
     // One write: runs appending at once each add whole lines. A line cut short is closed, as no
     // record, rather than joined to this run's first line.
+    // A line seen cut short while the record was read may have been one that another run was
+    // appending then: it is looked at again.
+    if (record->cutShort) record->cutShort = endsCutShort(fileSystem, record->file);
     std::string text = record->cutShort ? "\r\n" + record->appended : record->appended;
     written = fileSystem.appendToFile(record->file, kBatchRecordHeader, text, reason);
   }
