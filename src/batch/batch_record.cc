@@ -310,7 +310,8 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
 // may have appended since this run read it) with this run's records over it. A run that appends
 // between the reading here and the replacement loses its records: a window of a few milliseconds,
 // in a run that rewrites the file once in many; a page whose record is lost is dated by its files.
-bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, std::string* reason) {
+bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, size_t* lines,
+                   std::string* reason) {
   BatchRecord now;
   now.file = record.file;
   readRecordFile(fileSystem, &now, nullptr);
@@ -323,8 +324,11 @@ bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, std::strin
             [](const auto* a, const auto* b) { return a->name < b->name; });
   std::string text = kBatchRecordHeader;
   for (const auto* entry : files) appendLine(entry->name, entry->value, &text);
+  *lines = files.size();
   for (const auto& folder : now.folders) {
-    if (folder.second.first) appendFolderLine(folder.first, true, folder.second.second, &text);
+    if (!folder.second.first) continue;
+    appendFolderLine(folder.first, true, folder.second.second, &text);
+    ++*lines;
   }
   try {
     OutputFile file;
@@ -565,8 +569,14 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   if (record->appended.empty()) return true;
   size_t lines = record->lines + record->appendedLines;
   bool written;
-  if (lines > kRewriteAfterLines && lines > 2 * (record->files.size() + record->folders.size())) {
-    written = rewriteRecord(fileSystem, *record, reason);
+  if (lines > kRewriteAfterLines && lines >= 2 * (record->files.size() + record->folders.size())) {
+    size_t kept = 0;
+    written = rewriteRecord(fileSystem, *record, &kept, reason);
+    if (written) {
+      // The file holds one line a file now: it is appended to again for long.
+      record->lines = kept;
+      record->appendedLines = 0;
+    }
   } else {
     // One write: runs appending at once each add whole lines. A line cut short is closed, as no
     // record, rather than joined to this run's first line.

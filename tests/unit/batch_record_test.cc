@@ -323,6 +323,26 @@ TEST(BatchRecord, IsWrittenAnewOnlyWhenMostOfALongFileIsSuperseded) {
   }
 }
 
+// A run that wrote its record anew appends what it records after that (a watch's rounds), and
+// does not write the whole file again each time.
+TEST(BatchRecord, ARunThatWroteItsRecordAnewAppendsAfterThat) {
+  MemoryFileSystem fs;
+  fs.addFile(kRecord, std::string(kBatchRecordHeader) + turnsOfLines(1100, 10));
+  BatchRecord record = readBatchRecord(fs, kRecord, nullptr);
+  std::string reason;
+  recordWritten(&record, "1:2/new.html", page(0xe, 1), "/site/new.html", "site.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &record, &reason)) << reason;
+  FileStatus status;
+  ASSERT_TRUE(fs.stat(kRecord, &status, nullptr));
+  FileIdentity rewritten = status.identity;
+  std::string text = fileText(fs);
+  recordWritten(&record, "1:2/new.html", page(0xf, 2), "/site/new.html", "site.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &record, &reason)) << reason;
+  ASSERT_TRUE(fs.stat(kRecord, &status, nullptr));
+  EXPECT_EQ(status.identity, rewritten);
+  EXPECT_EQ(fileText(fs).compare(0, text.size(), text), 0) << "appended";
+}
+
 TEST(BatchRecord, ARewriteKeepsWhatAnotherRunAppendedMeanwhile) {
   MemoryFileSystem fs;
   fs.addFile(kRecord, std::string(kBatchRecordHeader) + turnsOfLines(1100, 2));
