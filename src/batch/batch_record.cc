@@ -316,7 +316,7 @@ bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, size_t* li
   now.file = record.file;
   readRecordFile(fileSystem, &now, nullptr);
   parseRecords(record.appended.data(), record.appended.size(), &now);
-  std::vector<const KeyedTable<RecordedFile>::Record*> files;
+  std::vector<const FlatTable<std::string_view, RecordedFile>::Record*> files;
   for (const auto& entry : now.files.records()) {
     if (entry.value.kind != RecordedFile::Gone) files.push_back(&entry);
   }

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "batch/keyed_table.h"
 #include "paths/page_patterns.h"
 #include "platform/file_system.h"
+#include "text/flat_table.h"
 
 /// The last record of one written file.
 struct RecordedFile {
@@ -44,7 +44,7 @@ struct RecordedFile {
 /// The record as read, and what the run adds to it.
 struct BatchRecord {
   std::string file;  ///< where it is kept
-  KeyedTable<RecordedFile> files;
+  FlatTable<std::string_view, RecordedFile> files;
   /// The folders a batch made (true) or let go (false), and which batch file made each.
   std::map<std::string, std::pair<bool, std::string>> folders;
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too
