@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "batch/batch_file.h"
 #include "batch/batch_patterns.h"
 #include "batch/batch_record.h"
+#include "batch/line_store.h"
 #include "page/output_file.h"
 #include "page/page.h"
 #include "page/settings.h"
@@ -23,18 +25,23 @@
 #include "platform/written_file.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
+#include "text/span.h"
 
 class LineWorkers;
 
-/// What planning found out about a file a line writes: its key as the record and the check of
-/// two lines that write one file know it, whether it exists, and its folder (with its name,
-/// the key that reads look it up by).
+/// What planning found out about a file a line writes: its native path and its key as the
+/// record and the check of two lines that write one file know it (views of the line's text),
+/// whether it exists, what writing it replaces, and its folder (with its name, the key that
+/// reads look it up by).
 struct PlannedWrite {
-  std::string key;  ///< writtenFileKey
+  std::string_view path;
+  std::string_view key;  ///< writtenFileKey
   bool exists = false;
-  FileStatus status;  ///< when it exists
   bool hasFolder = false;
+  FileStatus status;  ///< when it exists
   FileIdentity folder;
+  /// Of the output: the file writing it replaces, links followed, when that is not `path`.
+  std::string target;
 };
 
 /// One page of the batch, as planned: what its arguments say before its page is made, the
@@ -45,28 +52,32 @@ struct PlannedLine {
   size_t fileLine = 0;   ///< the batch file's line it comes from (BatchPlan::fileLines)
   uint64_t id = 0;       ///< names the line for as long as the plan is kept
   bool scanned = false;  ///< the arguments are right
-  std::unique_ptr<PageError> scanError;  ///< when they are not, and the line could be read
-  std::vector<std::string> writes;       ///< the output, then the dependency file (native paths)
   bool writesOutput = false;
   bool writesDepFile = false;
-  OutputTarget output;  ///< what the output replaces, examined before any page is made
-  /// The files it names to read, but those of the common options: bit k of `common` says that
-  /// the line names the k-th of those (BatchPlan::commonInputs).
-  std::vector<KnownFile> inputs;
-  uint64_t common = 0;
-  std::vector<PlannedWrite> written;  ///< for each of `writes`
-  uint64_t digest = 0;                ///< of its settings
-  bool settingsChanged = false;       ///< made again whatever its dates: see BatchRecord
+  bool settingsChanged = false;  ///< made again whatever its dates: see BatchRecord
   /// What the record says of its page when it was made last, with its settings now: the page
   /// is made again unless it is still that.
   bool hasRecord = false;
+  bool pending = false;                  ///< its page is to be recorded pending before it is made
+  std::unique_ptr<PageError> scanError;  ///< when they are not, and the line could be read
+  Span<PlannedWrite> written;            ///< the output, then the dependency file
+  /// The files it names to read, but those of the common options: bit k of `common` says that
+  /// the line names the k-th of those (BatchPlan::commonInputs).
+  Span<KnownFile> inputs;
+  uint64_t common = 0;
+  uint64_t digest = 0;  ///< of its settings
   PageRecord record;
-  bool pending = false;  ///< its page is to be recorded pending before it is made
   /// What the record said of a page to be recorded pending (null for nothing): a page that
   /// fails keeps its older output, and so its older record.
   std::unique_ptr<RecordedFile> before;
   std::string refusal;  ///< why it must not be made: message, then its lines
 };
+
+/// Where the plan keeps its lines' files (`written`, `inputs`) and their texts.
+using PlannedFiles = LineStore<PlannedWrite, KnownFile>;
+
+/// What writing the output of `line` replaces, as planning examined it.
+OutputTarget outputOf(const PlannedLine& line);
 
 /// The key by which reads look up the w-th file that `line` writes.
 FileKey readKeyOf(const PlannedLine& line, size_t w);
@@ -84,10 +95,13 @@ struct BatchPlan {
   /// For each of them, the pattern line as the record names the pages it finds; empty for a
   /// line without a pattern.
   std::vector<std::string> origins;
-  std::vector<PlannedLine> lines;         ///< the pages, in order
+  std::vector<PlannedLine> lines;  ///< the pages, in order
+  /// What the lines know of their files, a store for each thread that plans lines.
+  std::vector<std::unique_ptr<PlannedFiles>> files;
   std::vector<PatternSearch> searches;    ///< what the pattern lines searched
   std::vector<std::string> commonInputs;  ///< the files the common options name to read
   std::vector<KnownFile> commonRead;      ///< what planning found of each
+  std::deque<std::string> commonPaths;    ///< what the paths of `commonRead` view
   WrittenFileTable written;               ///< the files the lines that are not refused write
   BatchRecord record;                     ///< what the batch made last, and what from
   /// The folder the batch works in, absolute: the record names the files it wrote from there.

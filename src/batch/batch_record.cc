@@ -183,6 +183,8 @@ bool parseLine(std::string_view line, RecordPart* part) {
 void parsePart(const char* text, size_t size, RecordPart* part) {
   const char* at = text;
   const char* end = text + size;
+  // A line a record at most: the part's list never grows on the way.
+  part->files.reserve(static_cast<size_t>(std::count(text, end, '\n')));
   while (at < end) {
     const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
     if (!feed) break;

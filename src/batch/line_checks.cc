@@ -23,14 +23,15 @@ void findDuplicateFiles(BatchPlan& plan) {
   firstLine.reserve(plan.lines.size() + plan.lines.size() / 4);
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     PlannedLine& line = plan.lines[i];
-    for (size_t w = 0; w < line.writes.size(); ++w) {
+    for (size_t w = 0; w < line.written.size(); ++w) {
       std::pair<uint32_t, bool> found = firstLine.emplace(line.written[w].key, i);
       if (found.second || !line.refusal.empty()) continue;
       size_t first = firstLine.records()[found.first].value;
-      line.refusal =
-          first == i ? std::string(kDepFileIsInput)
-                     : "output file " + displayPath(line.writes[w]) + " is written by line " +
-                           std::to_string(plan.lines[first].line.number) + " of the batch already";
+      line.refusal = first == i ? std::string(kDepFileIsInput)
+                                : "output file " + displayPath(std::string(line.written[w].path)) +
+                                      " is written by line " +
+                                      std::to_string(plan.lines[first].line.number) +
+                                      " of the batch already";
     }
   }
 }
@@ -45,7 +46,7 @@ bool sameFileNow(FileSystem& fileSystem, const std::string& a, const std::string
 
 // The message for a line whose output or dependency file is a file that a line reads.
 const char* writtenFileMessage(const PlannedLine& line, size_t write) {
-  return line.writesDepFile && write + 1 == line.writes.size() ? kDepFileIsInput : kOutputIsInput;
+  return line.writesDepFile && write + 1 == line.written.size() ? kDepFileIsInput : kOutputIsInput;
 }
 
 // The files that the lines name to read, by the key of their folder and name and by identity,
@@ -53,7 +54,7 @@ const char* writtenFileMessage(const PlannedLine& line, size_t write) {
 struct InputTables {
   struct Named {
     size_t line;
-    const std::string* path;
+    const std::string_view* path;
   };
   FlatTable<FileKey, size_t, FileKeyHash> byKey;  ///< names held by the lines' plans
   FlatTable<FileIdentity, Named, FileIdentityHash> byIdentity;
@@ -61,10 +62,10 @@ struct InputTables {
 
 InputTables indexInputs(const BatchPlan& plan) {
   InputTables tables;
-  size_t inputs = plan.commonRead.size();
-  for (const PlannedLine& line : plan.lines) inputs += line.inputs.size();
-  tables.byKey.reserve(inputs);
-  tables.byIdentity.reserve(inputs);
+  // Most lines name a file of their own and some that many lines name (a menu, say): the
+  // tables grow past this only for lines that name more of their own.
+  tables.byKey.reserve(plan.lines.size() + plan.commonRead.size());
+  tables.byIdentity.reserve(plan.lines.size() + plan.commonRead.size());
   auto note = [&](const KnownFile& read, size_t i) {
     size_t& line = tables.byKey.valueAt(tables.byKey.emplace(fileKeyOf(read), i).first);
     line = std::min(line, i);
@@ -94,7 +95,7 @@ std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
   WrittenFileTable& table = plan.written;
   table = WrittenFileTable();
   size_t files = 0;
-  for (const PlannedLine& line : plan.lines) files += line.writes.size();
+  for (const PlannedLine& line : plan.lines) files += line.written.size();
   table.byKey.reserve(files);
   table.files.reserve(files);
   table.byIdentity.reserve(files);
@@ -102,13 +103,13 @@ std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     const PlannedLine& line = plan.lines[i];
     firstFile[i] = table.files.size();
-    for (size_t w = 0; w < line.writes.size(); ++w) {
+    for (size_t w = 0; w < line.written.size(); ++w) {
       const PlannedWrite& planned = line.written[w];
       WrittenFile written;
       written.line = line.line.number;
       if (planned.exists) written.identity = planned.status.identity;
       written.message = writtenFileMessage(line, w);
-      written.path = line.writes[w];
+      written.path = line.written[w].path;
       size_t index = table.files.size();
       table.files.push_back(std::move(written));
       if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
@@ -130,7 +131,7 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
   forEachLine(workers, plan.lines.size(), [&](size_t i, size_t) {
     PlannedLine& line = plan.lines[i];
     if (!line.refusal.empty()) return;
-    for (size_t w = 0; w < line.writes.size(); ++w) {
+    for (size_t w = 0; w < line.written.size(); ++w) {
       const PlannedWrite& planned = line.written[w];
       const size_t* byKey = inputKeys.find(readKeyOf(line, w));
       size_t reader = plan.lines.size();
@@ -140,15 +141,17 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
         const InputTables::Named* byIdentity = inputIdentities.find(planned.status.identity);
         // One file under two names; a plan kept between rounds may hold an identity that the
         // system has given to another file since, so the two are looked at again.
-        if (byIdentity && sameFileNow(plan.fileSystem, line.writes[w], *byIdentity->path)) {
+        if (byIdentity && sameFileNow(plan.fileSystem, std::string(line.written[w].path),
+                                      std::string(*byIdentity->path))) {
           reader = byIdentity->line;
         }
       }
       // A line's own inputs are checked as a page alone checks them.
       if (reader != plan.lines.size() && reader != i) {
-        line.refusal = std::string(writtenFileMessage(line, w)) + "\n" +
-                       hintLine("line " + std::to_string(plan.lines[reader].line.number) +
-                                " of the batch reads " + displayPath(line.writes[w]));
+        line.refusal =
+            std::string(writtenFileMessage(line, w)) + "\n" +
+            hintLine("line " + std::to_string(plan.lines[reader].line.number) +
+                     " of the batch reads " + displayPath(std::string(line.written[w].path)));
         return;
       }
     }
@@ -186,9 +189,9 @@ void noteWrittenAgain(BatchPlan& plan, size_t i) {
   PlannedLine& line = plan.lines[i];
   if (!line.refusal.empty()) return;
   WrittenFileTable& table = plan.written;
-  for (size_t w = 0; w < line.writes.size(); ++w) {
+  for (size_t w = 0; w < line.written.size(); ++w) {
     FileStatus status;
-    if (!plan.fileSystem.stat(line.writes[w], &status, nullptr)) continue;
+    if (!plan.fileSystem.stat(std::string(line.written[w].path), &status, nullptr)) continue;
     // What the tables are built from when the lines are checked again.
     line.written[w].exists = true;
     line.written[w].status = status;

@@ -60,7 +60,9 @@ void removeUnmadeFiles(BatchPlan& plan) {
     for (size_t w = 0; w < line.written.size(); ++w) {
       made.insert(recordKeyOf(plan, line, w, &keys));
     }
-    for (const std::string& path : line.writes) outputs.push_back(absoluteInBatch(plan, path));
+    for (const PlannedWrite& written : line.written) {
+      outputs.push_back(absoluteInBatch(plan, std::string(written.path)));
+    }
   }
   std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
   std::vector<std::string> superseded;

@@ -198,7 +198,9 @@ RoundResult BatchWatch::result() {
   }
   for (const PlannedLine& line : plan_->lines) {
     if (!line.refusal.empty()) continue;
-    for (const std::string& path : line.writes) result.ownOutputs.push_back(path);
+    for (const PlannedWrite& written : line.written) {
+      result.ownOutputs.push_back(std::string(written.path));
+    }
   }
   watchedVersion_ = index_.version();
   listChanged_ = false;
