@@ -1,5 +1,6 @@
 #include "check/link_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@ namespace {
 
 // How far around a link its page is compared with a source.
 const size_t kContext = 256;
+// The places of one address compared at most, in the sources and in the page.
+const size_t kMostPlaces = 64;
 
 // The address as the page writes it: up to a quote, a blank, a bracket or a parenthesis.
 std::string_view writtenAddress(const char* page, size_t size, size_t offset) {
@@ -64,10 +67,18 @@ std::string linkWhere(FileReader& files, const PageSources& sources, const char*
   std::string_view address = writtenAddress(page, size, offset);
   if (address.empty()) return std::string();
   std::string_view whole(page, size);
-  size_t bestFile = kNoFile, bestScore = 0;
-  const char* bestAt = nullptr;
+  // Every place in the sources that writes the address, and every place in the page that shows
+  // it: each place of the page is given the source place that agrees with it best, the best
+  // agreements first, so that a source place that one link shows whole is not taken for another
+  // link of the same address (a menu's link beside an include's).
+  struct Written {
+    size_t file;
+    size_t at;
+    const char* text;
+  };
+  std::vector<Written> written;
   std::vector<FileText> read(sources.files.size());
-  for (size_t i = 0; i < sources.files.size(); ++i) {
+  for (size_t i = 0; i < sources.files.size() && written.size() < kMostPlaces; ++i) {
     const SourceFile& source = sources.files[i];
     if (!source.exists) continue;
     FileText text = source.text;
@@ -78,17 +89,52 @@ std::string linkWhere(FileReader& files, const PageSources& sources, const char*
       read[i] = text;
     }
     std::string_view body(text->text, text->size);
-    for (size_t at = body.find(address); at != std::string_view::npos;
+    for (size_t at = body.find(address); at != std::string_view::npos && written.size() < kMostPlaces;
          at = body.find(address, at + 1)) {
-      size_t score = agreement(body, at, whole, offset, address.size()) + 1;
-      if (score > bestScore) {
-        bestScore = score;
-        bestFile = i;
-        bestAt = text->text + at;
-      }
+      written.push_back(Written{i, at, text->text});
     }
   }
-  if (bestFile == kNoFile) return std::string();
+  if (written.empty()) return std::string();
+  std::vector<size_t> shown;
+  for (size_t at = whole.find(address); at != std::string_view::npos && shown.size() < kMostPlaces;
+       at = whole.find(address, at + 1)) {
+    shown.push_back(at);
+  }
+  if (std::find(shown.begin(), shown.end(), offset) == shown.end()) shown.push_back(offset);
+  struct Pair {
+    size_t score, shown, written;
+  };
+  std::vector<Pair> pairs;
+  for (size_t p = 0; p < shown.size(); ++p) {
+    for (size_t w = 0; w < written.size(); ++w) {
+      const FileText& text = sources.files[written[w].file].text ? sources.files[written[w].file].text
+                                                                 : read[written[w].file];
+      std::string_view body(text->text, text->size);
+      pairs.push_back(Pair{agreement(body, written[w].at, whole, shown[p], address.size()), p, w});
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Pair& a, const Pair& b) { return a.score > b.score; });
+  std::vector<char> placed(shown.size()), taken(written.size());
+  size_t bestFile = kNoFile;
+  const char* bestAt = nullptr;
+  size_t fallback = kNoFile;
+  for (const Pair& pair : pairs) {
+    bool mine = shown[pair.shown] == offset;
+    if (mine && fallback == kNoFile) fallback = pair.written;
+    if (placed[pair.shown] || taken[pair.written]) continue;
+    placed[pair.shown] = 1;
+    taken[pair.written] = 1;
+    if (mine) {
+      bestFile = written[pair.written].file;
+      bestAt = written[pair.written].text + written[pair.written].at;
+      break;
+    }
+  }
+  if (bestFile == kNoFile) {
+    bestFile = written[fallback].file;
+    bestAt = written[fallback].text + written[fallback].at;
+  }
   auto textOf = [&](size_t i) { return sources.files[i].text ? sources.files[i].text : read[i]; };
   auto placeOf = [&](size_t i, const char* at) {
     const FileText& text = textOf(i);
