@@ -1,5 +1,6 @@
 #include "check/batch_links.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -13,23 +14,37 @@
 
 namespace {
 
+// The longest address a warning shows whole.
+const size_t kLongestShown = 100;
+
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The warning for `link` of the page written at `output`, from the settings `settings`.
-// (`sources` walked, or null when the page's text could not be read again).
-std::string brokenLinkWarning(FileReader& files, const Settings& settings, const BrokenLink& link,
-                              const PageSources* sources, const std::string& text) {
-  std::string where;
-  if (sources) where = linkWhere(files, *sources, text.data(), text.size(), link.offset);
-  if (!link.hint.empty()) where += hintLine("did you mean " + link.hint + "?");
+// One broken link as its warning tells it: the same address with the same fault, written at
+// the same place, is one warning for every page that shows it (a menu's or a footer's link).
+struct Fault {
+  std::string value, problem, where, hint;
+  std::vector<std::string> pages;  ///< as -o names them
+};
+
+std::string warningText(const Fault& fault) {
+  std::string pages;
+  if (fault.pages.size() == 1) {
+    pages = "page " + displayPath(fault.pages[0]);
+  } else {
+    pages = std::to_string(fault.pages.size()) + " pages (";
+    for (size_t i = 0; i < fault.pages.size() && i < 3; ++i) {
+      pages += (i ? ", " : "") + displayPath(fault.pages[i]);
+    }
+    if (fault.pages.size() > 3) pages += ", ...";
+    pages += ")";
+  }
   Messages messages;
   messages.direct = false;
-  writeWarning(messages,
-               "broken link " + link.value + " in page " + displayPath(settings.outputPath) + ": " +
-                   link.problem,
-               where);
+  writeWarning(
+      messages, "broken link " + fault.value + " in " + pages + ": " + fault.problem,
+      fault.where + (fault.hint.empty() ? "" : hintLine("did you mean " + fault.hint + "?")));
   std::string lines;
   for (const MessageChunk& chunk : messages.chunks) lines += chunk.text;
   return lines;
@@ -49,10 +64,10 @@ std::string pageText(FileSystem& fileSystem, const std::string& file) {
   return std::string(buffer.get(), size);
 }
 
-// Writes the warnings of `checked` and the line that counts them.
-void reportLinks(const LinksChecked& checked) {
+// Writes the warnings of `faults` and the line that counts the broken links.
+void reportLinks(const std::vector<Fault>& faults, const LinksChecked& checked) {
   Messages messages;
-  for (const auto& page : checked.warnings) writeMessage(messages, Stream::Err, page.second);
+  for (const Fault& fault : faults) writeMessage(messages, Stream::Err, warningText(fault));
   if (checked.broken == 0) return;
   writeMessage(messages, Stream::Err,
                plural(checked.broken, "broken link", "broken links") + " (" +
@@ -74,6 +89,8 @@ LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pa
   checked.broken = result.broken.size();
   FileReader files;
   files.cache = &cache;
+  std::vector<Fault> faults;
+  std::map<std::string, size_t> faultOf;  // by value, problem and place
   for (size_t b = 0; b < result.broken.size();) {
     size_t k = result.broken[b].page;
     size_t end = b;
@@ -87,18 +104,32 @@ LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pa
     }
     if (settings.outputPath.empty()) settings.outputPath = pages[k].file;
     PageSources sources;
+    std::unique_ptr<LinkPlaces> places;
     if (!text.empty()) {
       startPageSources(sourceRequestOf(settings, nullptr), &sources);
       completeSources(files, sources);
+      places = std::make_unique<LinkPlaces>(files, sources, text.data(), text.size());
     }
     std::string warnings;
     for (; b < end; ++b) {
-      warnings += brokenLinkWarning(files, settings, result.broken[b],
-                                    text.empty() ? nullptr : &sources, text);
+      const BrokenLink& link = result.broken[b];
+      Fault fault{link.value, link.problem, "", link.hint, {settings.outputPath}};
+      if (places) fault.where = places->where(link.offset);
+      warnings += warningText(fault);
+      std::string key = fault.value + '\0' + fault.problem + '\0' + fault.where + '\0' + fault.hint;
+      // A link found nowhere in the sources is told page by page.
+      if (fault.where.empty()) key += '\0' + settings.outputPath;
+      auto known = faultOf.find(key);
+      if (known == faultOf.end()) {
+        faultOf.emplace(key, faults.size());
+        faults.push_back(std::move(fault));
+      } else if (faults[known->second].pages.back() != settings.outputPath) {
+        faults[known->second].pages.push_back(settings.outputPath);
+      }
     }
-    checked.warnings.emplace_back(pages[k].file, std::move(warnings));
+    checked.warnings.emplace_back(settings.outputPath, std::move(warnings));
   }
-  reportLinks(checked);
+  reportLinks(faults, checked);
   return checked;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "text/location.h"
 
@@ -14,11 +12,27 @@ const size_t kContext = 256;
 // The places of one address compared at most, in the sources and in the page.
 const size_t kMostPlaces = 64;
 
-// The address as the page writes it: up to a quote, a blank, a bracket or a parenthesis.
-std::string_view writtenAddress(const char* page, size_t size, size_t offset) {
-  size_t end = offset;
-  while (end < size && !strchr("\"'<>() \t\n\r\f", page[end])) ++end;
-  return std::string_view(page + offset, end - offset);
+// The bytes that end an address as a page or a source writes it.
+bool endsAddress(char c) { return c == '\0' || strchr("\"'<>() \t\n\r\f", c) != nullptr; }
+
+// The bytes after which an address may begin: those, '=' (an unquoted attribute) and the "//"
+// between a menu entry's title and its link.
+bool beginsAddressAfter(std::string_view text, size_t at) {
+  if (at == 0) return true;
+  char c = text[at - 1];
+  if (c == '=' || endsAddress(c)) return true;
+  return c == '/' && at >= 2 && text[at - 2] == '/';
+}
+
+// Every stretch of `text` that may be an address, by its text, each place kept up to a bound.
+template <typename Add>
+void eachAddress(std::string_view text, Add add) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (!beginsAddressAfter(text, at) || endsAddress(text[at])) continue;
+    size_t end = at;
+    while (end < text.size() && !endsAddress(text[end])) ++end;
+    add(text.substr(at, end - at), at);
+  }
 }
 
 // How many bytes before and after the address at `at` in `text` are those of the page.
@@ -39,16 +53,15 @@ size_t agreement(std::string_view text, size_t at, std::string_view page, size_t
 }
 
 // The Content tag in the template that takes in the content file `path`, added to `chain`.
-template <typename TextOf>
-void contentTag(const PageSources& sources, const std::string& path, TextOf textOf,
-                std::vector<Place>* chain) {
+void addContentTag(const PageSources& sources, const std::vector<FileText>& texts,
+                   const std::string& path, std::vector<Place>* chain) {
   std::string label;
   for (const NamedContent& content : sources.contents) {
     if (!content.isTemplate && content.path == path) label = content.label;
   }
   for (size_t i = 0; i < sources.files.size(); ++i) {
-    if (sources.files[i].role != SourceRole::Template || !textOf(i)) continue;
-    const FileText& text = textOf(i);
+    if (sources.files[i].role != SourceRole::Template || !texts[i]) continue;
+    const FileText& text = texts[i];
     std::string_view body(text->text, text->size);
     for (const std::string& tag : {"@[Content:" + label + "]", "@[Content:" + label + "%"}) {
       size_t at = body.find(tag);
@@ -62,23 +75,9 @@ void contentTag(const PageSources& sources, const std::string& path, TextOf text
 
 }  // namespace
 
-std::string linkWhere(FileReader& files, const PageSources& sources, const char* page, size_t size,
-                      size_t offset) {
-  std::string_view address = writtenAddress(page, size, offset);
-  if (address.empty()) return std::string();
-  std::string_view whole(page, size);
-  // Every place in the sources that writes the address, and every place in the page that shows
-  // it: each place of the page is given the source place that agrees with it best, the best
-  // agreements first, so that a source place that one link shows whole is not taken for another
-  // link of the same address (a menu's link beside an include's).
-  struct Written {
-    size_t file;
-    size_t at;
-    const char* text;
-  };
-  std::vector<Written> written;
-  std::vector<FileText> read(sources.files.size());
-  for (size_t i = 0; i < sources.files.size() && written.size() < kMostPlaces; ++i) {
+LinkPlaces::LinkPlaces(FileReader& files, const PageSources& sources, const char* page, size_t size)
+    : sources_(sources), page_(page, size), texts_(sources.files.size()) {
+  for (size_t i = 0; i < sources.files.size(); ++i) {
     const SourceFile& source = sources.files[i];
     if (!source.exists) continue;
     FileText text = source.text;
@@ -86,70 +85,81 @@ std::string linkWhere(FileReader& files, const PageSources& sources, const char*
       PageError error;
       text = sourceText(files, sources, source.path, &error);
       if (!text) continue;
-      read[i] = text;
     }
-    std::string_view body(text->text, text->size);
-    for (size_t at = body.find(address); at != std::string_view::npos && written.size() < kMostPlaces;
-         at = body.find(address, at + 1)) {
-      written.push_back(Written{i, at, text->text});
-    }
+    texts_[i] = text;
+    eachAddress(std::string_view(text->text, text->size), [&](std::string_view address, size_t at) {
+      std::vector<Written>& places = written_[address];
+      if (places.size() < kMostPlaces) places.push_back(Written{i, at});
+    });
   }
-  if (written.empty()) return std::string();
-  std::vector<size_t> shown;
-  for (size_t at = whole.find(address); at != std::string_view::npos && shown.size() < kMostPlaces;
-       at = whole.find(address, at + 1)) {
-    shown.push_back(at);
-  }
+  eachAddress(page_, [&](std::string_view address, size_t at) {
+    if (!written_.count(address)) return;
+    std::vector<size_t>& places = shown_[address];
+    if (places.size() < kMostPlaces) places.push_back(at);
+  });
+}
+
+std::string LinkPlaces::where(size_t offset) {
+  size_t end = offset;
+  while (end < page_.size() && !endsAddress(page_[end])) ++end;
+  std::string_view address = page_.substr(offset, end - offset);
+  auto placed = placed_.find(offset);
+  if (placed != placed_.end()) return whereIn(placed->second.file, placed->second.at);
+  auto found = written_.find(address);
+  if (address.empty() || found == written_.end()) return std::string();
+  const std::vector<Written>& written = found->second;
+  std::vector<size_t> shown = shown_[address];
   if (std::find(shown.begin(), shown.end(), offset) == shown.end()) shown.push_back(offset);
+  // Each place of the page that shows the address is given the written place that agrees with
+  // it best, the best agreements first, so that a written place that one link shows whole is not
+  // taken for another link of the same address (a menu's link beside an include's).
   struct Pair {
     size_t score, shown, written;
   };
   std::vector<Pair> pairs;
   for (size_t p = 0; p < shown.size(); ++p) {
     for (size_t w = 0; w < written.size(); ++w) {
-      const FileText& text = sources.files[written[w].file].text ? sources.files[written[w].file].text
-                                                                 : read[written[w].file];
-      std::string_view body(text->text, text->size);
-      pairs.push_back(Pair{agreement(body, written[w].at, whole, shown[p], address.size()), p, w});
+      const FileText& text = texts_[written[w].file];
+      pairs.push_back(Pair{agreement(std::string_view(text->text, text->size), written[w].at, page_,
+                                     shown[p], address.size()),
+                           p, w});
     }
   }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& a, const Pair& b) { return a.score > b.score; });
-  std::vector<char> placed(shown.size()), taken(written.size());
-  size_t bestFile = kNoFile;
-  const char* bestAt = nullptr;
-  size_t fallback = kNoFile;
+  std::vector<char> isPlaced(shown.size()), taken(written.size());
   for (const Pair& pair : pairs) {
-    bool mine = shown[pair.shown] == offset;
-    if (mine && fallback == kNoFile) fallback = pair.written;
-    if (placed[pair.shown] || taken[pair.written]) continue;
-    placed[pair.shown] = 1;
+    if (isPlaced[pair.shown] || taken[pair.written]) continue;
+    isPlaced[pair.shown] = 1;
     taken[pair.written] = 1;
-    if (mine) {
-      bestFile = written[pair.written].file;
-      bestAt = written[pair.written].text + written[pair.written].at;
+    placed_.emplace(shown[pair.shown], written[pair.written]);
+  }
+  placed = placed_.find(offset);
+  // More links show it than places write it (an include taken in twice): the best place.
+  Written best = placed != placed_.end() ? placed->second : written[pairs.front().written];
+  for (const Pair& pair : pairs) {
+    if (placed == placed_.end() && shown[pair.shown] == offset) {
+      best = written[pair.written];
       break;
     }
   }
-  if (bestFile == kNoFile) {
-    bestFile = written[fallback].file;
-    bestAt = written[fallback].text + written[fallback].at;
-  }
-  auto textOf = [&](size_t i) { return sources.files[i].text ? sources.files[i].text : read[i]; };
-  auto placeOf = [&](size_t i, const char* at) {
-    const FileText& text = textOf(i);
-    return Place{displayPath(sources.files[i].path), text->text, at, &text->lines};
+  return whereIn(best.file, best.at);
+}
+
+std::string LinkPlaces::whereIn(size_t file, size_t at) const {
+  auto placeOf = [&](size_t i, const char* position) {
+    const FileText& text = texts_[i];
+    return Place{displayPath(sources_.files[i].path), text->text, position, &text->lines};
   };
-  std::vector<Place> chain{placeOf(bestFile, bestAt)};
-  size_t file = bestFile;
-  while (sources.files[file].role == SourceRole::Include &&
-         sources.files[file].namedIn != kNoFile && textOf(sources.files[file].namedIn)) {
-    chain.push_back(placeOf(sources.files[file].namedIn, sources.files[file].tag));
-    file = sources.files[file].namedIn;
+  std::vector<Place> chain{placeOf(file, texts_[file]->text + at)};
+  while (sources_.files[file].role == SourceRole::Include &&
+         sources_.files[file].namedIn != kNoFile && texts_[sources_.files[file].namedIn]) {
+    chain.push_back(placeOf(sources_.files[file].namedIn, sources_.files[file].tag));
+    file = sources_.files[file].namedIn;
   }
-  if (sources.files[file].role == SourceRole::Content) {
+  if (sources_.files[file].role == SourceRole::Content) {
     // A content file is taken in by its Content tag in the template.
-    contentTag(sources, sources.files[file].path, textOf, &chain);
+    addContentTag(sources_, texts_, sources_.files[file].path, &chain);
   }
   return whereLines(chain, true);
 }
