@@ -87,6 +87,8 @@ LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pa
   checked.links = result.links;
   checked.external = result.external;
   checked.broken = result.broken.size();
+  for (const CheckedPage& page : pages) checked.sitePaths.push_back(page.sitePath);
+  checked.targets = std::move(result.targets);
   FileReader files;
   files.cache = &cache;
   std::vector<Fault> faults;

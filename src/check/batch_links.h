@@ -22,6 +22,9 @@ struct LinksChecked {
   size_t broken = 0;
   /// The warnings, page by page: its output (as -o names it) and its message lines.
   std::vector<std::pair<std::string, std::string>> warnings;
+  /// Each page checked, relative to the site's folder, and the files its links lead to.
+  std::vector<std::string> sitePaths;
+  std::vector<std::vector<std::string>> targets;
 };
 
 /// The pages of `plan` whose links are checked by default: those of the lines that write one and

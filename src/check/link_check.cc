@@ -50,6 +50,7 @@ struct PageFindings {
   std::vector<std::string> ids;
   std::vector<BrokenLink> broken;
   std::vector<FragmentLink> fragments;
+  std::vector<std::string> targets;
   size_t links = 0, external = 0;
 };
 
@@ -85,8 +86,10 @@ void checkPage(const SiteEntries& site, FileSystem& fileSystem, const CheckedPag
   findings->ids = std::move(links.ids);
   LinkBase base = linkBase(page.sitePath, links.hasBase ? &links.base : nullptr);
   findings->links = links.links.size();
+  findings->targets.reserve(links.links.size());
   for (PageLink& link : links.links) {
     LinkTarget target = resolveLink(link.value, base, site);
+    if (!target.path.empty()) findings->targets.push_back(target.path);
     switch (target.verdict) {
       case LinkVerdict::External:
         ++findings->external;
@@ -105,6 +108,9 @@ void checkPage(const SiteEntries& site, FileSystem& fileSystem, const CheckedPag
         break;
     }
   }
+  std::sort(findings->targets.begin(), findings->targets.end());
+  findings->targets.erase(std::unique(findings->targets.begin(), findings->targets.end()),
+                          findings->targets.end());
 }
 
 // The decoded text of a fragment, for messages.
@@ -136,6 +142,8 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
   }
 
   LinkCheckResult result;
+  result.targets.resize(pages.size());
+  for (size_t k = 0; k < pages.size(); ++k) result.targets[k] = std::move(findings[k].targets);
   std::unordered_map<std::string, size_t> bySitePath;
   for (size_t k = 0; k < pages.size(); ++k) bySitePath.emplace(pages[k].sitePath, k);
   // The ids of the files outside the set that fragments name, each read once.

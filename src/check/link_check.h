@@ -43,6 +43,9 @@ struct LinkCheckResult {
   std::vector<BrokenLink> broken;  ///< by page, then by place
   size_t links = 0;                ///< every address found
   size_t external = 0;             ///< of those, the ones with a scheme or a host
+  /// For each page: the files of the site its links lead to (found or not, each once), relative
+  /// to the site's folder: what a watch keeps to know which pages to check again.
+  std::vector<std::vector<std::string>> targets;
   /// The pages that could not be read, each with why.
   std::vector<std::pair<size_t, std::string>> unreadable;
 };
