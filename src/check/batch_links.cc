@@ -1,18 +1,42 @@
 #include "check/batch_links.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "batch/parallel_lines.h"
 #include "check/link_check.h"
+#include "check/link_memory.h"
 #include "check/link_source.h"
+#include "links/site_entries.h"
 #include "page/page_inputs.h"
 #include "text/messages.h"
 #include "text/page_error.h"
 #include "text/shown_text.h"
 
 namespace {
+
+// Fewer pages than this are examined on one thread.
+const size_t kPagesForThreads = 64;
+
+// A site entry's kind as the memory of the last check keeps it.
+char kindLetter(SiteEntries::Kind kind) {
+  return kind == SiteEntries::Kind::File ? 'F' : kind == SiteEntries::Kind::Folder ? 'D' : 'N';
+}
+
+// A page or image outside the batch whose ids a fragment may name: it may have changed
+// unseen, so the pages that link to it are read again.
+bool holdsIdsOutsideBatch(const std::string& path, const KnownFiles& made) {
+  if (made.kind(path) != SiteEntries::Kind::None) return false;
+  std::string::size_type dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "svg";
+}
 
 // The longest address a warning shows whole.
 const size_t kLongestShown = 100;
@@ -80,13 +104,17 @@ void reportLinks(const std::vector<Fault>& faults, const LinksChecked& checked) 
 // settings of page k (it throws their error when they cannot be scanned).
 template <typename SettingsOf>
 LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pages,
-                        LineWorkers* workers, FileCache& cache, SettingsOf settingsOf) {
+                        LineWorkers* workers, FileCache& cache, SettingsOf settingsOf,
+                        const LinksChecked* kept) {
   LinkCheckResult result = checkLinks(site, pages, workers);
   LinksChecked checked;
-  checked.pages = pages.size() - result.unreadable.size();
-  checked.links = result.links;
-  checked.external = result.external;
+  checked.pages = pages.size() - result.unreadable.size() + (kept ? kept->pages : 0);
+  checked.links = result.links + (kept ? kept->links : 0);
+  checked.external = result.external + (kept ? kept->external : 0);
   checked.broken = result.broken.size();
+  checked.pageLinks = std::move(result.pageLinks);
+  checked.pageExternal = std::move(result.pageExternal);
+  for (const BrokenLink& link : result.broken) checked.brokenPages.insert(link.page);
   for (const CheckedPage& page : pages) checked.sitePaths.push_back(page.sitePath);
   checked.targets = std::move(result.targets);
   FileReader files;
@@ -158,7 +186,7 @@ std::vector<size_t> checkedLines(const BatchPlan& plan) {
 }
 
 LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
-                             LineWorkers* workers) {
+                             LineWorkers* workers, bool remember) {
   LinkSite site(plan.fileSystem);
   for (const PlannedLine& line : plan.lines) {
     std::string path;
@@ -167,21 +195,120 @@ LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
       site.made.push_back(path);
     }
   }
+  // Every page as it is now (a page that neither exists nor was made now has no links).
+  struct Candidate {
+    size_t line = 0;
+    CheckedPage page;
+    bool exists = false;
+    FileStatus status;
+  };
+  std::vector<Candidate> candidates;
+  for (size_t i : lines) {
+    Candidate candidate;
+    candidate.line = i;
+    candidate.page.file = plan.lines[i].writes[0];
+    if (!sitePathOf(candidate.page.file, plan.workAbsolute, &candidate.page.sitePath)) continue;
+    candidates.push_back(std::move(candidate));
+  }
+  std::atomic<size_t> next{0};
+  auto examine = [&](size_t) {
+    for (size_t k = next++; k < candidates.size(); k = next++) {
+      Candidate& c = candidates[k];
+      c.exists = plan.fileSystem.stat(c.page.file, &c.status, nullptr) &&
+                 c.status.kind == FileKind::Regular;
+    }
+  };
+  if (workers && workers->count() > 1 && candidates.size() >= kPagesForThreads) {
+    workers->start(examine);
+    workers->wait();
+  } else {
+    examine(0);
+  }
+  // What the last check found: a page as it was then, with no broken link, whose targets are
+  // what they were, is not read again.
+  std::string memoryFile = linkMemoryFile(plan.record.file);
+  LinkMemory memory;
+  if (remember && !plan.record.file.empty()) memory = readLinkMemory(plan.fileSystem, memoryFile);
+  KnownFiles made(site.made);
+  FolderEntries folder(plan.fileSystem, site.folder);
+  EitherEntries either(made, folder);
+  std::vector<char> kindNow(memory.targets.size(), 0);
+  auto currentKind = [&](uint32_t target) {
+    if (!kindNow[target]) kindNow[target] = kindLetter(either.kind(memory.targets[target]));
+    return kindNow[target];
+  };
+  auto sameOutput = [](const RememberedPage& page, const FileStatus& status) {
+    return page.size == status.size && page.modifiedNanos == status.modifiedNanos &&
+           page.identity == status.identity;
+  };
+  std::unordered_set<std::string> outputChanged;
+  for (const Candidate& c : candidates) {
+    auto known = memory.pages.find(c.page.sitePath);
+    if (known == memory.pages.end() || !sameOutput(known->second, c.status)) {
+      outputChanged.insert(c.page.sitePath);
+    }
+  }
   std::vector<CheckedPage> pages;
   std::vector<size_t> pageLines;
-  for (size_t i : lines) {
-    CheckedPage page;
-    page.file = plan.lines[i].writes[0];
-    if (!sitePathOf(page.file, plan.workAbsolute, &page.sitePath)) continue;
-    // A page that neither exists nor was made now (its line failed) has no links to check.
-    FileStatus status;
-    if (!plan.fileSystem.stat(page.file, &status, nullptr)) continue;
-    pages.push_back(std::move(page));
-    pageLines.push_back(i);
+  LinksChecked kept;
+  std::unordered_map<std::string, RememberedPage> remembered;
+  for (const Candidate& c : candidates) {
+    if (!c.exists) continue;
+    auto known = memory.pages.find(c.page.sitePath);
+    bool again = !remember || known == memory.pages.end() || known->second.broken ||
+                 outputChanged.count(c.page.sitePath);
+    for (size_t t = 0; !again && t < known->second.targets.size(); ++t) {
+      uint32_t target = known->second.targets[t];
+      const std::string& name = memory.targets[target];
+      again = currentKind(target) != memory.kinds[target] || outputChanged.count(name) ||
+              (holdsIdsOutsideBatch(name, made));
+    }
+    if (again) {
+      pages.push_back(c.page);
+      pageLines.push_back(c.line);
+      continue;
+    }
+    kept.pages += 1;
+    kept.links += known->second.links;
+    kept.external += known->second.external;
+    remembered.emplace(c.page.sitePath, std::move(known->second));
   }
-  return checkPages(site, pages, workers, plan.shared->files, [&](size_t k, Settings* settings) {
-    scanLineSettings(plan, plan.lines[pageLines[k]], settings);
-  });
+  LinksChecked checked = checkPages(
+      site, pages, workers, plan.shared->files,
+      [&](size_t k, Settings* settings) {
+        scanLineSettings(plan, plan.lines[pageLines[k]], settings);
+      },
+      &kept);
+  if (!remember || plan.record.file.empty()) return checked;
+  // What this check found, for the next.
+  if (pages.empty() && remembered.size() == memory.pages.size()) return checked;
+  LinkMemory now;
+  for (auto& entry : remembered) {
+    RememberedPage page = std::move(entry.second);
+    for (uint32_t& target : page.targets) {
+      target = now.numberOf(memory.targets[target], currentKind(target));
+    }
+    now.pages.emplace(entry.first, std::move(page));
+  }
+  std::unordered_map<std::string, const FileStatus*> statusOf;
+  for (const Candidate& c : candidates) statusOf.emplace(c.page.sitePath, &c.status);
+  for (size_t k = 0; k < checked.sitePaths.size(); ++k) {
+    RememberedPage page;
+    const FileStatus& status = *statusOf[checked.sitePaths[k]];
+    page.size = status.size;
+    page.modifiedNanos = status.modifiedNanos;
+    page.identity = status.identity;
+    page.broken = checked.brokenPages.count(k) != 0;
+    page.links = checked.pageLinks[k];
+    page.external = checked.pageExternal[k];
+    for (const std::string& target : checked.targets[k]) {
+      page.targets.push_back(now.numberOf(target, kindLetter(either.kind(target))));
+    }
+    now.pages[checked.sitePaths[k]] = std::move(page);
+  }
+  std::string err;
+  writeLinkMemory(plan.fileSystem, memoryFile, now, &err);
+  return checked;
 }
 
 LinksChecked checkPageLinks(const Settings& settings, FileSystem& fileSystem) {
@@ -196,8 +323,9 @@ LinksChecked checkPageLinks(const Settings& settings, FileSystem& fileSystem) {
     pages.push_back(std::move(page));
   }
   FileCache cache(fileSystem);
-  return checkPages(site, pages, nullptr, cache,
-                    [&](size_t, Settings* pageSettings) { *pageSettings = settings; });
+  return checkPages(
+      site, pages, nullptr, cache,
+      [&](size_t, Settings* pageSettings) { *pageSettings = settings; }, nullptr);
 }
 
 int statusAfterCheck(const RunOptions& run, int status, const LinksChecked& checked) {

@@ -6,6 +6,7 @@
 #define VELMORA_CHECK_BATCH_LINKS_H_
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct LinksChecked {
   /// Each page checked, relative to the site's folder, and the files its links lead to.
   std::vector<std::string> sitePaths;
   std::vector<std::vector<std::string>> targets;
+  std::vector<size_t> pageLinks, pageExternal;  ///< the addresses of each, and its external ones
+  std::set<size_t> brokenPages;                 ///< the pages (by index) with a broken link
 };
 
 /// The pages of `plan` whose links are checked by default: those of the lines that write one and
@@ -33,9 +36,10 @@ std::vector<size_t> checkedLines(const BatchPlan& plan);
 
 /// Checks the links of the pages of the lines `lines` of `plan` (as checkedLines gives them);
 /// the warnings are written to standard error, then a line that counts the broken links (when
-/// there are any).
+/// there are any). With `remember`, what the check finds is kept beside the batch's record,
+/// and a page found as the last check left it is not read again (see link_memory.h).
 LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
-                             LineWorkers* workers);
+                             LineWorkers* workers, bool remember);
 
 /// Checks the links of the page `settings` make, made alone, against the folder velmora works
 /// in; reported as checkBatchLinks reports them.

@@ -143,7 +143,13 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
 
   LinkCheckResult result;
   result.targets.resize(pages.size());
-  for (size_t k = 0; k < pages.size(); ++k) result.targets[k] = std::move(findings[k].targets);
+  result.pageLinks.resize(pages.size());
+  result.pageExternal.resize(pages.size());
+  for (size_t k = 0; k < pages.size(); ++k) {
+    result.targets[k] = std::move(findings[k].targets);
+    result.pageLinks[k] = findings[k].links;
+    result.pageExternal[k] = findings[k].external;
+  }
   std::unordered_map<std::string, size_t> bySitePath;
   for (size_t k = 0; k < pages.size(); ++k) bySitePath.emplace(pages[k].sitePath, k);
   // The ids of the files outside the set that fragments name, each read once.

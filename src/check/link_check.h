@@ -46,6 +46,7 @@ struct LinkCheckResult {
   /// For each page: the files of the site its links lead to (found or not, each once), relative
   /// to the site's folder: what a watch keeps to know which pages to check again.
   std::vector<std::vector<std::string>> targets;
+  std::vector<size_t> pageLinks, pageExternal;  ///< each page's addresses, and external ones
   /// The pages that could not be read, each with why.
   std::vector<std::pair<size_t, std::string>> unreadable;
 };

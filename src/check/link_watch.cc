@@ -65,7 +65,7 @@ LinksChecked LinkWatch::check(BatchPlan& plan, const std::vector<size_t>& made, 
     if (again) lines.push_back(i);
   }
   if (all) targets_.clear();
-  LinksChecked checked = checkBatchLinks(plan, lines, workers);
+  LinksChecked checked = checkBatchLinks(plan, lines, workers, false);
   for (size_t k = 0; k < checked.sitePaths.size(); ++k) {
     std::vector<uint32_t> numbers;
     numbers.reserve(checked.targets[k].size());

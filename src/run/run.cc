@@ -32,7 +32,7 @@ int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& file
 int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
   if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
   return runBatch(run, common, fileSystem, [&](BatchPlan& plan, LineWorkers& workers, int status) {
-    return statusAfterCheck(run, status, checkBatchLinks(plan, checkedLines(plan), &workers));
+    return statusAfterCheck(run, status, checkBatchLinks(plan, checkedLines(plan), &workers, true));
   });
 }
 
