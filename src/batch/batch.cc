@@ -55,7 +55,8 @@ void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& work
   }
 }
 
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             const AfterBatch& after) {
   std::string text, reason;
   std::string name = batchFileName(run.batchPath);
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
@@ -82,6 +83,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   BatchMaking making;
   making.removeUnmade = true;
   int status = makeBatch(plan, making, workers, jobs, threadFailure);
+  if (after) status = after(plan, workers, status);
   leftAtExit->push_back(std::move(owned));
   return status;
 }

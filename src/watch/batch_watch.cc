@@ -7,6 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/line_checks.h"
+#include "check/batch_links.h"
 #include "page/make_page.h"
 #include "platform/file_watch.h"
 #include "text/page_error.h"
@@ -159,6 +160,17 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
     if (afterRound_) afterRound_(WatchRoundReport{making.madeOutputs, making.failures});
   };
   makeBatch(plan, making, workers_, jobs_, threadFailure_);
+  if (checksLinks(run_, common_)) {
+    // The round's pages and those that link to them; the overlay of a page shows its warnings.
+    LinksChecked checked = links_.check(plan, lines, lines.size() == plan.lines.size(), &workers_);
+    if (!checked.warnings.empty() && afterRound_) {
+      WatchRoundReport warned;
+      for (const auto& page : checked.warnings) {
+        warned.failures.push_back(FailedPage{0, page.first, page.second});
+      }
+      afterRound_(warned);
+    }
+  }
   // A round's lines are shown as it ends, wherever standard error goes (a pipe buffers it on
   // Windows).
   fflush(stdout);

@@ -207,7 +207,8 @@ class Checker:
         files = sorted(snapshot(plain_out, True))
         made = sorted(name for name in snapshot(batch_out, True)
                       if name not in (os.path.join(".deps", "pages.batch"),
-                                      os.path.join(".deps", ".velmora-state")))
+                                      os.path.join(".deps", ".velmora-state"),
+                                      os.path.join(".deps", ".velmora-links")))
         self.expect(files == made, "%s: make batch made %r, the plain build %r"
                     % (example, made, files))
         differ = [name for name in files if name in made and not filecmp.cmp(
