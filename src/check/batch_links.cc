@@ -164,7 +164,7 @@ LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pa
 }
 
 bool silences(const BatchLine& line) {
-  if (!line.filledIn && line.text.find("-wb") == std::string_view::npos) return false;
+  if (!line.filledIn() && line.text.find("-wb") == std::string_view::npos) return false;
   for (const std::string& arg : lineArguments(line)) {
     if (arg == "-wb") return true;
   }
@@ -191,7 +191,7 @@ LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
   for (const PlannedLine& line : plan.lines) {
     std::string path;
     if (line.scanned && line.refusal.empty() && line.writesOutput &&
-        sitePathOf(line.writes[0], plan.workAbsolute, &path)) {
+        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &path)) {
       site.made.push_back(path);
     }
   }
@@ -206,7 +206,7 @@ LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
   for (size_t i : lines) {
     Candidate candidate;
     candidate.line = i;
-    candidate.page.file = plan.lines[i].writes[0];
+    candidate.page.file = std::string(plan.lines[i].written[0].path);
     if (!sitePathOf(candidate.page.file, plan.workAbsolute, &candidate.page.sitePath)) continue;
     candidates.push_back(std::move(candidate));
   }

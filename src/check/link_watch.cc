@@ -28,7 +28,7 @@ LinksChecked LinkWatch::check(BatchPlan& plan, const std::vector<size_t>& made, 
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     const PlannedLine& line = plan.lines[i];
     if (line.scanned && line.refusal.empty() && line.writesOutput &&
-        sitePathOf(line.writes[0], plan.workAbsolute, &sitePaths[i])) {
+        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &sitePaths[i])) {
       madeNow.insert(nameOf(sitePaths[i]));
     }
   }
