@@ -56,7 +56,7 @@ void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& work
 }
 
 int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-             const AfterBatch& after) {
+             const AfterBatch& after, const BeforeMaking& before) {
   std::string text, reason;
   std::string name = batchFileName(run.batchPath);
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
@@ -82,6 +82,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   planBatchLines(plan, workers);
   BatchMaking making;
   making.removeUnmade = true;
+  if (before) before(plan, making);
   int status = makeBatch(plan, making, workers, jobs, threadFailure);
   if (after) status = after(plan, workers, status);
   leftAtExit->push_back(std::move(owned));

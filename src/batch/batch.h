@@ -11,11 +11,16 @@
 #include "platform/file_system.h"
 
 class LineWorkers;
+struct BatchMaking;
 struct BatchPlan;
 
 /// What follows the making of a batch's pages (a check of their links): given the plan, the
 /// threads and the making's exit status, it returns the run's.
 using AfterBatch = std::function<int(BatchPlan& plan, LineWorkers& workers, int status)>;
+
+/// What precedes the making, once the batch is planned: it may ask to be handed each page as it
+/// is done (BatchMaking::pageDone).
+using BeforeMaking = std::function<void(BatchPlan& plan, BatchMaking& making)>;
 
 /// The batch file's text; "-" is standard input. False, with the reason, when it cannot be
 /// read (a folder among others, also as standard input).
@@ -34,9 +39,9 @@ void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& work
                          std::string* threadFailure);
 
 /// Makes every page of the batch file `run.batchPath` with `common` as the options common to
-/// every line, in `fileSystem`, then calls `after` (when given); returns the exit status (0 when
-/// no page failed).
+/// every line, in `fileSystem`, calling `before` (when given) before the making and `after`
+/// (when given) after it; returns the exit status (0 when no page failed).
 int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
-             const AfterBatch& after = nullptr);
+             const AfterBatch& after = nullptr, const BeforeMaking& before = nullptr);
 
 #endif  // VELMORA_BATCH_BATCH_H_

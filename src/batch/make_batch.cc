@@ -172,7 +172,9 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   size_t i = m.order[k];
   PlannedLine& line = plan.lines[i];
   if (m.making.examineAgain) examineLineAgain(plan, i, memo);
+  std::string bytes;
   Page page;
+  if (m.making.pageDone) page.output.sink.copy = &bytes;
   page.shared = plan.shared.get();
   page.files.cache = &plan.shared->files;
   page.files.others = &plan.written;
@@ -201,6 +203,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
     writeMessage(page.messages, Stream::Err,
                  "  batch line " + linePlace(plan, line.line) + ", output " + output + "\n");
   }
+  if (m.making.pageDone) m.making.pageDone(i, page, outcome, bytes);
   notePage(m, k, i, page, outcome);
   releaseTexts(plan, m.uses, k);
   m.outcomes[k] = outcome;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
+#include "page/page.h"
 #include "template/page_sources.h"
 
 class LineWorkers;
@@ -36,6 +37,11 @@ struct BatchMaking {
   bool removeUnmade = false;
   /// Called once the last page is in place, before the settings are recorded.
   std::function<void()> pagesDone;
+  /// When set, called on each page's own thread as soon as it is done, before its texts are let
+  /// go: the line's index, the page, how it ended, and the bytes of a page made (kept as they
+  /// were written, for the link check to read them there).
+  std::function<void(size_t line, Page& page, PageOutcome outcome, const std::string& bytes)>
+      pageDone;
   // What it found.
   /// For each line made (by its place in `lines`, or by index): the files its page was made
   /// from, with their statuses as the page found them (their texts let go); for a page that

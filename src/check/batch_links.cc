@@ -1,8 +1,10 @@
 #include "check/batch_links.h"
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
-#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,35 +13,34 @@
 #include "check/link_check.h"
 #include "check/link_memory.h"
 #include "check/link_source.h"
-#include "links/site_entries.h"
+#include "check/site_targets.h"
 #include "page/page_inputs.h"
+#include "text/digest.h"
 #include "text/messages.h"
 #include "text/page_error.h"
 #include "text/shown_text.h"
 
 namespace {
 
-// Fewer pages than this are examined on one thread.
+// Fewer pages than this are worked over on one thread.
 const size_t kPagesForThreads = 64;
 
-// A site entry's kind as the memory of the last check keeps it.
-char kindLetter(SiteEntries::Kind kind) {
-  return kind == SiteEntries::Kind::File ? 'F' : kind == SiteEntries::Kind::Folder ? 'D' : 'N';
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+size_t threadsOf(LineWorkers* workers) {
+  return workers && workers->count() > 1 ? workers->count() : 1;
 }
 
-// A page or image outside the batch whose ids a fragment may name: it may have changed
-// unseen, so the pages that link to it are read again.
-bool holdsIdsOutsideBatch(const std::string& path, const KnownFiles& made) {
-  if (made.kind(path) != SiteEntries::Kind::None) return false;
-  std::string::size_type dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "svg";
+// Calls `job(k, worker)` for every k below `count`, on the threads of `workers` when there are
+// many (worker below threadsOf(workers)).
+void onThreads(LineWorkers* workers, size_t count,
+               const std::function<void(size_t k, size_t worker)>& job) {
+  if (threadsOf(workers) > 1 && count >= kPagesForThreads) {
+    forEachLine(*workers, count, job);
+    return;
+  }
+  for (size_t k = 0; k < count; ++k) job(k, 0);
 }
-
-// The longest address a warning shows whole.
-const size_t kLongestShown = 100;
 
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -49,19 +50,24 @@ std::string plural(size_t count, const char* one, const char* many) {
 // the same place, is one warning for every page that shows it (a menu's or a footer's link).
 struct Fault {
   std::string value, problem, where, hint;
-  std::vector<std::string> pages;  ///< as -o names them
+  std::vector<std::string> pages;  ///< the first few, as -o names them
+  size_t count = 0;                ///< the pages
+  size_t lastPage = kNone;         ///< the page (by index) that showed it last
 };
+
+// The most pages a warning names.
+const size_t kPagesNamed = 3;
 
 std::string warningText(const Fault& fault) {
   std::string pages;
-  if (fault.pages.size() == 1) {
+  if (fault.count == 1) {
     pages = "page " + displayPath(fault.pages[0]);
   } else {
-    pages = std::to_string(fault.pages.size()) + " pages (";
-    for (size_t i = 0; i < fault.pages.size() && i < 3; ++i) {
+    pages = std::to_string(fault.count) + " pages (";
+    for (size_t i = 0; i < fault.pages.size() && i < kPagesNamed; ++i) {
       pages += (i ? ", " : "") + displayPath(fault.pages[i]);
     }
-    if (fault.pages.size() > 3) pages += ", ...";
+    if (fault.count > kPagesNamed) pages += ", ...";
     pages += ")";
   }
   Messages messages;
@@ -74,24 +80,50 @@ std::string warningText(const Fault& fault) {
   return lines;
 }
 
-// The text of the page at `file`, read again for the places of its broken links ("" when it
-// cannot be).
-std::string pageText(FileSystem& fileSystem, const std::string& file) {
-  FileStatus status;
-  std::unique_ptr<char[]> buffer;
-  size_t size = 0;
-  if (!fileSystem.stat(file, &status, nullptr) || status.kind != FileKind::Regular ||
-      fileSystem.readWholeFile(file, true, static_cast<size_t>(status.size), &buffer, &size,
-                               nullptr) != ReadOutcome::Read) {
-    return std::string();
+// A broken link as it is told: of a page read now, or of one the last check kept.
+struct Told {
+  const std::string* value;
+  const std::string* problem;
+  std::string hint;
+  const std::string* where;
+};
+
+// The warnings of the broken links, page by page: each address written at one place with one
+// fault is one warning; a link found nowhere in the sources is told page by page.
+class FaultList {
+ public:
+  void add(size_t page, const std::string& output, const Told& told) {
+    key_.clear();
+    for (const std::string* part : {told.value, told.problem, told.where, &told.hint}) {
+      key_ += *part;
+      key_.push_back('\0');
+    }
+    if (told.where->empty()) key_ += output;
+    auto known = faultOf_.find(key_);
+    if (known == faultOf_.end()) {
+      known = faultOf_.emplace(key_, faults_.size()).first;
+      faults_.push_back(Fault{*told.value, *told.problem, *told.where, told.hint, {}, 0, kNone});
+    }
+    Fault& fault = faults_[known->second];
+    if (fault.lastPage == page) return;
+    fault.lastPage = page;
+    ++fault.count;
+    if (fault.pages.size() < kPagesNamed) fault.pages.push_back(output);
   }
-  return std::string(buffer.get(), size);
-}
+  const std::vector<Fault>& faults() const { return faults_; }
+
+ private:
+  std::vector<Fault> faults_;
+  std::unordered_map<std::string, size_t> faultOf_;
+  std::string key_;
+};
 
 // Writes the warnings of `faults` and the line that counts the broken links.
 void reportLinks(const std::vector<Fault>& faults, const LinksChecked& checked) {
   Messages messages;
-  for (const Fault& fault : faults) writeMessage(messages, Stream::Err, warningText(fault));
+  std::string text;
+  for (const Fault& fault : faults) text += warningText(fault);
+  if (!text.empty()) writeMessage(messages, Stream::Err, text);
   if (checked.broken == 0) return;
   writeMessage(messages, Stream::Err,
                plural(checked.broken, "broken link", "broken links") + " (" +
@@ -100,67 +132,31 @@ void reportLinks(const std::vector<Fault>& faults, const LinksChecked& checked) 
                    std::to_string(checked.external) + " external, not fetched)\n");
 }
 
-// Checks `pages`, and makes the warning of each broken link; `settingsOf(k, settings)` gives the
-// settings of page k (it throws their error when they cannot be scanned).
-template <typename SettingsOf>
-LinksChecked checkPages(const LinkSite& site, const std::vector<CheckedPage>& pages,
-                        LineWorkers* workers, FileCache& cache, SettingsOf settingsOf,
-                        const LinksChecked* kept) {
-  LinkCheckResult result = checkLinks(site, pages, workers);
-  LinksChecked checked;
-  checked.pages = pages.size() - result.unreadable.size() + (kept ? kept->pages : 0);
-  checked.links = result.links + (kept ? kept->links : 0);
-  checked.external = result.external + (kept ? kept->external : 0);
-  checked.broken = result.broken.size();
-  checked.pageLinks = std::move(result.pageLinks);
-  checked.pageExternal = std::move(result.pageExternal);
-  for (const BrokenLink& link : result.broken) checked.brokenPages.insert(link.page);
-  for (const CheckedPage& page : pages) checked.sitePaths.push_back(page.sitePath);
-  checked.targets = std::move(result.targets);
+// The text of the page at `file` ("" when it cannot be read).
+std::string pageText(FileSystem& fileSystem, const std::string& file) {
+  std::unique_ptr<char[]> buffer;
+  size_t size = 0;
+  std::string err;
+  if (!readPage(fileSystem, file, &buffer, &size, &err)) return std::string();
+  return std::string(buffer.get(), size);
+}
+
+// A page read again with the files it is made from, for the places of its links.
+struct PageAtHand {
+  std::string text;
+  PageSources sources;
   FileReader files;
-  files.cache = &cache;
-  std::vector<Fault> faults;
-  std::map<std::string, size_t> faultOf;  // by value, problem and place
-  for (size_t b = 0; b < result.broken.size();) {
-    size_t k = result.broken[b].page;
-    size_t end = b;
-    while (end < result.broken.size() && result.broken[end].page == k) ++end;
-    Settings settings;
-    std::string text;
-    try {
-      settingsOf(k, &settings);
-      text = pageText(site.fileSystem, pages[k].file);
-    } catch (const PageError&) {
-    }
-    if (settings.outputPath.empty()) settings.outputPath = pages[k].file;
-    PageSources sources;
-    std::unique_ptr<LinkPlaces> places;
-    if (!text.empty()) {
-      startPageSources(sourceRequestOf(settings, nullptr), &sources);
-      completeSources(files, sources);
-      places = std::make_unique<LinkPlaces>(files, sources, text.data(), text.size());
-    }
-    std::string warnings;
-    for (; b < end; ++b) {
-      const BrokenLink& link = result.broken[b];
-      Fault fault{link.value, link.problem, "", link.hint, {settings.outputPath}};
-      if (places) fault.where = places->where(link.offset);
-      warnings += warningText(fault);
-      std::string key = fault.value + '\0' + fault.problem + '\0' + fault.where + '\0' + fault.hint;
-      // A link found nowhere in the sources is told page by page.
-      if (fault.where.empty()) key += '\0' + settings.outputPath;
-      auto known = faultOf.find(key);
-      if (known == faultOf.end()) {
-        faultOf.emplace(key, faults.size());
-        faults.push_back(std::move(fault));
-      } else if (faults[known->second].pages.back() != settings.outputPath) {
-        faults[known->second].pages.push_back(settings.outputPath);
-      }
-    }
-    checked.warnings.emplace_back(settings.outputPath, std::move(warnings));
-  }
-  reportLinks(faults, checked);
-  return checked;
+};
+
+// Reads the page of `settings` at `file` and walks its sources; false when it cannot be read.
+bool takeUpPage(const Settings& settings, const std::string& file, FileSystem& fileSystem,
+                FileCache& cache, PageAtHand* page) {
+  page->text = pageText(fileSystem, file);
+  if (page->text.empty()) return false;
+  page->files.cache = &cache;
+  startPageSources(sourceRequestOf(settings, nullptr), &page->sources);
+  completeSources(page->files, page->sources);
+  return true;
 }
 
 bool silences(const BatchLine& line) {
@@ -170,6 +166,26 @@ bool silences(const BatchLine& line) {
   }
   return false;
 }
+
+char kindLetter(SiteEntries::Kind kind) {
+  return kind == SiteEntries::Kind::File ? 'F' : kind == SiteEntries::Kind::Folder ? 'D' : 'N';
+}
+
+// A page's findings: from the bytes it was made of, or read again.
+struct Examined {
+  PageFindings findings;
+  bool stale = false;              ///< what a link asked about changed since: read it again
+  std::vector<BrokenLink> broken;  ///< once finished
+};
+
+// Where the broken links of the run were written: the links with one sign are placed once,
+// from the first page that shows one of them.
+struct Placing {
+  std::map<std::tuple<uint64_t, std::string, std::string>, size_t> groupOf;
+  std::vector<std::string> where;  ///< by group
+  /// The pages to place links of (by candidate), and for each the groups and the offsets.
+  std::map<size_t, std::vector<std::pair<size_t, size_t>>> asked;
+};
 
 }  // namespace
 
@@ -185,147 +201,521 @@ std::vector<size_t> checkedLines(const BatchPlan& plan) {
   return lines;
 }
 
-LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
-                             LineWorkers* workers, bool remember) {
-  LinkSite site(plan.fileSystem);
-  for (const PlannedLine& line : plan.lines) {
-    std::string path;
+struct BatchLinks::State {
+  State(BatchPlan& batchPlan, std::vector<size_t> checkedLines, LinkCheckOptions checkOptions)
+      : plan(batchPlan), lines(std::move(checkedLines)), options(checkOptions) {}
+
+  BatchPlan& plan;
+  std::vector<size_t> lines;
+  LinkCheckOptions options;
+  bool followed = false;
+  std::vector<std::string> sitePaths;  ///< by line: its page in the site ("" for none)
+  std::vector<size_t> madeLines;       ///< the line of each file the batch makes
+  std::vector<char> isChecked;         ///< by line: its page is checked
+  std::unique_ptr<SiteTargets> targets;
+  std::vector<std::unique_ptr<Examined>> examined;  ///< by line
+  /// By line, when the making was followed: 1 for a page made now (its status in
+  /// `madeStatus`), 2 for one made whose status is not known.
+  std::vector<char> madeNow;
+  std::vector<FileStatus> madeStatus;
+  std::mutex poolLock;
+  std::vector<std::unique_ptr<TargetQueries>> pool;  ///< for the making's threads
+
+  TargetQueries* takeQueries() {
+    std::lock_guard<std::mutex> hold(poolLock);
+    if (pool.empty()) return new TargetQueries(*targets);
+    TargetQueries* queries = pool.back().release();
+    pool.pop_back();
+    return queries;
+  }
+  void giveBack(TargetQueries* queries) {
+    std::lock_guard<std::mutex> hold(poolLock);
+    pool.emplace_back(queries);
+  }
+
+  // The page of line `i` as the making wrote it.
+  void pageMade(size_t i, Page& page, PageOutcome outcome, const std::string& bytes) {
+    if (outcome != PageOutcome::Made) return;
+    madeNow[i] = page.written.output ? 1 : 2;
+    madeStatus[i] = page.written.outputStatus;
+    if (!isChecked[i]) return;
+    std::unique_ptr<Examined> made(new Examined);
+    TargetQueries* queries = takeQueries();
+    examinePage(sitePaths[i], bytes.data(), bytes.size(), *queries, &made->findings);
+    giveBack(queries);
+    for (BrokenLink& link : made->findings.broken) {
+      link.sign = writtenSign(page.files, page.sources, bytes, link.offset);
+      link.signKnown = true;
+    }
+    examined[i] = std::move(made);
+  }
+
+  LinksChecked check(LineWorkers* workers);
+};
+
+BatchLinks::BatchLinks(BatchPlan& plan, std::vector<size_t> lines, LinkCheckOptions options)
+    : state_(new State(plan, std::move(lines), options)) {
+  State& s = *state_;
+  s.sitePaths.resize(plan.lines.size());
+  std::vector<std::string> made;
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    const PlannedLine& line = plan.lines[i];
     if (line.scanned && line.refusal.empty() && line.writesOutput &&
-        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &path)) {
-      site.made.push_back(path);
+        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &s.sitePaths[i])) {
+      made.push_back(s.sitePaths[i]);
+      s.madeLines.push_back(i);
     }
   }
+  s.targets.reset(new SiteTargets(plan.fileSystem, std::string(), made));
+  s.isChecked.assign(plan.lines.size(), 0);
+  for (size_t i : s.lines) s.isChecked[i] = !s.sitePaths[i].empty();
+  s.examined.resize(plan.lines.size());
+}
+
+BatchLinks::~BatchLinks() = default;
+
+void BatchLinks::follow(BatchMaking& making) {
+  State& s = *state_;
+  s.followed = true;
+  s.madeNow.assign(s.plan.lines.size(), 0);
+  s.madeStatus.resize(s.plan.lines.size());
+  making.pageDone = [&s](size_t line, Page& page, PageOutcome outcome, const std::string& bytes) {
+    s.pageMade(line, page, outcome, bytes);
+  };
+}
+
+LinksChecked BatchLinks::check(LineWorkers* workers) { return state_->check(workers); }
+
+LinksChecked BatchLinks::State::check(LineWorkers* workers) {
+  auto began = std::chrono::steady_clock::now();
+  SiteTargets& site = *targets;
+  FileSystem& fileSystem = plan.fileSystem;
+  size_t threads = threadsOf(workers);
+
+  // The files of the folder may have changed while the pages were made (what the batch no
+  // longer makes is removed after them): a page made that asked about one is read again.
+  if (followed) {
+    std::vector<uint32_t> changed = site.lookUpAgain();
+    if (!changed.empty()) {
+      std::sort(changed.begin(), changed.end());
+      for (std::unique_ptr<Examined>& made : examined) {
+        if (!made) continue;
+        for (uint32_t target : made->findings.targets) {
+          if (std::binary_search(changed.begin(), changed.end(), target)) {
+            made->stale = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+
   // Every page as it is now (a page that neither exists nor was made now has no links).
   struct Candidate {
     size_t line = 0;
-    CheckedPage page;
     bool exists = false;
+    bool examine = false;  ///< its status is to be examined
     FileStatus status;
+    const RememberedPage* kept = nullptr;  ///< told from the memory
+    Examined* page = nullptr;              ///< examined now
+  };
+  // The status of the page of line `i` when it is known without examining it: of a page made
+  // now, or as planning found a page not made now.
+  auto knownStatus = [&](size_t i, bool* exists, FileStatus* status) {
+    if (!followed || madeNow[i] == 2) return false;
+    if (madeNow[i] == 1) {
+      *exists = true;
+      *status = madeStatus[i];
+    } else {
+      const PlannedWrite& written = plan.lines[i].written[0];
+      *exists = written.exists && written.status.kind == FileKind::Regular;
+      *status = written.status;
+    }
+    return true;
+  };
+  auto examineStatus = [&](size_t i, FileStatus* status) {
+    return fileSystem.stat(std::string(plan.lines[i].written[0].path), status, nullptr) &&
+           status->kind == FileKind::Regular;
   };
   std::vector<Candidate> candidates;
+  std::vector<size_t> candidateOf(plan.lines.size(), kNone);
   for (size_t i : lines) {
+    if (sitePaths[i].empty()) continue;
     Candidate candidate;
     candidate.line = i;
-    candidate.page.file = std::string(plan.lines[i].written[0].path);
-    if (!sitePathOf(candidate.page.file, plan.workAbsolute, &candidate.page.sitePath)) continue;
-    candidates.push_back(std::move(candidate));
+    candidate.examine = !knownStatus(i, &candidate.exists, &candidate.status);
+    candidateOf[i] = candidates.size();
+    candidates.push_back(candidate);
   }
-  std::atomic<size_t> next{0};
-  auto examine = [&](size_t) {
-    for (size_t k = next++; k < candidates.size(); k = next++) {
-      Candidate& c = candidates[k];
-      c.exists = plan.fileSystem.stat(c.page.file, &c.status, nullptr) &&
-                 c.status.kind == FileKind::Regular;
+  onThreads(workers, candidates.size(), [&](size_t k, size_t) {
+    Candidate& c = candidates[k];
+    if (c.examine) c.exists = examineStatus(c.line, &c.status);
+  });
+
+  // What a file of the batch is now, as a page's memory compares it: its output's status, for
+  // a page whose ids fragments may name.
+  auto madeAnswer = [&](size_t made, const std::string& path) {
+    SiteAnswer answer;
+    answer.kind = SiteEntries::Kind::File;
+    if (!holdsIds(path)) return answer;
+    size_t i = madeLines[made];
+    FileStatus status;
+    bool exists = false;
+    if (candidateOf[i] != kNone) {
+      exists = candidates[candidateOf[i]].exists;
+      status = candidates[candidateOf[i]].status;
+    } else if (!knownStatus(i, &exists, &status)) {
+      exists = examineStatus(i, &status);
     }
+    answer.size = exists ? status.size : -1;
+    answer.modifiedNanos = exists ? status.modifiedNanos : -1;
+    return answer;
   };
-  if (workers && workers->count() > 1 && candidates.size() >= kPagesForThreads) {
-    workers->start(examine);
-    workers->wait();
-  } else {
-    examine(0);
+  auto answerNow = [&](uint32_t number) {
+    ptrdiff_t made = site.madeIndex(number);
+    if (made >= 0) return madeAnswer(static_cast<size_t>(made), site.path(number));
+    return site.answer(number);
+  };
+  uint64_t names = 0;
+  {
+    WordDigest digest;
+    for (size_t made = 0; made < madeLines.size(); ++made) {
+      const std::string& path = site.path(static_cast<uint32_t>(made));
+      digest.add(path.data(), path.size());
+    }
+    names = digest.hash;
   }
-  // What the last check found: a page as it was then, with no broken link, whose targets are
-  // what they were, is not read again.
+
+  // What the last check kept: a page as it was then whose paths are as they were is told from
+  // it.
   std::string memoryFile = linkMemoryFile(plan.record.file);
+  bool remembers = options.remember && !plan.record.file.empty();
   LinkMemory memory;
-  if (remember && !plan.record.file.empty()) memory = readLinkMemory(plan.fileSystem, memoryFile);
-  KnownFiles made(site.made);
-  FolderEntries folder(plan.fileSystem, site.folder);
-  EitherEntries either(made, folder);
-  std::vector<char> kindNow(memory.targets.size(), 0);
-  auto currentKind = [&](uint32_t target) {
-    if (!kindNow[target]) kindNow[target] = kindLetter(either.kind(memory.targets[target]));
-    return kindNow[target];
-  };
-  auto sameOutput = [](const RememberedPage& page, const FileStatus& status) {
-    return page.size == status.size && page.modifiedNanos == status.modifiedNanos &&
-           page.identity == status.identity;
-  };
-  std::unordered_set<std::string> outputChanged;
-  for (const Candidate& c : candidates) {
-    auto known = memory.pages.find(c.page.sitePath);
-    if (known == memory.pages.end() || !sameOutput(known->second, c.status)) {
-      outputChanged.insert(c.page.sitePath);
+  if (remembers) memory = readLinkMemory(fileSystem, memoryFile);
+  if (!memory.pages.empty()) {
+    // For each block, whether each of its paths is as it was (0: not asked yet, 1: the same,
+    // 2: changed), and whether any has changed.
+    std::vector<std::vector<char>> same(memory.blocks.size());
+    std::vector<char> blockSame(memory.blocks.size(), 0);
+    auto targetSame = [&](uint32_t block, uint32_t t) {
+      char& state = same[block][t];
+      if (state) return state == 1;
+      const RememberedTarget& then = memory.blocks[block].targets[t];
+      SiteEntries::Kind kind;
+      uint32_t made = site.madeNumber(then.path, &kind);
+      SiteAnswer now = made != kNoTarget ? answerNow(made) : site.lookUp(then.path);
+      state = kindLetter(now.kind) == then.kind && now.size == then.size &&
+                      now.modifiedNanos == then.modifiedNanos
+                  ? 1
+                  : 2;
+      return state == 1;
+    };
+    auto wholeBlockSame = [&](uint32_t block) {
+      if (!blockSame[block]) {
+        same[block].assign(memory.blocks[block].targets.size(), 0);
+        bool all = true;
+        for (size_t t = 0; t < same[block].size(); ++t) {
+          all = targetSame(block, static_cast<uint32_t>(t)) && all;
+        }
+        blockSame[block] = all ? 1 : 2;
+      }
+      return blockSame[block] == 1;
+    };
+    std::vector<uint32_t> numbers;
+    for (Candidate& c : candidates) {
+      if (!c.exists || (examined[c.line] && !examined[c.line]->stale)) continue;
+      auto known = memory.pages.find(sitePaths[c.line]);
+      if (known == memory.pages.end()) continue;
+      const RememberedPage& page = known->second;
+      if (page.size != c.status.size || page.modifiedNanos != c.status.modifiedNanos ||
+          !(page.identity == c.status.identity)) {
+        continue;
+      }
+      bool kept = wholeBlockSame(page.block);
+      if (!kept && targetsOf(memory, page, &numbers)) {
+        kept = true;
+        for (uint32_t t : numbers) kept = kept && targetSame(page.block, t);
+      }
+      if (kept) c.kept = &page;
     }
   }
-  std::vector<CheckedPage> pages;
-  std::vector<size_t> pageLines;
-  LinksChecked kept;
-  std::unordered_map<std::string, RememberedPage> remembered;
-  for (const Candidate& c : candidates) {
-    if (!c.exists) continue;
-    auto known = memory.pages.find(c.page.sitePath);
-    bool again = !remember || known == memory.pages.end() || known->second.broken ||
-                 outputChanged.count(c.page.sitePath);
-    for (size_t t = 0; !again && t < known->second.targets.size(); ++t) {
-      uint32_t target = known->second.targets[t];
-      const std::string& name = memory.targets[target];
-      again = currentKind(target) != memory.kinds[target] || outputChanged.count(name) ||
-              (holdsIdsOutsideBatch(name, made));
-    }
-    if (again) {
-      pages.push_back(c.page);
-      pageLines.push_back(c.line);
+
+  // The pages to read: neither made now nor told from the memory.
+  std::vector<size_t> toRead;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    Candidate& c = candidates[k];
+    if (!c.exists || c.kept) continue;
+    if (examined[c.line] && !examined[c.line]->stale) {
+      c.page = examined[c.line].get();
       continue;
     }
-    kept.pages += 1;
-    kept.links += known->second.links;
-    kept.external += known->second.external;
-    remembered.emplace(c.page.sitePath, std::move(known->second));
+    toRead.push_back(k);
+    examined[c.line].reset(new Examined);
+    c.page = examined[c.line].get();
   }
-  LinksChecked checked = checkPages(
-      site, pages, workers, plan.shared->files,
-      [&](size_t k, Settings* settings) {
-        scanLineSettings(plan, plan.lines[pageLines[k]], settings);
-      },
-      &kept);
-  if (!remember || plan.record.file.empty()) return checked;
-  // What this check found, for the next.
-  if (pages.empty() && remembered.size() == memory.pages.size()) return checked;
-  LinkMemory now;
-  for (auto& entry : remembered) {
-    RememberedPage page = std::move(entry.second);
-    for (uint32_t& target : page.targets) {
-      target = now.numberOf(memory.targets[target], currentKind(target));
+  {
+    std::vector<std::unique_ptr<TargetQueries>> queries(threads);
+    for (auto& q : queries) q.reset(new TargetQueries(site));
+    onThreads(workers, toRead.size(), [&](size_t r, size_t worker) {
+      Candidate& c = candidates[toRead[r]];
+      std::unique_ptr<char[]> text;
+      size_t size = 0;
+      PageFindings& findings = c.page->findings;
+      if (!readPage(fileSystem, std::string(plan.lines[c.line].written[0].path), &text, &size,
+                    &findings.error)) {
+        return;
+      }
+      examinePage(sitePaths[c.line], text.get(), size, *queries[worker], &findings);
+    });
+  }
+
+  // The fragments, looked up among the ids of the pages they name, and the hints.
+  TargetIds ids(site);
+  for (const Candidate& c : candidates) {
+    if (!c.page) continue;
+    SiteEntries::Kind kind;
+    uint32_t number = site.madeNumber(sitePaths[c.line], &kind);
+    if (number != kNoTarget && !ids.has(number)) {
+      ids.add(number, c.page->findings.read ? &c.page->findings.ids : nullptr);
     }
-    now.pages.emplace(entry.first, std::move(page));
   }
-  std::unordered_map<std::string, const FileStatus*> statusOf;
-  for (const Candidate& c : candidates) statusOf.emplace(c.page.sitePath, &c.status);
-  for (size_t k = 0; k < checked.sitePaths.size(); ++k) {
-    RememberedPage page;
-    const FileStatus& status = *statusOf[checked.sitePaths[k]];
-    page.size = status.size;
-    page.modifiedNanos = status.modifiedNanos;
-    page.identity = status.identity;
-    page.broken = checked.brokenPages.count(k) != 0;
-    page.links = checked.pageLinks[k];
-    page.external = checked.pageExternal[k];
-    for (const std::string& target : checked.targets[k]) {
-      page.targets.push_back(now.numberOf(target, kindLetter(either.kind(target))));
+  bool anyMissing = false;
+  for (const Candidate& c : candidates) {
+    if (!c.page) continue;
+    for (const FragmentLink& link : c.page->findings.fragments) ids.read(link.target);
+    for (const BrokenLink& link : c.page->findings.broken) {
+      anyMissing = anyMissing || !link.missing.empty();
     }
-    now.pages[checked.sitePaths[k]] = std::move(page);
   }
-  std::string err;
-  writeLinkMemory(plan.fileSystem, memoryFile, now, &err);
+  if (!anyMissing) {
+    for (const Candidate& c : candidates) {
+      if (!c.kept || memory.blocks[c.kept->block].names == names) continue;
+      for (uint32_t f : c.kept->faults) {
+        anyMissing = anyMissing || !memory.blocks[c.kept->block].faults[f].missing.empty();
+      }
+    }
+  }
+  std::unique_ptr<NameHints> siteNames;
+  if (anyMissing) siteNames.reset(new NameHints(site.madeFiles()));
+  std::vector<std::unique_ptr<MissingHints>> hints(threads);
+  for (auto& h : hints) h.reset(siteNames ? new MissingHints(*siteNames) : nullptr);
+  onThreads(workers, candidates.size(), [&](size_t k, size_t worker) {
+    Candidate& c = candidates[k];
+    if (!c.page || !c.page->findings.read) return;
+    c.page->broken = finishPage(sitePaths[c.line], k, c.page->findings, ids, hints[worker].get());
+  });
+
+  // The places of the broken links: each page's links signed while its sources are at hand,
+  // then each sign placed once.
+  std::vector<size_t> unsigned_;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (!candidates[k].page) continue;
+    for (const BrokenLink& link : candidates[k].page->broken) {
+      if (!link.signKnown) {
+        unsigned_.push_back(k);
+        break;
+      }
+    }
+  }
+  FileCache& cache = plan.shared->files;
+  auto settingsOf = [&](size_t i, Settings* settings) {
+    try {
+      scanLineSettings(plan, plan.lines[i], settings);
+    } catch (const PageError&) {
+      return false;
+    }
+    return true;
+  };
+  onThreads(workers, unsigned_.size(), [&](size_t u, size_t) {
+    Candidate& c = candidates[unsigned_[u]];
+    Settings settings;
+    PageAtHand page;
+    bool atHand = settingsOf(c.line, &settings) &&
+                  takeUpPage(settings, std::string(plan.lines[c.line].written[0].path), fileSystem,
+                             cache, &page);
+    for (BrokenLink& link : c.page->broken) {
+      if (link.signKnown) continue;
+      link.signKnown = true;
+      link.sign = atHand ? writtenSign(page.files, page.sources, page.text, link.offset) : 0;
+    }
+  });
+  Placing placing;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (!candidates[k].page) continue;
+    for (const BrokenLink& link : candidates[k].page->broken) {
+      if (link.sign == 0) continue;
+      auto key = std::make_tuple(link.sign, link.value, link.problem);
+      if (placing.groupOf.count(key)) continue;
+      placing.groupOf.emplace(key, placing.where.size());
+      placing.asked[k].emplace_back(placing.where.size(), link.offset);
+      placing.where.emplace_back();
+    }
+  }
+  std::vector<std::pair<size_t, std::vector<std::pair<size_t, size_t>>>> placed(
+      placing.asked.begin(), placing.asked.end());
+  onThreads(workers, placed.size(), [&](size_t p, size_t) {
+    const Candidate& c = candidates[placed[p].first];
+    Settings settings;
+    PageAtHand page;
+    if (!settingsOf(c.line, &settings) ||
+        !takeUpPage(settings, std::string(plan.lines[c.line].written[0].path), fileSystem, cache,
+                    &page)) {
+      return;
+    }
+    LinkPlaces places(page.files, page.sources, page.text.data(), page.text.size());
+    for (const auto& group : placed[p].second) {
+      placing.where[group.first] = places.where(group.second);
+    }
+  });
+
+  // The warnings, page by page in the order of the lines.
+  LinksChecked checked;
+  FaultList faults;
+  static const std::string kNowhere;
+  std::string pageWarnings;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const Candidate& c = candidates[k];
+    const std::string output(plan.lines[c.line].written[0].path);
+    std::vector<Told> told;
+    if (c.kept) {
+      const RememberedPage& page = *c.kept;
+      const RememberedBlock& block = memory.blocks[page.block];
+      checked.pages += 1;
+      checked.links += page.links;
+      checked.external += page.external;
+      for (uint32_t f : page.faults) {
+        const RememberedFault& fault = block.faults[f];
+        std::string hint = fault.hint;
+        if (block.names != names && !fault.missing.empty() && !hints.empty() && hints[0]) {
+          hint = hints[0]->hint(sitePaths[c.line], fault.missing);
+        }
+        told.push_back(Told{&fault.value, &fault.problem, std::move(hint), &fault.where});
+      }
+    } else if (c.page && c.page->findings.read) {
+      checked.pages += 1;
+      checked.links += c.page->findings.links;
+      checked.external += c.page->findings.external;
+      for (const BrokenLink& link : c.page->broken) {
+        const std::string* where = &kNowhere;
+        if (link.sign != 0) {
+          where =
+              &placing.where[placing.groupOf[std::make_tuple(link.sign, link.value, link.problem)]];
+        }
+        told.push_back(Told{&link.value, &link.problem, link.hint, where});
+      }
+    }
+    checked.broken += told.size();
+    for (const Told& link : told) faults.add(k, output, link);
+    if (options.pageWarnings && !told.empty()) {
+      pageWarnings.clear();
+      for (const Told& link : told) {
+        pageWarnings +=
+            warningText(Fault{*link.value, *link.problem, *link.where, link.hint, {output}, 1, k});
+      }
+      checked.warnings.emplace_back(output, pageWarnings);
+    }
+  }
+  reportLinks(faults.faults(), checked);
+  for (const Candidate& c : candidates) {
+    if (!options.pageWarnings || !c.page || !c.page->findings.read) continue;
+    checked.examined.push_back(c.line);
+    std::vector<std::string> paths;
+    paths.reserve(c.page->findings.targets.size());
+    for (uint32_t target : c.page->findings.targets) paths.push_back(site.path(target));
+    checked.targets.push_back(std::move(paths));
+  }
+
+  // What this check found, for the next: a block of the pages read now.
+  if (remembers) {
+    RememberedBlock block;
+    block.names = names;
+    std::vector<std::pair<std::string, RememberedPage>> pages;
+    std::unordered_map<uint32_t, uint32_t> numberOf;
+    std::map<std::tuple<std::string, std::string, std::string, std::string, std::string>, uint32_t>
+        faultOf;
+    for (const Candidate& c : candidates) {
+      if (!c.page || !c.page->findings.read) continue;
+      RememberedPage page;
+      page.size = c.status.size;
+      page.modifiedNanos = c.status.modifiedNanos;
+      page.identity = c.status.identity;
+      page.links = c.page->findings.links;
+      page.external = c.page->findings.external;
+      for (uint32_t target : c.page->findings.targets) {
+        auto added = numberOf.emplace(target, static_cast<uint32_t>(block.targets.size()));
+        if (added.second) {
+          SiteAnswer answer = answerNow(target);
+          block.targets.push_back(RememberedTarget{site.path(target), kindLetter(answer.kind),
+                                                   answer.size, answer.modifiedNanos});
+        }
+        page.targets.push_back(added.first->second);
+      }
+      for (const BrokenLink& link : c.page->broken) {
+        const std::string& where =
+            link.sign == 0
+                ? kNowhere
+                : placing
+                      .where[placing.groupOf[std::make_tuple(link.sign, link.value, link.problem)]];
+        auto key = std::make_tuple(link.value, link.problem, link.missing, link.hint, where);
+        auto added = faultOf.emplace(key, static_cast<uint32_t>(block.faults.size()));
+        if (added.second) {
+          block.faults.push_back(
+              RememberedFault{link.value, link.problem, link.missing, link.hint, where});
+        }
+        page.faults.push_back(added.first->second);
+      }
+      pages.emplace_back(sitePaths[c.line], std::move(page));
+    }
+    std::string err;
+    if (!pages.empty()) writeLinkMemory(fileSystem, memoryFile, memory, block, pages, &err);
+  }
+  if (options.timed) {
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - began)
+                    .count();
+    Messages messages;
+    writeMessage(messages, Stream::Out,
+                 "links of " + plural(checked.pages, "page", "pages") + " checked (" +
+                     std::to_string(toRead.size()) + " read) in " + std::to_string(took / 1000) +
+                     "." + std::to_string(took % 1000 / 100) + " ms\n");
+  }
   return checked;
 }
 
+LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
+                             LineWorkers* workers, const LinkCheckOptions& options) {
+  BatchLinks links(plan, lines, options);
+  return links.check(workers);
+}
+
 LinksChecked checkPageLinks(const Settings& settings, FileSystem& fileSystem) {
-  LinkSite site(fileSystem);
+  LinksChecked checked;
   std::string workAbsolute;
   if (!fileSystem.realPath(".", &workAbsolute)) workAbsolute.clear();
-  CheckedPage page;
-  page.file = nativePath(settings.outputPath);
-  std::vector<CheckedPage> pages;
-  if (sitePathOf(nativePath(settings.outputPath), workAbsolute, &page.sitePath)) {
-    site.made.push_back(page.sitePath);
-    pages.push_back(std::move(page));
-  }
+  std::string file = nativePath(settings.outputPath);
+  CheckedPage page{file, ""};
+  if (!sitePathOf(file, workAbsolute, &page.sitePath)) return checked;
+  LinkSite site(fileSystem);
+  site.made.push_back(page.sitePath);
+  LinkCheckResult result = checkLinks(site, {page});
+  if (!result.unreadable.empty()) return checked;
+  checked.pages = 1;
+  checked.links = result.links;
+  checked.external = result.external;
+  checked.broken = result.broken.size();
+  FaultList faults;
+  std::unique_ptr<LinkPlaces> places;
   FileCache cache(fileSystem);
-  return checkPages(
-      site, pages, nullptr, cache,
-      [&](size_t, Settings* pageSettings) { *pageSettings = settings; }, nullptr);
+  PageAtHand at;
+  if (!result.broken.empty() && takeUpPage(settings, file, fileSystem, cache, &at)) {
+    places.reset(new LinkPlaces(at.files, at.sources, at.text.data(), at.text.size()));
+  }
+  for (const BrokenLink& link : result.broken) {
+    std::string where = places ? places->where(link.offset) : std::string();
+    faults.add(0, settings.outputPath, Told{&link.value, &link.problem, link.hint, &where});
+  }
+  reportLinks(faults.faults(), checked);
+  return checked;
 }
 
 int statusAfterCheck(const RunOptions& run, int status, const LinksChecked& checked) {

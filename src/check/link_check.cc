@@ -1,60 +1,33 @@
 #include "check/link_check.h"
 
 #include <algorithm>
-#include <atomic>
-#include <map>
-#include <memory>
-#include <unordered_map>
-#include <utility>
 
-#include "batch/parallel_lines.h"
-#include "links/link_hints.h"
 #include "links/page_links.h"
 #include "links/resolve_link.h"
-#include "links/site_entries.h"
 
 namespace {
 
-// Fewer pages than this are checked on one thread.
-const size_t kPagesForThreads = 64;
+// The decoded text of a fragment, for messages.
+std::string shownFragment(const std::string& value) {
+  std::string::size_type hash = value.find('#');
+  return hash == std::string::npos ? std::string() : value.substr(hash + 1);
+}
 
-// What the site's folder holds, each path asked of the file system once (one per thread).
-class RememberedEntries : public SiteEntries {
- public:
-  explicit RememberedEntries(const SiteEntries& site) : site_(site) {}
-  Kind kind(const std::string& path) const override {
-    auto found = known_.find(path);
-    if (found != known_.end()) return found->second;
-    Kind kind = site_.kind(path);
-    known_.emplace(path, kind);
-    return kind;
-  }
+// The broken link of a fragment that names no id of `ids`, with the nearest id as its hint.
+BrokenLink missingFragment(size_t offset, const std::string& value,
+                           const std::vector<std::string>& ids) {
+  BrokenLink fault;
+  fault.offset = offset;
+  fault.value = value;
+  fault.problem = "no element with id '" + shownFragment(value) + "'";
+  std::string near = NameHints(ids).nearest(shownFragment(value));
+  if (!near.empty()) fault.hint = value.substr(0, value.find('#') + 1) + near;
+  return fault;
+}
 
- private:
-  const SiteEntries& site_;
-  mutable std::unordered_map<std::string, Kind> known_;
-};
+}  // namespace
 
-// A fragment to look up once every page's ids are known.
-struct FragmentLink {
-  size_t offset = 0;
-  std::string value;
-  std::string target;  ///< the page it names, relative to the site's folder
-  std::string fragment;
-};
-
-// What reading one page found.
-struct PageFindings {
-  bool read = false;
-  std::string error;
-  std::vector<std::string> ids;
-  std::vector<BrokenLink> broken;
-  std::vector<FragmentLink> fragments;
-  std::vector<std::string> targets;
-  size_t links = 0, external = 0;
-};
-
-bool readText(FileSystem& fileSystem, const std::string& path, std::unique_ptr<char[]>* text,
+bool readPage(FileSystem& fileSystem, const std::string& path, std::unique_ptr<char[]>* text,
               size_t* size, std::string* err) {
   FileStatus status;
   if (!fileSystem.stat(path, &status, err)) return false;
@@ -66,119 +39,121 @@ bool readText(FileSystem& fileSystem, const std::string& path, std::unique_ptr<c
          ReadOutcome::Read;
 }
 
-// Files whose fragments name ids: pages, and SVG images.
-bool holdsIds(const std::string& path) {
-  std::string::size_type dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "svg";
-}
-
-void checkPage(const SiteEntries& site, FileSystem& fileSystem, const CheckedPage& page,
-               size_t index, PageFindings* findings) {
-  std::unique_ptr<char[]> text;
-  size_t size = 0;
-  if (!readText(fileSystem, page.file, &text, &size, &findings->error)) return;
+void examinePage(const std::string& sitePath, const char* text, size_t size, TargetQueries& site,
+                 PageFindings* findings) {
   findings->read = true;
-  PageLinks links = findPageLinks(text.get(), size);
-  text.reset();
+  PageLinks links = findPageLinks(text, size);
   findings->ids = std::move(links.ids);
-  LinkBase base = linkBase(page.sitePath, links.hasBase ? &links.base : nullptr);
+  LinkBase base = linkBase(sitePath, links.hasBase ? &links.base : nullptr);
   findings->links = links.links.size();
-  findings->targets.reserve(links.links.size());
+  findings->targets.reserve(links.links.size() + 4);
+  site.asked = &findings->targets;
   for (PageLink& link : links.links) {
     LinkTarget target = resolveLink(link.value, base, site);
-    if (!target.path.empty()) findings->targets.push_back(target.path);
     switch (target.verdict) {
       case LinkVerdict::External:
         ++findings->external;
         break;
       case LinkVerdict::Missing:
-      case LinkVerdict::Broken:
-        findings->broken.push_back(
-            BrokenLink{index, link.offset, std::move(link.value), target.reason, target.path});
+      case LinkVerdict::Broken: {
+        BrokenLink fault;
+        fault.offset = link.offset;
+        fault.value = std::move(link.value);
+        fault.problem = std::move(target.reason);
+        fault.missing = std::move(target.path);
+        findings->broken.push_back(std::move(fault));
         break;
+      }
       case LinkVerdict::SamePage:
       case LinkVerdict::Found:
-        if (target.hasFragment && !target.fragment.empty() && holdsIds(target.path)) {
-          findings->fragments.push_back(
-              FragmentLink{link.offset, std::move(link.value), target.path, target.fragment});
+        if (!target.hasFragment || target.fragment.empty() || !holdsIds(target.path)) break;
+        if (target.verdict == LinkVerdict::SamePage) {
+          if (findFragment(target.fragment, findings->ids) == FragmentMatch::Missing) {
+            findings->broken.push_back(missingFragment(link.offset, link.value, findings->ids));
+          }
+          break;
         }
+        findings->fragments.push_back(FragmentLink{link.offset, std::move(link.value),
+                                                   site.numberOf(target.path),
+                                                   std::move(target.fragment)});
         break;
     }
   }
+  site.asked = nullptr;
   std::sort(findings->targets.begin(), findings->targets.end());
   findings->targets.erase(std::unique(findings->targets.begin(), findings->targets.end()),
                           findings->targets.end());
 }
 
-// The decoded text of a fragment, for messages.
-std::string shownFragment(const std::string& value) {
-  std::string::size_type hash = value.find('#');
-  return hash == std::string::npos ? std::string() : value.substr(hash + 1);
+void TargetIds::read(uint32_t target) {
+  if (known_.count(target)) return;
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  std::string err;
+  const std::vector<std::string>* ids = nullptr;
+  if (readPage(targets_.fileSystem(), targets_.fileOf(targets_.path(target)), &text, &size, &err)) {
+    auto& kept = read_[target];
+    kept.reset(new std::vector<std::string>(findPageLinks(text.get(), size).ids));
+    ids = kept.get();
+  }
+  known_[target] = ids;
 }
 
-}  // namespace
+const std::vector<std::string>* TargetIds::of(uint32_t target) const {
+  auto found = known_.find(target);
+  return found == known_.end() ? nullptr : found->second;
+}
 
-LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>& pages,
-                           LineWorkers* workers) {
-  KnownFiles made(site.made);
-  FolderEntries folder(site.fileSystem, site.folder);
-  EitherEntries either(made, folder);
-  std::vector<PageFindings> findings(pages.size());
-  std::atomic<size_t> next{0};
-  auto work = [&](size_t) {
-    RememberedEntries remembered(either);
-    for (size_t k = next++; k < pages.size(); k = next++) {
-      checkPage(remembered, site.fileSystem, pages[k], k, &findings[k]);
-    }
-  };
-  if (workers && workers->count() > 1 && pages.size() >= kPagesForThreads) {
-    workers->start(work);
-    workers->wait();
-  } else {
-    work(0);
+std::string MissingHints::hint(const std::string& sitePath, const std::string& missing) {
+  auto found = nearest_.find(missing);
+  if (found == nearest_.end()) found = nearest_.emplace(missing, names_.nearest(missing)).first;
+  return found->second.empty() ? std::string() : relativeLink(sitePath, found->second);
+}
+
+std::vector<BrokenLink> finishPage(const std::string& sitePath, size_t page, PageFindings& findings,
+                                   const TargetIds& ids, MissingHints* hints) {
+  std::vector<BrokenLink> broken = std::move(findings.broken);
+  findings.broken.clear();
+  for (BrokenLink& link : broken) {
+    if (!link.missing.empty() && hints) link.hint = hints->hint(sitePath, link.missing);
   }
+  for (const FragmentLink& link : findings.fragments) {
+    const std::vector<std::string>* targetIds = ids.of(link.target);
+    if (!targetIds || findFragment(link.fragment, *targetIds) != FragmentMatch::Missing) continue;
+    broken.push_back(missingFragment(link.offset, link.value, *targetIds));
+  }
+  findings.fragments.clear();
+  findings.fragments.shrink_to_fit();
+  for (BrokenLink& link : broken) link.page = page;
+  std::stable_sort(broken.begin(), broken.end(),
+                   [](const BrokenLink& a, const BrokenLink& b) { return a.offset < b.offset; });
+  return broken;
+}
 
+LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>& pages) {
+  SiteTargets targets(site.fileSystem, site.folder, site.made);
+  TargetQueries queries(targets);
+  std::vector<PageFindings> findings(pages.size());
+  for (size_t k = 0; k < pages.size(); ++k) {
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!readPage(site.fileSystem, pages[k].file, &text, &size, &findings[k].error)) continue;
+    examinePage(pages[k].sitePath, text.get(), size, queries, &findings[k]);
+  }
+  TargetIds ids(targets);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    uint32_t number = targets.find(pages[k].sitePath);
+    if (number != kNoTarget && !ids.has(number)) {
+      ids.add(number, findings[k].read ? &findings[k].ids : nullptr);
+    }
+  }
+  for (const PageFindings& found : findings) {
+    for (const FragmentLink& link : found.fragments) ids.read(link.target);
+  }
+  NameHints names(site.made);
+  MissingHints hints(names);
   LinkCheckResult result;
   result.targets.resize(pages.size());
-  result.pageLinks.resize(pages.size());
-  result.pageExternal.resize(pages.size());
-  for (size_t k = 0; k < pages.size(); ++k) {
-    result.targets[k] = std::move(findings[k].targets);
-    result.pageLinks[k] = findings[k].links;
-    result.pageExternal[k] = findings[k].external;
-  }
-  std::unordered_map<std::string, size_t> bySitePath;
-  for (size_t k = 0; k < pages.size(); ++k) bySitePath.emplace(pages[k].sitePath, k);
-  // The ids of the files outside the set that fragments name, each read once.
-  struct OtherFile {
-    bool read = false;
-    std::vector<std::string> ids;
-  };
-  std::map<std::string, OtherFile> others;
-  auto idsOf = [&](const std::string& path) -> const std::vector<std::string>* {
-    auto page = bySitePath.find(path);
-    if (page != bySitePath.end()) {
-      const PageFindings& found = findings[page->second];
-      return found.read ? &found.ids : nullptr;
-    }
-    auto known = others.find(path);
-    if (known == others.end()) {
-      OtherFile other;
-      std::unique_ptr<char[]> text;
-      size_t size = 0;
-      std::string file = site.folder.empty() ? std::string() : site.folder + "\\";
-      for (char c : path) file.push_back(c == '/' ? '\\' : c);
-      std::string err;
-      other.read = readText(site.fileSystem, file, &text, &size, &err);
-      if (other.read) other.ids = findPageLinks(text.get(), size).ids;
-      known = others.emplace(path, std::move(other)).first;
-    }
-    return known->second.read ? &known->second.ids : nullptr;
-  };
-  std::unique_ptr<NameHints> names;
   for (size_t k = 0; k < pages.size(); ++k) {
     PageFindings& found = findings[k];
     if (!found.read) {
@@ -187,31 +162,10 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
     }
     result.links += found.links;
     result.external += found.external;
-    std::vector<BrokenLink> broken = std::move(found.broken);
-    for (BrokenLink& link : broken) {
-      // `hint` holds the path looked for until here.
-      std::string missing = std::move(link.hint);
-      link.hint.clear();
-      if (missing.empty()) continue;
-      if (!names) names = std::make_unique<NameHints>(site.made);
-      std::string near = names->nearest(missing);
-      if (!near.empty()) link.hint = relativeLink(pages[k].sitePath, near);
+    for (uint32_t target : found.targets) result.targets[k].push_back(targets.path(target));
+    for (BrokenLink& link : finishPage(pages[k].sitePath, k, found, ids, &hints)) {
+      result.broken.push_back(std::move(link));
     }
-    for (const FragmentLink& link : found.fragments) {
-      const std::vector<std::string>* ids = idsOf(link.target);
-      if (!ids || findFragment(link.fragment, *ids) != FragmentMatch::Missing) continue;
-      BrokenLink fault{k, link.offset, link.value,
-                       "no element with id '" + shownFragment(link.value) + "'", ""};
-      std::string near = NameHints(*ids).nearest(shownFragment(link.value));
-      if (!near.empty()) {
-        std::string value = link.value;
-        fault.hint = value.substr(0, value.find('#') + 1) + near;
-      }
-      broken.push_back(std::move(fault));
-    }
-    std::sort(broken.begin(), broken.end(),
-              [](const BrokenLink& a, const BrokenLink& b) { return a.offset < b.offset; });
-    for (BrokenLink& link : broken) result.broken.push_back(std::move(link));
   }
   return result;
 }

@@ -1,17 +1,64 @@
 #include "check/link_memory.h"
 
-#include <cstdlib>
-#include <memory>
+#include <map>
+
+#include "text/digest.h"
 
 namespace {
 
-const char kHeader[] = "velmora links 1\n";
+const char kHeader[] = "velmora links 2\n";
+
+// A file this long is written anew once most of its lines are superseded.
+const size_t kRewriteAfterLines = 1000;
+
+// A field's text with '%', TAB, CR and LF written as %25, %09, %0D and %0A, so that a line is
+// fields apart by TABs whatever they hold.
+void appendField(std::string_view text, std::string* out) {
+  out->push_back('\t');
+  for (char c : text) {
+    if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
+      static const char kHex[] = "0123456789ABCDEF";
+      out->push_back('%');
+      out->push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out->push_back(kHex[static_cast<unsigned char>(c) & 15]);
+    } else {
+      out->push_back(c);
+    }
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool fieldText(std::string_view field, std::string* text) {
+  text->clear();
+  text->reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      text->push_back(field[i]);
+      continue;
+    }
+    if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
+      return false;
+    }
+    text->push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
+    i += 2;
+  }
+  return true;
+}
 
 // Reads a number and the blank after it from `p`; false when there is none.
 bool readNumber(const char*& p, const char* end, uint64_t* value) {
   if (p == end || *p < '0' || *p > '9') return false;
   uint64_t n = 0;
-  while (p != end && *p >= '0' && *p <= '9') n = n * 10 + static_cast<uint64_t>(*p++ - '0');
+  size_t digits = 0;
+  while (p != end && *p >= '0' && *p <= '9') {
+    n = n * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (++digits > 19) return false;
+  }
   if (p != end && *p == ' ') ++p;
   *value = n;
   return true;
@@ -26,16 +73,160 @@ bool readSigned(const char*& p, const char* end, int64_t* value) {
   return true;
 }
 
+// The numbers of `text`, apart by blanks, each below `bound`.
+bool readNumbers(std::string_view text, size_t bound, std::vector<uint32_t>* numbers) {
+  numbers->clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end) {
+    uint64_t n = 0;
+    if (!readNumber(p, end, &n) || n >= bound) return false;
+    numbers->push_back(static_cast<uint32_t>(n));
+  }
+  return true;
+}
+
+// The fields of `line` apart by TABs.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// Reads one line of a block into `block` or `memory`; false when it cannot be read.
+bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block, uint32_t number) {
+  std::vector<std::string_view> fields = fieldsOf(line);
+  std::string_view head = fields[0];
+  const char* p = head.data();
+  const char* end = p + head.size();
+  if (head.size() < 2 || head[1] != ' ') {
+    if (head != "F") return false;
+  } else {
+    p += 2;
+  }
+  switch (head[0]) {
+    case 'T': {
+      // T KIND SIZE DATE \t PATH
+      RememberedTarget target;
+      if (fields.size() != 2 || p == end) return false;
+      target.kind = *p++;
+      if (target.kind != 'N' && target.kind != 'F' && target.kind != 'D') return false;
+      if (p == end || *p++ != ' ' || !readSigned(p, end, &target.size) ||
+          !readSigned(p, end, &target.modifiedNanos) || p != end ||
+          !fieldText(fields[1], &target.path)) {
+        return false;
+      }
+      block->targets.push_back(std::move(target));
+      return true;
+    }
+    case 'F': {
+      // F \t VALUE \t PROBLEM \t MISSING \t HINT \t WHERE
+      RememberedFault fault;
+      if (fields.size() != 6 || !fieldText(fields[1], &fault.value) ||
+          !fieldText(fields[2], &fault.problem) || !fieldText(fields[3], &fault.missing) ||
+          !fieldText(fields[4], &fault.hint) || !fieldText(fields[5], &fault.where)) {
+        return false;
+      }
+      block->faults.push_back(std::move(fault));
+      return true;
+    }
+    case 'P': {
+      // P SIZE DATE DEVICE INDEX LINKS EXTERNAL \t FAULTS \t TARGETS \t PATH
+      RememberedPage page;
+      page.block = number;
+      std::string path;
+      if (fields.size() != 4 || !readSigned(p, end, &page.size) ||
+          !readSigned(p, end, &page.modifiedNanos) || !readNumber(p, end, &page.identity.device) ||
+          !readNumber(p, end, &page.identity.index) || !readNumber(p, end, &page.links) ||
+          !readNumber(p, end, &page.external) || p != end ||
+          !readNumbers(fields[1], block->faults.size(), &page.faults) ||
+          !fieldText(fields[3], &path)) {
+        return false;
+      }
+      page.targetsText = fields[2];
+      memory->pages[std::move(path)] = std::move(page);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void appendNumber(int64_t n, std::string* out) {
+  *out += std::to_string(n);
+  out->push_back(' ');
+}
+
+using PageLines = std::vector<std::pair<const std::string*, const RememberedPage*>>;
+
+// Appends the lines of `block` and of its pages, whose targets are numbers of the block's.
+void appendBlock(const RememberedBlock& block, const PageLines& pages, std::string* text) {
+  *text += "B ";
+  appendHex(block.names, text);
+  text->push_back('\n');
+  for (const RememberedTarget& target : block.targets) {
+    *text += "T ";
+    text->push_back(target.kind);
+    text->push_back(' ');
+    appendNumber(target.size, text);
+    *text += std::to_string(target.modifiedNanos);
+    appendField(target.path, text);
+    text->push_back('\n');
+  }
+  for (const RememberedFault& fault : block.faults) {
+    text->push_back('F');
+    appendField(fault.value, text);
+    appendField(fault.problem, text);
+    appendField(fault.missing, text);
+    appendField(fault.hint, text);
+    appendField(fault.where, text);
+    text->push_back('\n');
+  }
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const RememberedPage& page = *pages[k].second;
+    *text += "P ";
+    appendNumber(page.size, text);
+    appendNumber(page.modifiedNanos, text);
+    appendNumber(static_cast<int64_t>(page.identity.device), text);
+    appendNumber(static_cast<int64_t>(page.identity.index), text);
+    appendNumber(static_cast<int64_t>(page.links), text);
+    *text += std::to_string(page.external);
+    text->push_back('\t');
+    for (size_t f = 0; f < page.faults.size(); ++f) {
+      if (f) text->push_back(' ');
+      *text += std::to_string(page.faults[f]);
+    }
+    text->push_back('\t');
+    const std::vector<uint32_t>& numbers = page.targets;
+    for (size_t t = 0; t < numbers.size(); ++t) {
+      if (t) text->push_back(' ');
+      *text += std::to_string(numbers[t]);
+    }
+    appendField(*pages[k].first, text);
+    text->push_back('\n');
+  }
+}
+
+size_t countLines(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
 }  // namespace
 
-uint32_t LinkMemory::numberOf(const std::string& target, char kind) {
-  auto found = numbers.find(target);
-  if (found != numbers.end()) return found->second;
-  uint32_t number = static_cast<uint32_t>(targets.size());
-  targets.push_back(target);
-  kinds.push_back(kind);
-  numbers.emplace(target, number);
-  return number;
+bool targetsOf(const LinkMemory& memory, const RememberedPage& page,
+               std::vector<uint32_t>* targets) {
+  if (page.targetsText.empty()) {
+    *targets = page.targets;
+    return true;
+  }
+  return readNumbers(page.targetsText, memory.blocks[page.block].targets.size(), targets);
 }
 
 std::string linkMemoryFile(const std::string& recordFile) {
@@ -47,92 +238,109 @@ std::string linkMemoryFile(const std::string& recordFile) {
 LinkMemory readLinkMemory(FileSystem& fileSystem, const std::string& file) {
   LinkMemory memory;
   FileStatus status;
-  std::unique_ptr<char[]> text;
   size_t size = 0;
   if (!fileSystem.stat(file, &status, nullptr) || status.kind != FileKind::Regular ||
-      fileSystem.readWholeFile(file, true, static_cast<size_t>(status.size), &text, &size,
+      fileSystem.readWholeFile(file, true, static_cast<size_t>(status.size), &memory.text, &size,
                                nullptr) != ReadOutcome::Read) {
-    return memory;
+    return LinkMemory();
   }
-  const char* p = text.get();
+  const char* p = memory.text.get();
   const char* end = p + size;
   size_t header = sizeof kHeader - 1;
-  if (size < header || std::string(p, header) != kHeader) return memory;
+  if (size < header || std::string_view(p, header) != kHeader) return LinkMemory();
   p += header;
-  LinkMemory read;
+  bool blockRead = false;  // the lines of the block so far could all be read
   while (p != end) {
     const char* lineEnd = p;
     while (lineEnd != end && *lineEnd != '\n') ++lineEnd;
-    if (lineEnd == end) return memory;  // cut short: a run stopped while it wrote it
-    char kind = *p;
-    p += 1;
-    if (p == lineEnd || *p++ != ' ') return memory;
-    if (kind == 'T') {
-      // T KIND PATH
-      if (p + 2 > lineEnd || p[1] != ' ') return memory;
-      char targetKind = p[0];
-      std::string path(p + 2, lineEnd);
-      if (read.numbers.count(path)) return memory;
-      read.numberOf(path, targetKind);
-    } else if (kind == 'P') {
-      // P SIZE DATE DEVICE INDEX BROKEN LINKS EXTERNAL TARGET... \t PATH
-      RememberedPage page;
-      uint64_t broken = 0;
-      if (!readSigned(p, lineEnd, &page.size) || !readSigned(p, lineEnd, &page.modifiedNanos) ||
-          !readNumber(p, lineEnd, &page.identity.device) ||
-          !readNumber(p, lineEnd, &page.identity.index) || !readNumber(p, lineEnd, &broken) ||
-          !readNumber(p, lineEnd, &page.links) || !readNumber(p, lineEnd, &page.external)) {
-        return memory;
-      }
-      page.broken = broken != 0;
-      uint64_t target = 0;
-      while (p != lineEnd && *p != '\t') {
-        if (!readNumber(p, lineEnd, &target) || target >= read.targets.size()) return memory;
-        page.targets.push_back(static_cast<uint32_t>(target));
-      }
-      if (p == lineEnd) return memory;
-      read.pages[std::string(p + 1, lineEnd)] = std::move(page);
-    } else {
-      return memory;
+    if (lineEnd == end) {
+      // Cut short: a run stopped while it appended.
+      memory.endsCutShort = true;
+      break;
     }
+    ++memory.lines;
+    std::string_view line(p, static_cast<size_t>(lineEnd - p));
     p = lineEnd + 1;
+    if (line.size() >= 2 && line[0] == 'B' && line[1] == ' ') {
+      RememberedBlock block;
+      blockRead = line.size() == 18 && parseHex(line.data() + 2, &block.names);
+      memory.blocks.push_back(std::move(block));
+      continue;
+    }
+    if (!blockRead) continue;
+    uint32_t number = static_cast<uint32_t>(memory.blocks.size() - 1);
+    blockRead = readLine(line, &memory, &memory.blocks.back(), number);
   }
-  return read;
+  return memory;
 }
 
 bool writeLinkMemory(FileSystem& fileSystem, const std::string& file, const LinkMemory& memory,
+                     const RememberedBlock& block,
+                     const std::vector<std::pair<std::string, RememberedPage>>& pages,
                      std::string* err) {
-  std::string text = kHeader;
-  for (size_t t = 0; t < memory.targets.size(); ++t) {
-    // A name with a line feed cannot be kept: it stands for a target that is never the same.
-    if (memory.targets[t].find('\n') != std::string::npos) {
-      text += "T N \x01" + std::to_string(t) + "\n";
-      continue;
-    }
-    text += "T ";
-    text += memory.kinds[t];
-    text += ' ';
-    text += memory.targets[t];
-    text += '\n';
+  PageLines added;
+  for (const auto& page : pages) added.emplace_back(&page.first, &page.second);
+  std::string text;
+  appendBlock(block, added, &text);
+  // The pages that still count once the block is added.
+  std::map<std::string_view, const RememberedPage*> kept;
+  for (const auto& page : memory.pages) kept.emplace(page.first, &page.second);
+  for (const auto& page : pages) kept.erase(page.first);
+  size_t counting = kept.size() + pages.size();
+  size_t lines = memory.lines + countLines(text);
+  bool anew = memory.lines == 0 || (lines > kRewriteAfterLines && lines > 3 * counting);
+  if (!anew) {
+    // One write: runs appending at once each add whole blocks. A line cut short is closed, as
+    // no memory, rather than joined to this block's first line.
+    if (memory.endsCutShort) text.insert(0, "\n");
+    return fileSystem.appendToFile(file, kHeader, text, err);
   }
-  for (const auto& entry : memory.pages) {
-    if (entry.first.find('\n') != std::string::npos) continue;
-    const RememberedPage& page = entry.second;
-    text += "P " + std::to_string(page.size) + ' ' + std::to_string(page.modifiedNanos) + ' ' +
-            std::to_string(page.identity.device) + ' ' + std::to_string(page.identity.index) + ' ' +
-            (page.broken ? '1' : '0') + ' ' + std::to_string(page.links) + ' ' +
-            std::to_string(page.external);
-    for (uint32_t target : page.targets) {
-      text += ' ';
-      text += std::to_string(target);
-    }
-    text += '\t';
-    text += entry.first;
-    text += '\n';
+  // Anew: the pages kept, each block with the paths and warnings its pages use, renumbered.
+  std::string whole = kHeader;
+  std::map<uint32_t, PageLines> byBlock;
+  for (const auto& page : memory.pages) {
+    if (kept.count(page.first)) byBlock[page.second.block].emplace_back(&page.first, &page.second);
   }
+  for (const auto& entry : byBlock) {
+    const RememberedBlock& old = memory.blocks[entry.first];
+    RememberedBlock now;
+    now.names = old.names;
+    std::vector<uint32_t> targetNumber(old.targets.size(), UINT32_MAX);
+    std::vector<uint32_t> faultNumber(old.faults.size(), UINT32_MAX);
+    struct Renumbered {
+      const std::string* path;
+      RememberedPage page;
+    };
+    std::vector<Renumbered> renumbered;
+    renumbered.reserve(entry.second.size());
+    for (const auto& page : entry.second) {
+      Renumbered copy{page.first, *page.second};
+      copy.page.targetsText = std::string_view();
+      if (!targetsOf(memory, *page.second, &copy.page.targets)) continue;
+      for (uint32_t& target : copy.page.targets) {
+        if (targetNumber[target] == UINT32_MAX) {
+          targetNumber[target] = static_cast<uint32_t>(now.targets.size());
+          now.targets.push_back(old.targets[target]);
+        }
+        target = targetNumber[target];
+      }
+      for (uint32_t& fault : copy.page.faults) {
+        if (faultNumber[fault] == UINT32_MAX) {
+          faultNumber[fault] = static_cast<uint32_t>(now.faults.size());
+          now.faults.push_back(old.faults[fault]);
+        }
+        fault = faultNumber[fault];
+      }
+      renumbered.push_back(std::move(copy));
+    }
+    PageLines blockPages;
+    for (const Renumbered& page : renumbered) blockPages.emplace_back(page.path, &page.page);
+    appendBlock(now, blockPages, &whole);
+  }
+  whole += text;
   TempFile temp;
   if (!fileSystem.createTempFileBeside(file, &temp, err)) return false;
-  if (!temp.handle->write(text.data(), text.size(), err)) {
+  if (!temp.handle->write(whole.data(), whole.size(), err)) {
     fileSystem.removeTempFile(&temp, nullptr);
     return false;
   }

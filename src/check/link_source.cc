@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/digest.h"
 #include "text/location.h"
 
 namespace {
@@ -73,7 +74,81 @@ void addContentTag(const PageSources& sources, const std::vector<FileText>& text
   }
 }
 
+// Calls `add(at)` for each place of `text` where `address` is written whole, as eachAddress
+// finds it, up to kMostPlaces of them.
+template <typename Add>
+void eachPlaceOf(std::string_view text, std::string_view address, Add add) {
+  size_t count = 0;
+  for (size_t at = text.find(address); at != std::string_view::npos && count < kMostPlaces;
+       at = text.find(address, at + 1)) {
+    size_t end = at + address.size();
+    if (!beginsAddressAfter(text, at) || (end < text.size() && !endsAddress(text[end]))) continue;
+    add(at);
+    ++count;
+  }
+}
+
+// The text of the page's source `i`, as the walk read it or read now; null when it has none.
+FileText textOfSource(FileReader& files, const PageSources& sources, size_t i) {
+  const SourceFile& source = sources.files[i];
+  if (!source.exists) return nullptr;
+  if (source.text) return source.text;
+  PageError error;
+  return sourceText(files, sources, source.path, &error);
+}
+
 }  // namespace
+
+uint64_t writtenSign(FileReader& files, const PageSources& sources, std::string_view page,
+                     size_t offset) {
+  size_t end = offset;
+  while (end < page.size() && !endsAddress(page[end])) ++end;
+  std::string_view address = page.substr(offset, end - offset);
+  if (address.empty()) return 0;
+  WordDigest sign;
+  sign.add(address.data(), address.size());
+  bool written = false;
+  for (size_t i = 0; i < sources.files.size(); ++i) {
+    FileText text = textOfSource(files, sources, i);
+    if (!text || text->size < address.size()) continue;
+    eachPlaceOf(std::string_view(text->text, text->size), address, [&](size_t at) {
+      written = true;
+      sign.add(at);
+      // The file, and the tags that took it in, as the place's lines name them.
+      for (size_t file = i; file != kNoFile; file = sources.files[file].namedIn) {
+        const SourceFile& source = sources.files[file];
+        sign.add(source.path.data(), source.path.size());
+        sign.add(static_cast<uint64_t>(source.role));
+        if (source.role != SourceRole::Include || !source.tag || source.namedIn == kNoFile ||
+            !sources.files[source.namedIn].text) {
+          break;
+        }
+        sign.add(static_cast<uint64_t>(source.tag - sources.files[source.namedIn].text->text));
+      }
+      if (sources.files[i].role == SourceRole::Content) {
+        // Taken in by its Content tag in the template.
+        for (const NamedContent& content : sources.contents) {
+          if (!content.isTemplate && content.path == sources.files[i].path) {
+            sign.add(content.label.data(), content.label.size());
+          }
+        }
+        for (const SourceFile& source : sources.files) {
+          if (source.role == SourceRole::Template) sign.add(source.path.data(), source.path.size());
+        }
+      }
+    });
+  }
+  if (!written) return 0;
+  // Which of the page's showings of the address this link is.
+  size_t shown = 0, which = 0;
+  eachPlaceOf(page, address, [&](size_t at) {
+    if (at == offset) which = shown;
+    ++shown;
+  });
+  sign.add(shown);
+  sign.add(which);
+  return sign.hash | 1;
+}
 
 LinkPlaces::LinkPlaces(FileReader& files, const PageSources& sources, const char* page, size_t size)
     : sources_(sources), page_(page, size), texts_(sources.files.size()) {

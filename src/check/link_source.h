@@ -1,12 +1,14 @@
 // Where a link of a made page was written: the address as the page writes it looked for in the
 // files the page was made from (template, includes, content files, menu file, a copied file),
-// each place of the page given the written place whose surroundings agree with it best. A page
-// with a broken link is rare, so its sources are walked and read again only then, and indexed
-// once for all of its broken links.
+// each place of the page given the written place whose surroundings agree with it best. Finding
+// the place indexes every address of the page's sources, so a run finds it once for the links
+// that agree in a cheaper sign: the places of the sources that write the same address (a link
+// of an include used by many pages is at one place for all of them).
 #ifndef VELMORA_CHECK_LINK_SOURCE_H_
 #define VELMORA_CHECK_LINK_SOURCE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,6 +16,14 @@
 #include <vector>
 
 #include "template/page_sources.h"
+
+/// What tells where the link whose address begins at `offset` of `page` was written, short of
+/// the place itself: every place of the page's sources (walked whole; texts the walk did not
+/// read are read through `files`) that writes the address whole, each file by its path and the
+/// tags that took it in, and which of the page's showings of the address it is. Links that
+/// agree in it are placed alike; 0 when no source writes the address.
+uint64_t writtenSign(FileReader& files, const PageSources& sources, std::string_view page,
+                     size_t offset);
 
 /// The places of the links of one page in its sources.
 class LinkPlaces {

@@ -65,13 +65,16 @@ LinksChecked LinkWatch::check(BatchPlan& plan, const std::vector<size_t>& made, 
     if (again) lines.push_back(i);
   }
   if (all) targets_.clear();
-  LinksChecked checked = checkBatchLinks(plan, lines, workers, false);
-  for (size_t k = 0; k < checked.sitePaths.size(); ++k) {
+  LinkCheckOptions options;
+  options.pageWarnings = true;
+  options.timed = plan.common.verbose;
+  LinksChecked checked = checkBatchLinks(plan, lines, workers, options);
+  for (size_t k = 0; k < checked.examined.size(); ++k) {
     std::vector<uint32_t> numbers;
     numbers.reserve(checked.targets[k].size());
     for (const std::string& target : checked.targets[k]) numbers.push_back(nameOf(target));
     std::sort(numbers.begin(), numbers.end());
-    targets_[nameOf(checked.sitePaths[k])] = std::move(numbers);
+    targets_[nameOf(sitePaths[checked.examined[k]])] = std::move(numbers);
   }
   checked.targets.clear();
   return checked;

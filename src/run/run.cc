@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "batch/batch.h"
@@ -28,12 +29,21 @@ int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& file
   return statusAfterCheck(run, 0, checkPageLinks(settings, fileSystem));
 }
 
-// A batch, and the check of its pages' links.
+// A batch, and the check of its pages' links, which follows the making.
 int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
   if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
-  return runBatch(run, common, fileSystem, [&](BatchPlan& plan, LineWorkers& workers, int status) {
-    return statusAfterCheck(run, status, checkBatchLinks(plan, checkedLines(plan), &workers, true));
-  });
+  std::unique_ptr<BatchLinks> links;
+  return runBatch(
+      run, common, fileSystem,
+      [&](BatchPlan&, LineWorkers& workers, int status) {
+        return statusAfterCheck(run, status, links->check(&workers));
+      },
+      [&](BatchPlan& plan, BatchMaking& making) {
+        LinkCheckOptions options;
+        options.remember = true;
+        links.reset(new BatchLinks(plan, checkedLines(plan), options));
+        links->follow(making);
+      });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 // Writes `size` bytes to the file unless a write has failed already.
 void writeThrough(OutputSink& sink, const char* data, size_t size) {
   if (sink.failed || size == 0) return;
+  if (sink.copy) sink.copy->append(data, size);
   if (!sink.handle) {
     sink.failed = true;
     sink.error = "no file is open";

@@ -18,6 +18,9 @@ struct OutputSink {
   size_t capacity = 0;
   bool failed = false;
   std::string error;  ///< why the first write that failed failed
+  /// When set, every byte written is also appended here (a batch whose links are checked reads
+  /// its pages from it rather than from the file).
+  std::string* copy = nullptr;
 };
 
 /// Sends what `sink` writes to `handle`, through a buffer of `capacity` bytes.

@@ -45,7 +45,7 @@ TEST(LinkCheck, FindsEachKindOfBrokenLinkAndCountsTheRest) {
   site.made = {"index.html", "books/book01.html"};
   std::vector<CheckedPage> pages{{"index.html", "index.html"},
                                  {"books\\book01.html", "books/book01.html"}};
-  LinkCheckResult result = checkLinks(site, pages, nullptr);
+  LinkCheckResult result = checkLinks(site, pages);
   ASSERT_EQ(result.broken.size(), 4u);
   EXPECT_EQ(result.broken[0].value, "books/book1.html");
   EXPECT_EQ(result.broken[0].problem, "no such file");
@@ -65,7 +65,7 @@ TEST(LinkCheck, FindsEachKindOfBrokenLinkAndCountsTheRest) {
 TEST(LinkCheck, APageThatCannotBeReadIsSaidSo) {
   MemoryFileSystem fileSystem;
   LinkSite site(fileSystem);
-  LinkCheckResult result = checkLinks(site, {{"gone.html", "gone.html"}}, nullptr);
+  LinkCheckResult result = checkLinks(site, {{"gone.html", "gone.html"}});
   ASSERT_EQ(result.unreadable.size(), 1u);
   EXPECT_EQ(result.unreadable[0].first, 0u);
 }
