@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "batch/batch.h"
 #include "batch/parallel_lines.h"
 #include "check/link_check.h"
 #include "check/link_memory.h"
@@ -93,18 +94,26 @@ struct Told {
 class FaultList {
  public:
   void add(size_t page, const std::string& output, const Told& told) {
-    key_.clear();
-    for (const std::string* part : {told.value, told.problem, told.where, &told.hint}) {
-      key_ += *part;
-      key_.push_back('\0');
+    // The warnings that the last check kept are told by the same texts page after page.
+    bool same = last_ != kNone && told.value == lastTold_.value &&
+                told.problem == lastTold_.problem && told.where == lastTold_.where &&
+                !told.where->empty() && told.hint == lastTold_.hint;
+    if (!same) {
+      key_.clear();
+      for (const std::string* part : {told.value, told.problem, told.where, &told.hint}) {
+        key_ += *part;
+        key_.push_back('\0');
+      }
+      if (told.where->empty()) key_ += output;
+      auto known = faultOf_.find(key_);
+      if (known == faultOf_.end()) {
+        known = faultOf_.emplace(key_, faults_.size()).first;
+        faults_.push_back(Fault{*told.value, *told.problem, *told.where, told.hint, {}, 0, kNone});
+      }
+      last_ = known->second;
+      lastTold_ = told;
     }
-    if (told.where->empty()) key_ += output;
-    auto known = faultOf_.find(key_);
-    if (known == faultOf_.end()) {
-      known = faultOf_.emplace(key_, faults_.size()).first;
-      faults_.push_back(Fault{*told.value, *told.problem, *told.where, told.hint, {}, 0, kNone});
-    }
-    Fault& fault = faults_[known->second];
+    Fault& fault = faults_[last_];
     if (fault.lastPage == page) return;
     fault.lastPage = page;
     ++fault.count;
@@ -116,6 +125,8 @@ class FaultList {
   std::vector<Fault> faults_;
   std::unordered_map<std::string, size_t> faultOf_;
   std::string key_;
+  size_t last_ = kNone;  ///< the fault told last, as `lastTold_` told it
+  Told lastTold_{nullptr, nullptr, std::string(), nullptr};
 };
 
 // Writes the warnings of `faults` and the line that counts the broken links.
@@ -141,22 +152,16 @@ std::string pageText(FileSystem& fileSystem, const std::string& file) {
   return std::string(buffer.get(), size);
 }
 
-// A page read again with the files it is made from, for the places of its links.
-struct PageAtHand {
-  std::string text;
+// The files a page is made from, walked again for the places of its links.
+struct WalkedSources {
   PageSources sources;
   FileReader files;
 };
 
-// Reads the page of `settings` at `file` and walks its sources; false when it cannot be read.
-bool takeUpPage(const Settings& settings, const std::string& file, FileSystem& fileSystem,
-                FileCache& cache, PageAtHand* page) {
-  page->text = pageText(fileSystem, file);
-  if (page->text.empty()) return false;
-  page->files.cache = &cache;
-  startPageSources(sourceRequestOf(settings, nullptr), &page->sources);
-  completeSources(page->files, page->sources);
-  return true;
+void walkSources(const Settings& settings, FileCache& cache, WalkedSources* walked) {
+  walked->files.cache = &cache;
+  startPageSources(sourceRequestOf(settings, nullptr), &walked->sources);
+  completeSources(walked->files, walked->sources);
 }
 
 bool silences(const BatchLine& line) {
@@ -178,13 +183,38 @@ struct Examined {
   std::vector<BrokenLink> broken;  ///< once finished
 };
 
-// Where the broken links of the run were written: the links with one sign are placed once,
-// from the first page that shows one of them.
-struct Placing {
-  std::map<std::tuple<uint64_t, std::string, std::string>, size_t> groupOf;
-  std::vector<std::string> where;  ///< by group
-  /// The pages to place links of (by candidate), and for each the groups and the offsets.
-  std::map<size_t, std::vector<std::pair<size_t, size_t>>> asked;
+// Where the broken links of the run were written: the links of one sign (link_source.h) are
+// placed once, by the first page that shows one of them. Any thread.
+class Places {
+ public:
+  // Signs the broken links of the page that `places` knows, and places those of a sign not
+  // placed yet.
+  void sign(LinkPlaces& places, std::vector<BrokenLink>& broken) {
+    for (BrokenLink& link : broken) {
+      if (link.signKnown) continue;
+      link.signKnown = true;
+      link.sign = places.sign(link.offset);
+      if (link.sign == 0) continue;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (where_.count(link.sign)) continue;
+      }
+      std::string where = places.where(link.offset);
+      std::lock_guard<std::mutex> hold(lock_);
+      where_.emplace(link.sign, std::move(where));
+    }
+  }
+  // The lines of the place of `link`, signed and placed before; "" for none.
+  const std::string& whereOf(const BrokenLink& link) const {
+    static const std::string kNowhere;
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = link.sign == 0 ? where_.end() : where_.find(link.sign);
+    return found == where_.end() ? kNowhere : found->second;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::unordered_map<uint64_t, std::string> where_;
 };
 
 }  // namespace
@@ -220,6 +250,7 @@ struct BatchLinks::State {
   std::vector<FileStatus> madeStatus;
   std::mutex poolLock;
   std::vector<std::unique_ptr<TargetQueries>> pool;  ///< for the making's threads
+  Places places;
 
   TargetQueries* takeQueries() {
     std::lock_guard<std::mutex> hold(poolLock);
@@ -243,9 +274,9 @@ struct BatchLinks::State {
     TargetQueries* queries = takeQueries();
     examinePage(sitePaths[i], bytes.data(), bytes.size(), *queries, &made->findings);
     giveBack(queries);
-    for (BrokenLink& link : made->findings.broken) {
-      link.sign = writtenSign(page.files, page.sources, bytes, link.offset);
-      link.signKnown = true;
+    if (!made->findings.broken.empty()) {
+      LinkPlaces linkPlaces(page.files, page.sources, bytes.data(), bytes.size());
+      places.sign(linkPlaces, made->findings.broken);
     }
     examined[i] = std::move(made);
   }
@@ -347,10 +378,13 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
     candidateOf[i] = candidates.size();
     candidates.push_back(candidate);
   }
-  onThreads(workers, candidates.size(), [&](size_t k, size_t) {
-    Candidate& c = candidates[k];
-    if (c.examine) c.exists = examineStatus(c.line, &c.status);
-  });
+  if (std::any_of(candidates.begin(), candidates.end(),
+                  [](const Candidate& c) { return c.examine; })) {
+    onThreads(workers, candidates.size(), [&](size_t k, size_t) {
+      Candidate& c = candidates[k];
+      if (c.examine) c.exists = examineStatus(c.line, &c.status);
+    });
+  }
 
   // What a file of the batch is now, as a page's memory compares it: its output's status, for
   // a page whose ids fragments may name.
@@ -421,7 +455,8 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
       }
       return blockSame[block] == 1;
     };
-    std::vector<uint32_t> numbers;
+    for (size_t b = 0; b < memory.blocks.size(); ++b) wholeBlockSame(static_cast<uint32_t>(b));
+    std::vector<uint32_t> targetNumbers;
     for (Candidate& c : candidates) {
       if (!c.exists || (examined[c.line] && !examined[c.line]->stale)) continue;
       auto known = memory.pages.find(sitePaths[c.line]);
@@ -432,13 +467,29 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
         continue;
       }
       bool kept = wholeBlockSame(page.block);
-      if (!kept && targetsOf(memory, page, &numbers)) {
+      if (!kept && targetsOf(memory, page, &targetNumbers)) {
         kept = true;
-        for (uint32_t t : numbers) kept = kept && targetSame(page.block, t);
+        for (uint32_t t : targetNumbers) kept = kept && targetSame(page.block, t);
       }
       if (kept) c.kept = &page;
     }
   }
+
+  // Signs the broken links of the page of line `i`, whose bytes are `text`, with its sources
+  // walked again.
+  FileCache& cache = plan.shared->files;
+  auto signAgain = [&](size_t i, const char* text, size_t size, std::vector<BrokenLink>& broken) {
+    Settings settings;
+    try {
+      scanLineSettings(plan, plan.lines[i], &settings);
+    } catch (const PageError&) {
+      return;
+    }
+    WalkedSources walked;
+    walkSources(settings, cache, &walked);
+    LinkPlaces linkPlaces(walked.files, walked.sources, text, size);
+    places.sign(linkPlaces, broken);
+  };
 
   // The pages to read: neither made now nor told from the memory.
   std::vector<size_t> toRead;
@@ -466,6 +517,8 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
         return;
       }
       examinePage(sitePaths[c.line], text.get(), size, *queries[worker], &findings);
+      // Its links that lead to no file are placed while the text is at hand.
+      if (!findings.broken.empty()) signAgain(c.line, text.get(), size, findings.broken);
     });
   }
 
@@ -487,12 +540,12 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
       anyMissing = anyMissing || !link.missing.empty();
     }
   }
-  if (!anyMissing) {
-    for (const Candidate& c : candidates) {
-      if (!c.kept || memory.blocks[c.kept->block].names == names) continue;
-      for (uint32_t f : c.kept->faults) {
-        anyMissing = anyMissing || !memory.blocks[c.kept->block].faults[f].missing.empty();
-      }
+  std::vector<uint32_t> numbers;
+  for (Candidate& c : candidates) {
+    if (c.kept && !faultsOf(memory, *c.kept, &numbers)) c.kept = nullptr;
+    if (!c.kept || anyMissing || memory.blocks[c.kept->block].names == names) continue;
+    for (uint32_t f : numbers) {
+      anyMissing = anyMissing || !memory.blocks[c.kept->block].faults[f].missing.empty();
     }
   }
   std::unique_ptr<NameHints> siteNames;
@@ -505,73 +558,28 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
     c.page->broken = finishPage(sitePaths[c.line], k, c.page->findings, ids, hints[worker].get());
   });
 
-  // The places of the broken links: each page's links signed while its sources are at hand,
-  // then each sign placed once.
-  std::vector<size_t> unsigned_;
+  // The places of the broken links: signed (and placed, one page a sign) while the page's
+  // sources are at hand; those of pages not made now, or of fragments, with its sources walked
+  // again.
+  std::vector<size_t> toSign;
   for (size_t k = 0; k < candidates.size(); ++k) {
     if (!candidates[k].page) continue;
     for (const BrokenLink& link : candidates[k].page->broken) {
       if (!link.signKnown) {
-        unsigned_.push_back(k);
+        toSign.push_back(k);
         break;
       }
     }
   }
-  FileCache& cache = plan.shared->files;
-  auto settingsOf = [&](size_t i, Settings* settings) {
-    try {
-      scanLineSettings(plan, plan.lines[i], settings);
-    } catch (const PageError&) {
-      return false;
-    }
-    return true;
-  };
-  onThreads(workers, unsigned_.size(), [&](size_t u, size_t) {
-    Candidate& c = candidates[unsigned_[u]];
-    Settings settings;
-    PageAtHand page;
-    bool atHand = settingsOf(c.line, &settings) &&
-                  takeUpPage(settings, std::string(plan.lines[c.line].written[0].path), fileSystem,
-                             cache, &page);
-    for (BrokenLink& link : c.page->broken) {
-      if (link.signKnown) continue;
-      link.signKnown = true;
-      link.sign = atHand ? writtenSign(page.files, page.sources, page.text, link.offset) : 0;
-    }
-  });
-  Placing placing;
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    if (!candidates[k].page) continue;
-    for (const BrokenLink& link : candidates[k].page->broken) {
-      if (link.sign == 0) continue;
-      auto key = std::make_tuple(link.sign, link.value, link.problem);
-      if (placing.groupOf.count(key)) continue;
-      placing.groupOf.emplace(key, placing.where.size());
-      placing.asked[k].emplace_back(placing.where.size(), link.offset);
-      placing.where.emplace_back();
-    }
-  }
-  std::vector<std::pair<size_t, std::vector<std::pair<size_t, size_t>>>> placed(
-      placing.asked.begin(), placing.asked.end());
-  onThreads(workers, placed.size(), [&](size_t p, size_t) {
-    const Candidate& c = candidates[placed[p].first];
-    Settings settings;
-    PageAtHand page;
-    if (!settingsOf(c.line, &settings) ||
-        !takeUpPage(settings, std::string(plan.lines[c.line].written[0].path), fileSystem, cache,
-                    &page)) {
-      return;
-    }
-    LinkPlaces places(page.files, page.sources, page.text.data(), page.text.size());
-    for (const auto& group : placed[p].second) {
-      placing.where[group.first] = places.where(group.second);
-    }
+  onThreads(workers, toSign.size(), [&](size_t u, size_t) {
+    Candidate& c = candidates[toSign[u]];
+    std::string text = pageText(fileSystem, std::string(plan.lines[c.line].written[0].path));
+    if (!text.empty()) signAgain(c.line, text.data(), text.size(), c.page->broken);
   });
 
   // The warnings, page by page in the order of the lines.
   LinksChecked checked;
   FaultList faults;
-  static const std::string kNowhere;
   std::string pageWarnings;
   for (size_t k = 0; k < candidates.size(); ++k) {
     const Candidate& c = candidates[k];
@@ -583,7 +591,8 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
       checked.pages += 1;
       checked.links += page.links;
       checked.external += page.external;
-      for (uint32_t f : page.faults) {
+      faultsOf(memory, page, &numbers);
+      for (uint32_t f : numbers) {
         const RememberedFault& fault = block.faults[f];
         std::string hint = fault.hint;
         if (block.names != names && !fault.missing.empty() && !hints.empty() && hints[0]) {
@@ -596,12 +605,7 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
       checked.links += c.page->findings.links;
       checked.external += c.page->findings.external;
       for (const BrokenLink& link : c.page->broken) {
-        const std::string* where = &kNowhere;
-        if (link.sign != 0) {
-          where =
-              &placing.where[placing.groupOf[std::make_tuple(link.sign, link.value, link.problem)]];
-        }
-        told.push_back(Told{&link.value, &link.problem, link.hint, where});
+        told.push_back(Told{&link.value, &link.problem, link.hint, &places.whereOf(link)});
       }
     }
     checked.broken += told.size();
@@ -651,11 +655,7 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
         page.targets.push_back(added.first->second);
       }
       for (const BrokenLink& link : c.page->broken) {
-        const std::string& where =
-            link.sign == 0
-                ? kNowhere
-                : placing
-                      .where[placing.groupOf[std::make_tuple(link.sign, link.value, link.problem)]];
+        const std::string& where = places.whereOf(link);
         auto key = std::make_tuple(link.value, link.problem, link.missing, link.hint, where);
         auto added = faultOf.emplace(key, static_cast<uint32_t>(block.faults.size()));
         if (added.second) {
@@ -682,6 +682,26 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   return checked;
 }
 
+int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+                    LinksChecked* checked) {
+  if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
+  std::unique_ptr<BatchLinks> links;
+  return runBatch(
+      run, common, fileSystem,
+      [&](BatchPlan&, LineWorkers& workers, int status) {
+        LinksChecked found = links->check(&workers);
+        status = statusAfterCheck(run, status, found);
+        if (checked) *checked = std::move(found);
+        return status;
+      },
+      [&](BatchPlan& plan, BatchMaking& making) {
+        LinkCheckOptions options;
+        options.remember = true;
+        links.reset(new BatchLinks(plan, checkedLines(plan), options));
+        links->follow(making);
+      });
+}
+
 LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
                              LineWorkers* workers, const LinkCheckOptions& options) {
   BatchLinks links(plan, lines, options);
@@ -706,9 +726,12 @@ LinksChecked checkPageLinks(const Settings& settings, FileSystem& fileSystem) {
   FaultList faults;
   std::unique_ptr<LinkPlaces> places;
   FileCache cache(fileSystem);
-  PageAtHand at;
-  if (!result.broken.empty() && takeUpPage(settings, file, fileSystem, cache, &at)) {
-    places.reset(new LinkPlaces(at.files, at.sources, at.text.data(), at.text.size()));
+  WalkedSources walked;
+  std::string text;
+  if (!result.broken.empty()) text = pageText(fileSystem, file);
+  if (!text.empty()) {
+    walkSources(settings, cache, &walked);
+    places.reset(new LinkPlaces(walked.files, walked.sources, text.data(), text.size()));
   }
   for (const BrokenLink& link : result.broken) {
     std::string where = places ? places->where(link.offset) : std::string();

@@ -69,6 +69,12 @@ class BatchLinks {
   std::unique_ptr<State> state_;
 };
 
+/// Makes the batch of `run` (as runBatch does) and, when checksLinks says so, checks its pages'
+/// links as they are made, keeping what the check finds beside the record (and in `checked`,
+/// when given); returns the run's exit status.
+int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+                    LinksChecked* checked = nullptr);
+
 /// Checks the links of the pages of the lines `lines` of `plan`, as made, read from the file
 /// system (BatchLinks without following the making).
 LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,

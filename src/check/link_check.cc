@@ -176,6 +176,24 @@ bool sitePathOf(const std::string& output, const std::string& workAbsolute, std:
   bool absolute = (!rest.empty() && isSeparator(rest[0])) ||
                   (rest.size() >= 2 && rest[1] == ':' &&
                    ((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z')));
+  if (!absolute) {
+    // Most outputs are written plainly: names apart by '/', none empty, "." or "..".
+    bool plain = !rest.empty() && rest.back() != '/';
+    for (size_t i = 0, start = 0; plain && i <= rest.size(); ++i) {
+      if (i < rest.size() && rest[i] != '/') {
+        plain = rest[i] != '\\';
+        continue;
+      }
+      size_t length = i - start;
+      plain = length > 0 &&
+              !(rest[start] == '.' && (length == 1 || (length == 2 && rest[start + 1] == '.')));
+      start = i + 1;
+    }
+    if (plain) {
+      *path = std::move(rest);
+      return true;
+    }
+  }
   if (absolute) {
     std::string folder = workAbsolute;
     while (!folder.empty() && isSeparator(folder.back())) folder.pop_back();

@@ -1,5 +1,6 @@
 #include "check/link_memory.h"
 
+#include <cstring>
 #include <map>
 
 #include "text/digest.h"
@@ -50,6 +51,20 @@ bool fieldText(std::string_view field, std::string* text) {
   return true;
 }
 
+// The text of a field as a view: of the file's text, or where it holds escapes, of the text they
+// stand for, kept in `decoded`.
+bool fieldView(std::string_view field, std::deque<std::string>* decoded, std::string_view* text) {
+  if (field.find('%') == std::string_view::npos) {
+    *text = field;
+    return true;
+  }
+  std::string plain;
+  if (!fieldText(field, &plain)) return false;
+  decoded->push_back(std::move(plain));
+  *text = decoded->back();
+  return true;
+}
+
 // Reads a number and the blank after it from `p`; false when there is none.
 bool readNumber(const char*& p, const char* end, uint64_t* value) {
   if (p == end || *p < '0' || *p > '9') return false;
@@ -86,48 +101,45 @@ bool readNumbers(std::string_view text, size_t bound, std::vector<uint32_t>* num
   return true;
 }
 
-// The fields of `line` apart by TABs.
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of `line` apart by TABs: false when there are not `count` of them.
+template <size_t count>
+bool fieldsOf(std::string_view line, std::string_view (&fields)[count]) {
   size_t start = 0;
-  for (;;) {
+  for (size_t f = 0; f < count; ++f) {
     size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if ((tab == std::string_view::npos) != (f + 1 == count)) return false;
+    fields[f] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
     start = tab + 1;
   }
+  return true;
 }
 
 // Reads one line of a block into `block` or `memory`; false when it cannot be read.
 bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block, uint32_t number) {
-  std::vector<std::string_view> fields = fieldsOf(line);
-  std::string_view head = fields[0];
-  const char* p = head.data();
-  const char* end = p + head.size();
-  if (head.size() < 2 || head[1] != ' ') {
-    if (head != "F") return false;
-  } else {
-    p += 2;
-  }
-  switch (head[0]) {
+  if (line.size() < 2) return false;
+  switch (line[0]) {
     case 'T': {
       // T KIND SIZE DATE \t PATH
+      std::string_view fields[2];
       RememberedTarget target;
-      if (fields.size() != 2 || p == end) return false;
+      if (line[1] != ' ' || !fieldsOf(line, fields) || fields[0].size() < 4) return false;
+      const char* p = fields[0].data() + 2;
+      const char* end = fields[0].data() + fields[0].size();
       target.kind = *p++;
       if (target.kind != 'N' && target.kind != 'F' && target.kind != 'D') return false;
-      if (p == end || *p++ != ' ' || !readSigned(p, end, &target.size) ||
+      if (*p++ != ' ' || !readSigned(p, end, &target.size) ||
           !readSigned(p, end, &target.modifiedNanos) || p != end ||
-          !fieldText(fields[1], &target.path)) {
+          !fieldView(fields[1], &memory->decoded, &target.path)) {
         return false;
       }
-      block->targets.push_back(std::move(target));
+      block->targets.push_back(target);
       return true;
     }
     case 'F': {
       // F \t VALUE \t PROBLEM \t MISSING \t HINT \t WHERE
+      std::string_view fields[6];
       RememberedFault fault;
-      if (fields.size() != 6 || !fieldText(fields[1], &fault.value) ||
+      if (!fieldsOf(line, fields) || fields[0] != "F" || !fieldText(fields[1], &fault.value) ||
           !fieldText(fields[2], &fault.problem) || !fieldText(fields[3], &fault.missing) ||
           !fieldText(fields[4], &fault.hint) || !fieldText(fields[5], &fault.where)) {
         return false;
@@ -137,19 +149,23 @@ bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block,
     }
     case 'P': {
       // P SIZE DATE DEVICE INDEX LINKS EXTERNAL \t FAULTS \t TARGETS \t PATH
+      std::string_view fields[4];
       RememberedPage page;
       page.block = number;
-      std::string path;
-      if (fields.size() != 4 || !readSigned(p, end, &page.size) ||
-          !readSigned(p, end, &page.modifiedNanos) || !readNumber(p, end, &page.identity.device) ||
-          !readNumber(p, end, &page.identity.index) || !readNumber(p, end, &page.links) ||
-          !readNumber(p, end, &page.external) || p != end ||
-          !readNumbers(fields[1], block->faults.size(), &page.faults) ||
-          !fieldText(fields[3], &path)) {
+      std::string_view path;
+      if (line[1] != ' ' || !fieldsOf(line, fields)) return false;
+      const char* p = fields[0].data() + 2;
+      const char* end = fields[0].data() + fields[0].size();
+      if (!readSigned(p, end, &page.size) || !readSigned(p, end, &page.modifiedNanos) ||
+          !readNumber(p, end, &page.identity.device) || !readNumber(p, end, &page.identity.index) ||
+          !readNumber(p, end, &page.links) || !readNumber(p, end, &page.external) || p != end ||
+          !fieldView(fields[3], &memory->decoded, &path)) {
         return false;
       }
+      // The numbers are read when they are needed, and checked against the block then.
+      page.faultsText = fields[1];
       page.targetsText = fields[2];
-      memory->pages[std::move(path)] = std::move(page);
+      memory->pages[path] = page;
       return true;
     }
     default:
@@ -162,7 +178,7 @@ void appendNumber(int64_t n, std::string* out) {
   out->push_back(' ');
 }
 
-using PageLines = std::vector<std::pair<const std::string*, const RememberedPage*>>;
+using PageLines = std::vector<std::pair<std::string_view, const RememberedPage*>>;
 
 // Appends the lines of `block` and of its pages, whose targets are numbers of the block's.
 void appendBlock(const RememberedBlock& block, const PageLines& pages, std::string* text) {
@@ -207,7 +223,7 @@ void appendBlock(const RememberedBlock& block, const PageLines& pages, std::stri
       if (t) text->push_back(' ');
       *text += std::to_string(numbers[t]);
     }
-    appendField(*pages[k].first, text);
+    appendField(pages[k].first, text);
     text->push_back('\n');
   }
 }
@@ -227,6 +243,14 @@ bool targetsOf(const LinkMemory& memory, const RememberedPage& page,
     return true;
   }
   return readNumbers(page.targetsText, memory.blocks[page.block].targets.size(), targets);
+}
+
+bool faultsOf(const LinkMemory& memory, const RememberedPage& page, std::vector<uint32_t>* faults) {
+  if (page.faultsText.empty()) {
+    *faults = page.faults;
+    return true;
+  }
+  return readNumbers(page.faultsText, memory.blocks[page.block].faults.size(), faults);
 }
 
 std::string linkMemoryFile(const std::string& recordFile) {
@@ -249,11 +273,11 @@ LinkMemory readLinkMemory(FileSystem& fileSystem, const std::string& file) {
   size_t header = sizeof kHeader - 1;
   if (size < header || std::string_view(p, header) != kHeader) return LinkMemory();
   p += header;
+  memory.pages.reserve(size / 64 + 16);
   bool blockRead = false;  // the lines of the block so far could all be read
   while (p != end) {
-    const char* lineEnd = p;
-    while (lineEnd != end && *lineEnd != '\n') ++lineEnd;
-    if (lineEnd == end) {
+    const char* lineEnd = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!lineEnd) {
       // Cut short: a run stopped while it appended.
       memory.endsCutShort = true;
       break;
@@ -279,11 +303,11 @@ bool writeLinkMemory(FileSystem& fileSystem, const std::string& file, const Link
                      const std::vector<std::pair<std::string, RememberedPage>>& pages,
                      std::string* err) {
   PageLines added;
-  for (const auto& page : pages) added.emplace_back(&page.first, &page.second);
+  for (const auto& page : pages) added.emplace_back(page.first, &page.second);
   std::string text;
   appendBlock(block, added, &text);
   // The pages that still count once the block is added.
-  std::map<std::string_view, const RememberedPage*> kept;
+  std::unordered_map<std::string_view, const RememberedPage*> kept;
   for (const auto& page : memory.pages) kept.emplace(page.first, &page.second);
   for (const auto& page : pages) kept.erase(page.first);
   size_t counting = kept.size() + pages.size();
@@ -299,7 +323,7 @@ bool writeLinkMemory(FileSystem& fileSystem, const std::string& file, const Link
   std::string whole = kHeader;
   std::map<uint32_t, PageLines> byBlock;
   for (const auto& page : memory.pages) {
-    if (kept.count(page.first)) byBlock[page.second.block].emplace_back(&page.first, &page.second);
+    if (kept.count(page.first)) byBlock[page.second.block].emplace_back(page.first, &page.second);
   }
   for (const auto& entry : byBlock) {
     const RememberedBlock& old = memory.blocks[entry.first];
@@ -308,15 +332,18 @@ bool writeLinkMemory(FileSystem& fileSystem, const std::string& file, const Link
     std::vector<uint32_t> targetNumber(old.targets.size(), UINT32_MAX);
     std::vector<uint32_t> faultNumber(old.faults.size(), UINT32_MAX);
     struct Renumbered {
-      const std::string* path;
+      std::string_view path;
       RememberedPage page;
     };
     std::vector<Renumbered> renumbered;
     renumbered.reserve(entry.second.size());
     for (const auto& page : entry.second) {
       Renumbered copy{page.first, *page.second};
-      copy.page.targetsText = std::string_view();
-      if (!targetsOf(memory, *page.second, &copy.page.targets)) continue;
+      copy.page.targetsText = copy.page.faultsText = std::string_view();
+      if (!targetsOf(memory, *page.second, &copy.page.targets) ||
+          !faultsOf(memory, *page.second, &copy.page.faults)) {
+        continue;
+      }
       for (uint32_t& target : copy.page.targets) {
         if (targetNumber[target] == UINT32_MAX) {
           targetNumber[target] = static_cast<uint32_t>(now.targets.size());

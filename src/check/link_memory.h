@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@
 /// A path of the site as a check found it: 'N' nothing, 'F' a file, 'D' a folder; the size and
 /// date of a file whose ids fragments may name (else 0).
 struct RememberedTarget {
-  std::string path;
+  std::string_view path;  ///< a view of the memory's text, or of what the writer keeps
   char kind = 'N';
   int64_t size = 0;
   int64_t modifiedNanos = 0;
@@ -49,24 +50,28 @@ struct RememberedPage {
   int64_t modifiedNanos = 0;
   FileIdentity identity;
   uint64_t links = 0, external = 0;  ///< its addresses, and of those the external ones
-  std::vector<uint32_t> faults;      ///< its broken links by place, by number in its block
-  /// The paths its links asked about, by number in its block: as text (read from the file,
-  /// see targetsOf) or as numbers.
-  std::string_view targetsText;
-  std::vector<uint32_t> targets;
+  /// Its broken links by place, and the paths its links asked about, by number in its block:
+  /// as text when read from the file (faultsOf and targetsOf read them), else as numbers.
+  std::string_view faultsText, targetsText;
+  std::vector<uint32_t> faults, targets;
 };
 
 struct LinkMemory {
   std::vector<RememberedBlock> blocks;
-  std::unordered_map<std::string, RememberedPage> pages;  ///< by path in the site's folder
-  std::unique_ptr<char[]> text;                           ///< the file read, which pages view
-  size_t lines = 0;                                       ///< the lines it held, superseded too
-  bool endsCutShort = false;                              ///< its last line had no line feed
+  /// By path in the site's folder (a view of `text` or of `decoded`).
+  std::unordered_map<std::string_view, RememberedPage> pages;
+  std::unique_ptr<char[]> text;     ///< the file read
+  std::deque<std::string> decoded;  ///< the names of the file that escapes stand for
+  size_t lines = 0;                 ///< the lines it held, superseded ones too
+  bool endsCutShort = false;        ///< its last line had no line feed
 };
 
 /// The numbers of the paths `page` of `memory` asked about; false when they cannot be read.
 bool targetsOf(const LinkMemory& memory, const RememberedPage& page,
                std::vector<uint32_t>* targets);
+
+/// The numbers of the broken links of `page`; false when they cannot be read.
+bool faultsOf(const LinkMemory& memory, const RememberedPage& page, std::vector<uint32_t>* faults);
 
 /// The file that keeps the memory of the batch whose record is kept in `recordFile`.
 std::string linkMemoryFile(const std::string& recordFile);

@@ -13,6 +13,10 @@ const size_t kContext = 256;
 // The places of one address compared at most, in the sources and in the page.
 const size_t kMostPlaces = 64;
 
+// The addresses of one page looked for one by one; past them, every address of its sources is
+// indexed at once.
+const size_t kSearchedAlone = 8;
+
 // The bytes that end an address as a page or a source writes it.
 bool endsAddress(char c) { return c == '\0' || strchr("\"'<>() \t\n\r\f", c) != nullptr; }
 
@@ -25,7 +29,7 @@ bool beginsAddressAfter(std::string_view text, size_t at) {
   return c == '/' && at >= 2 && text[at - 2] == '/';
 }
 
-// Every stretch of `text` that may be an address, by its text, each place kept up to a bound.
+// Every stretch of `text` that may be an address, by its text, as eachPlaceOf finds them.
 template <typename Add>
 void eachAddress(std::string_view text, Add add) {
   for (size_t at = 0; at < text.size(); ++at) {
@@ -74,17 +78,15 @@ void addContentTag(const PageSources& sources, const std::vector<FileText>& text
   }
 }
 
-// Calls `add(at)` for each place of `text` where `address` is written whole, as eachAddress
-// finds it, up to kMostPlaces of them.
+// Calls `add(at)` for each place of `text` where `address` is written whole (an address that
+// begins there ends there too), in order, until it returns false.
 template <typename Add>
 void eachPlaceOf(std::string_view text, std::string_view address, Add add) {
-  size_t count = 0;
-  for (size_t at = text.find(address); at != std::string_view::npos && count < kMostPlaces;
+  for (size_t at = text.find(address); at != std::string_view::npos;
        at = text.find(address, at + 1)) {
     size_t end = at + address.size();
     if (!beginsAddressAfter(text, at) || (end < text.size() && !endsAddress(text[end]))) continue;
-    add(at);
-    ++count;
+    if (!add(at)) return;
   }
 }
 
@@ -99,109 +101,96 @@ FileText textOfSource(FileReader& files, const PageSources& sources, size_t i) {
 
 }  // namespace
 
-uint64_t writtenSign(FileReader& files, const PageSources& sources, std::string_view page,
-                     size_t offset) {
-  size_t end = offset;
-  while (end < page.size() && !endsAddress(page[end])) ++end;
-  std::string_view address = page.substr(offset, end - offset);
-  if (address.empty()) return 0;
-  WordDigest sign;
-  sign.add(address.data(), address.size());
-  bool written = false;
-  for (size_t i = 0; i < sources.files.size(); ++i) {
-    FileText text = textOfSource(files, sources, i);
-    if (!text || text->size < address.size()) continue;
-    eachPlaceOf(std::string_view(text->text, text->size), address, [&](size_t at) {
-      written = true;
-      sign.add(at);
-      // The file, and the tags that took it in, as the place's lines name them.
-      for (size_t file = i; file != kNoFile; file = sources.files[file].namedIn) {
-        const SourceFile& source = sources.files[file];
-        sign.add(source.path.data(), source.path.size());
-        sign.add(static_cast<uint64_t>(source.role));
-        if (source.role != SourceRole::Include || !source.tag || source.namedIn == kNoFile ||
-            !sources.files[source.namedIn].text) {
-          break;
-        }
-        sign.add(static_cast<uint64_t>(source.tag - sources.files[source.namedIn].text->text));
-      }
-      if (sources.files[i].role == SourceRole::Content) {
-        // Taken in by its Content tag in the template.
-        for (const NamedContent& content : sources.contents) {
-          if (!content.isTemplate && content.path == sources.files[i].path) {
-            sign.add(content.label.data(), content.label.size());
-          }
-        }
-        for (const SourceFile& source : sources.files) {
-          if (source.role == SourceRole::Template) sign.add(source.path.data(), source.path.size());
-        }
-      }
-    });
-  }
-  if (!written) return 0;
-  // Which of the page's showings of the address this link is.
-  size_t shown = 0, which = 0;
-  eachPlaceOf(page, address, [&](size_t at) {
-    if (at == offset) which = shown;
-    ++shown;
-  });
-  sign.add(shown);
-  sign.add(which);
-  return sign.hash | 1;
-}
-
 LinkPlaces::LinkPlaces(FileReader& files, const PageSources& sources, const char* page, size_t size)
     : sources_(sources), page_(page, size), texts_(sources.files.size()) {
-  for (size_t i = 0; i < sources.files.size(); ++i) {
-    const SourceFile& source = sources.files[i];
-    if (!source.exists) continue;
-    FileText text = source.text;
-    if (!text) {
-      PageError error;
-      text = sourceText(files, sources, source.path, &error);
-      if (!text) continue;
-    }
-    texts_[i] = text;
+  for (size_t i = 0; i < sources.files.size(); ++i) texts_[i] = textOfSource(files, sources, i);
+}
+
+std::string_view LinkPlaces::addressAt(size_t offset) const {
+  size_t end = offset;
+  while (end < page_.size() && !endsAddress(page_[end])) ++end;
+  return page_.substr(std::min(offset, page_.size()), end - std::min(offset, end));
+}
+
+const LinkPlaces::Address& LinkPlaces::find(std::string_view address) {
+  auto known = addresses_.find(address);
+  if (known != addresses_.end()) return known->second;
+  if (indexed_) {
+    static const Address kNowhere;
+    return kNowhere;
+  }
+  if (addresses_.size() >= kSearchedAlone) {
+    // Many addresses asked: every address of the sources is found in one walk of each.
+    index();
+    return find(address);
+  }
+  Address& found = addresses_[address];
+  for (size_t i = 0; i < texts_.size() && found.written.size() < kMostPlaces; ++i) {
+    const FileText& text = texts_[i];
+    if (!text || text->size < address.size()) continue;
+    eachPlaceOf(std::string_view(text->text, text->size), address, [&](size_t at) {
+      found.written.push_back(Written{i, at});
+      return found.written.size() < kMostPlaces;
+    });
+  }
+  if (!found.written.empty()) {
+    eachPlaceOf(page_, address, [&](size_t at) {
+      found.shown.push_back(at);
+      return found.shown.size() < kMostPlaces;
+    });
+  }
+  return found;
+}
+
+void LinkPlaces::index() {
+  addresses_.clear();
+  indexed_ = true;
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    const FileText& text = texts_[i];
+    if (!text) continue;
     eachAddress(std::string_view(text->text, text->size), [&](std::string_view address, size_t at) {
-      std::vector<Written>& places = written_[address];
-      if (places.size() < kMostPlaces) places.push_back(Written{i, at});
+      std::vector<Written>& written = addresses_[address].written;
+      if (written.size() < kMostPlaces) written.push_back(Written{i, at});
     });
   }
   eachAddress(page_, [&](std::string_view address, size_t at) {
-    if (!written_.count(address)) return;
-    std::vector<size_t>& places = shown_[address];
-    if (places.size() < kMostPlaces) places.push_back(at);
+    auto found = addresses_.find(address);
+    if (found != addresses_.end() && found->second.shown.size() < kMostPlaces) {
+      found->second.shown.push_back(at);
+    }
   });
 }
 
+void LinkPlaces::pairsOf(std::string_view address, const Address& found, size_t offset,
+                         std::vector<size_t>* shown, std::vector<Pair>* pairs) const {
+  *shown = found.shown;
+  if (std::find(shown->begin(), shown->end(), offset) == shown->end()) shown->push_back(offset);
+  for (size_t p = 0; p < shown->size(); ++p) {
+    for (size_t w = 0; w < found.written.size(); ++w) {
+      const FileText& text = texts_[found.written[w].file];
+      pairs->push_back(Pair{agreement(std::string_view(text->text, text->size), found.written[w].at,
+                                      page_, (*shown)[p], address.size()),
+                            p, w});
+    }
+  }
+  std::stable_sort(pairs->begin(), pairs->end(),
+                   [](const Pair& a, const Pair& b) { return a.score > b.score; });
+}
+
 std::string LinkPlaces::where(size_t offset) {
-  size_t end = offset;
-  while (end < page_.size() && !endsAddress(page_[end])) ++end;
-  std::string_view address = page_.substr(offset, end - offset);
   auto placed = placed_.find(offset);
   if (placed != placed_.end()) return whereIn(placed->second.file, placed->second.at);
-  auto found = written_.find(address);
-  if (address.empty() || found == written_.end()) return std::string();
-  const std::vector<Written>& written = found->second;
-  std::vector<size_t> shown = shown_[address];
-  if (std::find(shown.begin(), shown.end(), offset) == shown.end()) shown.push_back(offset);
+  std::string_view address = addressAt(offset);
+  if (address.empty()) return std::string();
+  const Address& found = find(address);
+  if (found.written.empty()) return std::string();
+  const std::vector<Written>& written = found.written;
   // Each place of the page that shows the address is given the written place that agrees with
   // it best, the best agreements first, so that a written place that one link shows whole is not
   // taken for another link of the same address (a menu's link beside an include's).
-  struct Pair {
-    size_t score, shown, written;
-  };
+  std::vector<size_t> shown;
   std::vector<Pair> pairs;
-  for (size_t p = 0; p < shown.size(); ++p) {
-    for (size_t w = 0; w < written.size(); ++w) {
-      const FileText& text = texts_[written[w].file];
-      pairs.push_back(Pair{agreement(std::string_view(text->text, text->size), written[w].at, page_,
-                                     shown[p], address.size()),
-                           p, w});
-    }
-  }
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const Pair& a, const Pair& b) { return a.score > b.score; });
+  pairsOf(address, found, offset, &shown, &pairs);
   std::vector<char> isPlaced(shown.size()), taken(written.size());
   for (const Pair& pair : pairs) {
     if (isPlaced[pair.shown] || taken[pair.written]) continue;
@@ -219,6 +208,59 @@ std::string LinkPlaces::where(size_t offset) {
     }
   }
   return whereIn(best.file, best.at);
+}
+
+uint64_t LinkPlaces::sign(size_t offset) {
+  std::string_view address = addressAt(offset);
+  if (address.empty()) return 0;
+  const Address& found = find(address);
+  if (found.written.empty()) return 0;
+  WordDigest sign;
+  sign.add(address.data(), address.size());
+  // Each written place, by what its lines are made of: its file, as named and as it is on
+  // disk, and the tags that took it in.
+  auto addFile = [&](size_t file) {
+    const SourceFile& source = sources_.files[file];
+    sign.add(source.path.data(), source.path.size());
+    sign.add(static_cast<uint64_t>(source.role));
+    sign.add(static_cast<uint64_t>(source.status.size));
+    sign.add(static_cast<uint64_t>(source.status.modifiedNanos));
+    sign.add(source.status.identity.device);
+    sign.add(source.status.identity.index);
+  };
+  for (const Written& written : found.written) {
+    sign.add(written.at);
+    size_t file = written.file;
+    addFile(file);
+    while (sources_.files[file].role == SourceRole::Include &&
+           sources_.files[file].namedIn != kNoFile && texts_[sources_.files[file].namedIn]) {
+      size_t above = sources_.files[file].namedIn;
+      sign.add(static_cast<uint64_t>(sources_.files[file].tag - texts_[above]->text));
+      addFile(above);
+      file = above;
+    }
+    if (sources_.files[file].role == SourceRole::Content) {
+      // Taken in by its Content tag in the template.
+      for (const NamedContent& content : sources_.contents) {
+        if (!content.isTemplate && content.path == sources_.files[file].path) {
+          sign.add(content.label.data(), content.label.size());
+        }
+      }
+      for (size_t i = 0; i < sources_.files.size(); ++i) {
+        if (sources_.files[i].role == SourceRole::Template && texts_[i]) addFile(i);
+      }
+    }
+  }
+  // Which written place is the link's: the order of the pairs, and which shown place it is.
+  std::vector<size_t> shown;
+  std::vector<Pair> pairs;
+  if (found.shown.size() > 1 || found.written.size() > 1 ||
+      (found.shown.size() == 1 && found.shown[0] != offset)) {
+    pairsOf(address, found, offset, &shown, &pairs);
+    for (const Pair& pair : pairs) sign.add(pair.shown * kMostPlaces * 2 + pair.written);
+    sign.add(static_cast<uint64_t>(std::find(shown.begin(), shown.end(), offset) - shown.begin()));
+  }
+  return sign.hash | 1;
 }
 
 std::string LinkPlaces::whereIn(size_t file, size_t at) const {

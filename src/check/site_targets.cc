@@ -7,35 +7,41 @@ const SiteAnswer kMadeFolder{SiteEntries::Kind::Folder, 0, 0};
 
 }  // namespace
 
-bool holdsIds(const std::string& path) {
+bool holdsIds(std::string_view path) {
   std::string::size_type dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "svg";
+  if (dot == std::string::npos || path.size() - dot > 6) return false;
+  char extension[6] = {};
+  for (size_t i = dot + 1; i < path.size(); ++i) {
+    char c = path[i];
+    extension[i - dot - 1] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  std::string_view name(extension);
+  return name == "html" || name == "htm" || name == "xhtml" || name == "svg";
 }
 
 SiteTargets::SiteTargets(FileSystem& fileSystem, std::string folder,
                          const std::vector<std::string>& made)
-    : fileSystem_(fileSystem), folder_(std::move(folder)), madePaths_(made) {
+    : fileSystem_(fileSystem), folder_(std::move(folder)), madePaths_(made.begin(), made.end()) {
   // A file named twice keeps its first number.
   madeNumbers_.reserve(made.size() + made.size() / 8 + 8);
-  for (size_t f = 0; f < made.size(); ++f) madeNumbers_.emplace(made[f], static_cast<uint32_t>(f));
   madeFiles_ = made.size();
   for (size_t f = 0; f < madeFiles_; ++f) {
-    const std::string& file = made[f];
+    madeNumbers_.emplace(madePaths_[f], static_cast<uint32_t>(f));
+  }
+  for (size_t f = 0; f < madeFiles_; ++f) {
+    const std::string& file = madePaths_[f];
     for (size_t slash = file.find('/'); slash != std::string::npos;
          slash = file.find('/', slash + 1)) {
-      std::string folderPath = file.substr(0, slash);
-      if (madeNumbers_.emplace(folderPath, static_cast<uint32_t>(madePaths_.size())).second) {
-        madePaths_.push_back(std::move(folderPath));
-      }
+      std::string_view folderPath(file.data(), slash);
+      if (madeNumbers_.count(folderPath)) continue;
+      madePaths_.emplace_back(folderPath);
+      madeNumbers_.emplace(madePaths_.back(), static_cast<uint32_t>(madePaths_.size() - 1));
     }
   }
   madeCount_ = madePaths_.size();
 }
 
-std::string SiteTargets::fileOf(const std::string& path) const {
+std::string SiteTargets::fileOf(std::string_view path) const {
   // The names hold no separator of either system (resolution refuses those), so the path
   // names the same entry on both.
   std::string full = folder_.empty() ? std::string() : folder_ + "\\";
@@ -43,7 +49,7 @@ std::string SiteTargets::fileOf(const std::string& path) const {
   return full;
 }
 
-SiteAnswer SiteTargets::lookUp(const std::string& path) const {
+SiteAnswer SiteTargets::lookUp(std::string_view path) const {
   SiteAnswer answer;
   FileStatus status;
   if (!fileSystem_.stat(fileOf(path), &status, nullptr)) return answer;
@@ -59,7 +65,7 @@ SiteAnswer SiteTargets::lookUp(const std::string& path) const {
   return answer;
 }
 
-uint32_t SiteTargets::madeNumber(const std::string& path, SiteEntries::Kind* kind) const {
+uint32_t SiteTargets::madeNumber(std::string_view path, SiteEntries::Kind* kind) const {
   auto made = madeNumbers_.find(path);
   if (made == madeNumbers_.end()) return kNoTarget;
   *kind = made->second < madeFiles_ ? SiteEntries::Kind::File : SiteEntries::Kind::Folder;

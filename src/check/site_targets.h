@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,13 +45,13 @@ class SiteTargets {
 
   /// The number of `path` when it is one of the run's files or a folder above them (with its
   /// kind), else kNoTarget. Any thread.
-  uint32_t madeNumber(const std::string& path, SiteEntries::Kind* kind) const;
+  uint32_t madeNumber(std::string_view path, SiteEntries::Kind* kind) const;
 
   /// The number of `path` when it is known, else kNoTarget. Any thread.
   uint32_t find(const std::string& path) const;
 
   /// What the folder holds at `path` now, looked up anew (for a path not of the run's).
-  SiteAnswer lookUp(const std::string& path) const;
+  SiteAnswer lookUp(std::string_view path) const;
 
   // Once no thread asks any more:
   size_t size() const { return madeCount_ + others_.size(); }
@@ -67,7 +68,7 @@ class SiteTargets {
   FileSystem& fileSystem() const { return fileSystem_; }
   const std::string& folder() const { return folder_; }
   /// The native path of `path` (relative to the folder).
-  std::string fileOf(const std::string& path) const;
+  std::string fileOf(std::string_view path) const;
   /// The run's files, as given.
   std::vector<std::string> madeFiles() const {
     return std::vector<std::string>(madePaths_.begin(),
@@ -78,9 +79,9 @@ class SiteTargets {
  private:
   FileSystem& fileSystem_;
   std::string folder_;
-  std::vector<std::string> madePaths_;  ///< the run's files, then the folders above them
+  std::deque<std::string> madePaths_;  ///< the run's files, then the folders above them
   size_t madeFiles_ = 0, madeCount_ = 0;
-  std::unordered_map<std::string, uint32_t> madeNumbers_;
+  std::unordered_map<std::string_view, uint32_t> madeNumbers_;  ///< views of madePaths_
   mutable std::mutex lock_;
   /// The other paths (guarded while threads ask), numbered from madeCount_ on.
   std::deque<std::pair<std::string, SiteAnswer>> others_;
@@ -103,6 +104,6 @@ class TargetQueries : public SiteEntries {
 };
 
 /// Whether a fragment can name an id of the file at `path`: a page, or an SVG image.
-bool holdsIds(const std::string& path);
+bool holdsIds(std::string_view path);
 
 #endif  // VELMORA_CHECK_SITE_TARGETS_H_

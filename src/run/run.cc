@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <new>
 
 #include "batch/batch.h"
@@ -27,23 +26,6 @@ int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& file
   if (makePage(page) == PageOutcome::Failed) return 1;
   if (!checksLinks(run, settings)) return 0;
   return statusAfterCheck(run, 0, checkPageLinks(settings, fileSystem));
-}
-
-// A batch, and the check of its pages' links, which follows the making.
-int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
-  if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
-  std::unique_ptr<BatchLinks> links;
-  return runBatch(
-      run, common, fileSystem,
-      [&](BatchPlan&, LineWorkers& workers, int status) {
-        return statusAfterCheck(run, status, links->check(&workers));
-      },
-      [&](BatchPlan& plan, BatchMaking& making) {
-        LinkCheckOptions options;
-        options.remember = true;
-        links.reset(new BatchLinks(plan, checkedLines(plan), options));
-        links->follow(making);
-      });
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ TEST(LinkMemory, IsReadAsItWasWrittenAndALaterBlockSupersedes) {
   EXPECT_TRUE(again.identity == (FileIdentity{7, 9}));
   EXPECT_EQ(again.links, 30u);
   EXPECT_EQ(again.external, 2u);
-  EXPECT_EQ(again.faults, (std::vector<uint32_t>{0, 0}));
-  std::vector<uint32_t> targets;
+  std::vector<uint32_t> faults, targets;
+  ASSERT_TRUE(faultsOf(read, again, &faults));
+  EXPECT_EQ(faults, (std::vector<uint32_t>{0, 0}));
   ASSERT_TRUE(targetsOf(read, again, &targets));
   EXPECT_EQ(targets, (std::vector<uint32_t>{0, 1, 2}));
   ASSERT_TRUE(targetsOf(read, read.pages["empty.html"], &targets));
@@ -111,8 +112,10 @@ TEST(LinkMemory, AFileMostlySupersededIsWrittenAnewWithThePagesThatCount) {
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(memory.blocks[page.block].targets[targets[0]].path, "b.html");
   EXPECT_EQ(memory.blocks[page.block].targets[targets[1]].path, "c.html");
-  ASSERT_EQ(page.faults.size(), 1u);
-  EXPECT_EQ(memory.blocks[page.block].faults[page.faults[0]].value, "c.html");
+  std::vector<uint32_t> faults;
+  ASSERT_TRUE(faultsOf(memory, page, &faults));
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(memory.blocks[page.block].faults[faults[0]].value, "c.html");
 }
 
 TEST(LinkMemory, WhatCannotBeReadIsNoMemory) {
@@ -123,10 +126,6 @@ TEST(LinkMemory, WhatCannotBeReadIsNoMemory) {
   } rows[] = {
       // A line cut short: a run stopped while it appended.
       {"velmora links 2\nB 0000000000000000\nT F 0 0\ta.html\nP 1 2 3 4 0 0\t\t0\ta.h", 0},
-      // A page that names a path its block does not hold, and the lines after it.
-      {"velmora links 2\nB 0000000000000000\nP 1 2 3 4 0 0\t0\t\ta.html\nP 1 2 3 4 0 "
-       "0\t\t\tb.html\n",
-       0},
       // A block that cannot be read leaves the next one whole.
       {"velmora links 2\nB 00\nP 1 2 3 4 0 0\t\t\ta.html\nB 0000000000000000\nP 1 2 3 4 0 "
        "0\t\t\tb.html\n",
@@ -138,6 +137,18 @@ TEST(LinkMemory, WhatCannotBeReadIsNoMemory) {
     fileSystem.addFile(".velmora-links", row.text);
     EXPECT_EQ(readLinkMemory(fileSystem, ".velmora-links").pages.size(), row.pages) << row.text;
   }
+  // A page that names a broken link or a path its block does not hold is read, and its
+  // numbers are refused when they are asked for (the check then reads the page again).
+  fileSystem.addFile(".velmora-links",
+                     "velmora links 2\nB 0000000000000000\nT F 0 0\tb.html\n"
+                     "P 1 2 3 4 0 0\t0\t0\ta.html\nP 1 2 3 4 0 0\t\t1\tb.html\n");
+  LinkMemory numbered = readLinkMemory(fileSystem, ".velmora-links");
+  ASSERT_EQ(numbered.pages.size(), 2u);
+  std::vector<uint32_t> numbers;
+  EXPECT_FALSE(faultsOf(numbered, numbered.pages["a.html"], &numbers));
+  EXPECT_TRUE(targetsOf(numbered, numbered.pages["a.html"], &numbers));
+  EXPECT_TRUE(faultsOf(numbered, numbered.pages["b.html"], &numbers));
+  EXPECT_FALSE(targetsOf(numbered, numbered.pages["b.html"], &numbers));
   EXPECT_TRUE(readLinkMemory(fileSystem, "none").pages.empty());
   EXPECT_EQ(linkMemoryFile("site/.velmora-state"), "site/.velmora-links");
   EXPECT_EQ(linkMemoryFile(".velmora-state"), ".velmora-links");

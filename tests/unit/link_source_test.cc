@@ -59,3 +59,46 @@ TEST(LinkSource, EachLinkOfOneAddressIsPlacedWhereItsOwnTextWasWritten) {
   LinkPlaces none(files, sources, made.data(), made.size());
   EXPECT_EQ(none.where(9), "");
 }
+
+TEST(LinkSource, APageOfManyAddressesPlacesEachAsOneAskedAloneAndSignsOnePlaceAlike) {
+  // Twelve links of the template, then the include's link and the menu's of one address: asked
+  // after the others (the sources are indexed whole by then) each keeps its own place.
+  std::string tpl = "<body>\n";
+  for (int n = 0; n < 12; ++n) tpl += "<a href=\"p" + std::to_string(n) + ".html\">x</a>\n";
+  tpl += "@[Include:nav.html]\n@[Menu]\n";
+  PageSources sources;
+  sources.files.push_back(source(SourceRole::MenuFile, "menu.txt", "Home//index.html\n"));
+  sources.files.push_back(source(SourceRole::Template, "page.tpl", tpl));
+  sources.files.push_back(
+      source(SourceRole::Include, "nav.html", "<nav><a href=\"index.html\">Home</a></nav>\n"));
+  sources.files[2].namedIn = 1;
+  sources.files[2].tag = sources.files[1].text->text + tpl.find("@[Include");
+  std::string page =
+      tpl.substr(0, tpl.find("@[Include")) +
+      "<nav><a href=\"index.html\">Home</a></nav>\n\n<li><a href=\"index.html\">Home</a>";
+  MemoryFileSystem fileSystem;
+  FileCache cache(fileSystem);
+  FileReader files;
+  files.cache = &cache;
+  LinkPlaces places(files, sources, page.data(), page.size());
+  for (int n = 0; n < 12; ++n) {
+    std::string at = "  at page.tpl:" + std::to_string(n + 2) + ":10\n";
+    EXPECT_EQ(places.where(page.find("p" + std::to_string(n) + ".html")).substr(0, at.size()), at)
+        << n;
+  }
+  size_t first = page.find("index.html");
+  size_t second = page.find("index.html", first + 1);
+  EXPECT_EQ(places.where(second).substr(0, 20), "  at menu.txt:1:7\n  ");
+  EXPECT_EQ(places.where(first).substr(0, 20), "  at nav.html:1:15\n ");
+  EXPECT_EQ(places.where(page.find("</nav>")), "");
+
+  // Another page of the same sources, whose links are asked in another order, signs each link
+  // as this one does; links at other places sign otherwise.
+  LinkPlaces again(files, sources, page.data(), page.size());
+  uint64_t menuSign = again.sign(second), navSign = again.sign(first);
+  EXPECT_EQ(menuSign, places.sign(second));
+  EXPECT_EQ(navSign, places.sign(first));
+  EXPECT_NE(menuSign, navSign);
+  EXPECT_NE(places.sign(page.find("p1.html")), places.sign(page.find("p2.html")));
+  EXPECT_NE(menuSign, 0u);
+}
