@@ -181,6 +181,7 @@ struct Examined {
   PageFindings findings;
   bool stale = false;              ///< what a link asked about changed since: read it again
   std::vector<BrokenLink> broken;  ///< once finished
+  std::vector<uint32_t> named;     ///< the targets its fragments name, sorted (pageWarnings)
 };
 
 // Where the broken links of the run were written: the links of one sign (link_source.h) are
@@ -555,6 +556,12 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   onThreads(workers, candidates.size(), [&](size_t k, size_t worker) {
     Candidate& c = candidates[k];
     if (!c.page || !c.page->findings.read) return;
+    if (options.pageWarnings) {
+      std::vector<uint32_t>& named = c.page->named;
+      for (const FragmentLink& link : c.page->findings.fragments) named.push_back(link.target);
+      std::sort(named.begin(), named.end());
+      named.erase(std::unique(named.begin(), named.end()), named.end());
+    }
     c.page->broken = finishPage(sitePaths[c.line], k, c.page->findings, ids, hints[worker].get());
   });
 
@@ -627,6 +634,9 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
     paths.reserve(c.page->findings.targets.size());
     for (uint32_t target : c.page->findings.targets) paths.push_back(site.path(target));
     checked.targets.push_back(std::move(paths));
+    paths.clear();
+    for (uint32_t target : c.page->named) paths.push_back(site.path(target));
+    checked.fragmentTargets.push_back(std::move(paths));
   }
 
   // What this check found, for the next: a block of the pages read now.

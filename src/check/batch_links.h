@@ -28,9 +28,9 @@ struct LinksChecked {
   std::vector<std::pair<std::string, std::string>> warnings;
   /// When the warnings are asked for: the lines whose pages were read anew (not told from what
   /// a check kept), and for each the paths of the site its links asked about, relative to the
-  /// site's folder.
+  /// site's folder, and of those the ones a link names with a fragment (whose ids it needs).
   std::vector<size_t> examined;
-  std::vector<std::vector<std::string>> targets;
+  std::vector<std::vector<std::string>> targets, fragmentTargets;
 };
 
 /// The pages of `plan` whose links are checked by default: those of the lines that write one and

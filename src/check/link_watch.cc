@@ -1,8 +1,20 @@
 #include "check/link_watch.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "check/link_check.h"
+#include "text/messages.h"
+
+namespace {
+
+const uint32_t kNoPage = UINT32_MAX;
+
+std::string plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
 
 uint32_t LinkWatch::nameOf(const std::string& name) {
   auto found = numbers_.find(name);
@@ -10,72 +22,122 @@ uint32_t LinkWatch::nameOf(const std::string& name) {
   uint32_t number = static_cast<uint32_t>(names_.size());
   names_.push_back(name);
   numbers_.emplace(name, number);
+  pages_.emplace_back();
+  linkedFrom_.emplace_back();
+  madeBefore_.push_back(0);
   return number;
 }
 
 size_t LinkWatch::links() const {
   size_t count = 0;
-  for (const auto& page : targets_) count += page.second.size();
+  for (const PageLinks& page : pages_) count += page.targets.size();
   return count;
+}
+
+void LinkWatch::findPages(const BatchPlan& plan, std::vector<char>* changed) {
+  plan_ = &plan;
+  lineIds_.resize(plan.lines.size());
+  pageOf_.assign(plan.lines.size(), kNoPage);
+  std::string sitePath;
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    const PlannedLine& line = plan.lines[i];
+    lineIds_[i] = line.id;
+    if (line.scanned && line.refusal.empty() && line.writesOutput &&
+        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &sitePath)) {
+      pageOf_[i] = nameOf(sitePath);
+    }
+  }
+  std::vector<char> madeNow(names_.size(), 0);
+  for (uint32_t page : pageOf_) {
+    if (page != kNoPage) madeNow[page] = 1;
+  }
+  changed->assign(names_.size(), 0);
+  for (uint32_t name = 0; name < names_.size(); ++name) {
+    if (madeNow[name] == madeBefore_[name]) continue;
+    (*changed)[name] = 1;
+    if (!madeNow[name]) pages_[name] = PageLinks();
+  }
+  madeBefore_ = std::move(madeNow);
 }
 
 LinksChecked LinkWatch::check(BatchPlan& plan, const std::vector<size_t>& made, bool all,
                               LineWorkers* workers) {
-  // What the batch makes now, and what changed since the last round: the pages made, and the
-  // pages and copies no longer made.
-  std::set<uint32_t> madeNow;
-  std::vector<std::string> sitePaths(plan.lines.size());
-  for (size_t i = 0; i < plan.lines.size(); ++i) {
-    const PlannedLine& line = plan.lines[i];
-    if (line.scanned && line.refusal.empty() && line.writesOutput &&
-        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &sitePaths[i])) {
-      madeNow.insert(nameOf(sitePaths[i]));
-    }
+  auto began = std::chrono::steady_clock::now();
+  // The pages of the lines, found again when the plan's lines are not those of the last round;
+  // the pages and copies that came or went since then.
+  std::vector<char> cameOrWent;
+  bool sameLines = !all && plan_ == &plan && lineIds_.size() == plan.lines.size();
+  for (size_t i = 0; sameLines && i < plan.lines.size(); ++i) {
+    sameLines = lineIds_[i] == plan.lines[i].id;
   }
-  std::set<uint32_t> changed;
+  if (!sameLines) findPages(plan, &cameOrWent);
+  if (all) {
+    for (PageLinks& page : pages_) page = PageLinks();
+    for (std::vector<uint32_t>& pages : linkedFrom_) pages.clear();
+  }
+
+  // The pages to check again: those made now, those never checked, those whose links lead to
+  // a file that came or went, and those whose fragments name a page made now.
+  std::vector<char> again(names_.size(), 0);
+  auto linkedFrom = [&](uint32_t target, bool named) {
+    for (uint32_t page : linkedFrom_[target]) {
+      const std::vector<uint32_t>& links = named ? pages_[page].named : pages_[page].targets;
+      if (std::binary_search(links.begin(), links.end(), target)) again[page] = 1;
+    }
+  };
+  for (uint32_t name = 0; name < cameOrWent.size(); ++name) {
+    if (cameOrWent[name]) linkedFrom(name, false);
+  }
   for (size_t i : made) {
-    if (!sitePaths[i].empty()) changed.insert(nameOf(sitePaths[i]));
+    if (pageOf_[i] == kNoPage) continue;
+    again[pageOf_[i]] = 1;
+    linkedFrom(pageOf_[i], true);
   }
-  for (uint32_t name : madeBefore_) {
-    if (!madeNow.count(name)) {
-      changed.insert(name);
-      targets_.erase(name);
-    }
-  }
-  madeBefore_ = std::move(madeNow);
-  std::vector<size_t> checkable = checkedLines(plan);
   std::vector<size_t> lines;
-  for (size_t i : checkable) {
-    if (all || sitePaths[i].empty()) {
-      lines.push_back(i);
-      continue;
-    }
-    uint32_t page = nameOf(sitePaths[i]);
-    bool again = changed.count(page) != 0;
-    auto known = targets_.find(page);
-    if (!again && known == targets_.end()) again = true;  // never checked yet
-    if (!again) {
-      for (uint32_t target : known->second) {
-        if (changed.count(target)) {
-          again = true;
-          break;
-        }
-      }
-    }
-    if (again) lines.push_back(i);
+  for (size_t i : checkedLines(plan)) {
+    uint32_t page = pageOf_[i];
+    if (page == kNoPage || again[page] || !pages_[page].checked) lines.push_back(i);
   }
-  if (all) targets_.clear();
+
   LinkCheckOptions options;
   options.pageWarnings = true;
-  options.timed = plan.common.verbose;
   LinksChecked checked = checkBatchLinks(plan, lines, workers, options);
-  for (size_t k = 0; k < checked.examined.size(); ++k) {
+  auto numbered = [&](const std::vector<std::string>& paths) {
     std::vector<uint32_t> numbers;
-    numbers.reserve(checked.targets[k].size());
-    for (const std::string& target : checked.targets[k]) numbers.push_back(nameOf(target));
+    numbers.reserve(paths.size());
+    for (const std::string& path : paths) numbers.push_back(nameOf(path));
     std::sort(numbers.begin(), numbers.end());
-    targets_[nameOf(sitePaths[checked.examined[k]])] = std::move(numbers);
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+  };
+  for (size_t k = 0; k < checked.examined.size(); ++k) {
+    uint32_t page = pageOf_[checked.examined[k]];
+    if (page == kNoPage) continue;
+    PageLinks now;
+    now.checked = true;
+    now.targets = numbered(checked.targets[k]);
+    now.named = numbered(checked.fragmentTargets[k]);
+    // The page is told to the files it links to now and did not before.
+    const std::vector<uint32_t>& before = pages_[page].targets;
+    for (uint32_t target : now.targets) {
+      if (!std::binary_search(before.begin(), before.end(), target)) {
+        linkedFrom_[target].push_back(page);
+      }
+    }
+    pages_[page] = std::move(now);
   }
   checked.targets.clear();
+  checked.fragmentTargets.clear();
+  if (plan.common.verbose) {
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - began)
+                    .count();
+    Messages messages;
+    writeMessage(messages, Stream::Out,
+                 "links of " + plural(checked.pages, "page", "pages") + " checked (" +
+                     std::to_string(checked.examined.size()) + " read) in " +
+                     std::to_string(took / 1000) + "." + std::to_string(took % 1000 / 100) +
+                     " ms\n");
+  }
   return checked;
 }
