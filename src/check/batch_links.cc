@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "check/link_source.h"
 #include "check/site_targets.h"
 #include "page/page_inputs.h"
+#include "platform/threads.h"
 #include "text/digest.h"
 #include "text/messages.h"
 #include "text/page_error.h"
@@ -252,6 +254,10 @@ struct BatchLinks::State {
   std::mutex poolLock;
   std::vector<std::unique_ptr<TargetQueries>> pool;  ///< for the making's threads
   Places places;
+  /// The memory of the last check, read on a thread of its own while the pages are made.
+  std::unique_ptr<WorkerThreads> reader;
+  LinkMemory ahead;
+  bool readingAhead = false;
 
   TargetQueries* takeQueries() {
     std::lock_guard<std::mutex> hold(poolLock);
@@ -314,6 +320,21 @@ void BatchLinks::follow(BatchMaking& making) {
   making.pageDone = [&s](size_t line, Page& page, PageOutcome outcome, const std::string& bytes) {
     s.pageMade(line, page, outcome, bytes);
   };
+  if (s.options.remember && !s.plan.record.file.empty()) {
+    std::string file = linkMemoryFile(s.plan.record.file);
+    s.reader.reset(new WorkerThreads);
+    std::string err;
+    // When no thread can be started the check reads it itself; when it runs out of memory, the
+    // check has no memory and reads every page.
+    auto read = [&s, file] {
+      try {
+        s.ahead = readLinkMemory(s.plan.fileSystem, file);
+      } catch (const std::bad_alloc&) {
+        s.ahead = LinkMemory();
+      }
+    };
+    s.readingAhead = s.reader->start(1, read, &err) == 1;
+  }
 }
 
 LinksChecked BatchLinks::check(LineWorkers* workers) { return state_->check(workers); }
@@ -426,54 +447,51 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   std::string memoryFile = linkMemoryFile(plan.record.file);
   bool remembers = options.remember && !plan.record.file.empty();
   LinkMemory memory;
-  if (remembers) memory = readLinkMemory(fileSystem, memoryFile);
+  if (readingAhead) {
+    reader->join();
+    memory = std::move(ahead);
+  } else if (remembers) {
+    memory = readLinkMemory(fileSystem, memoryFile);
+  }
   if (!memory.pages.empty()) {
-    // For each block, whether each of its paths is as it was (0: not asked yet, 1: the same,
-    // 2: changed), and whether any has changed.
+    // For each block, whether each of its paths is as it was (1: the same, 2: changed), and
+    // whether all are; each path compared on the threads.
     std::vector<std::vector<char>> same(memory.blocks.size());
-    std::vector<char> blockSame(memory.blocks.size(), 0);
-    auto targetSame = [&](uint32_t block, uint32_t t) {
-      char& state = same[block][t];
-      if (state) return state == 1;
-      const RememberedTarget& then = memory.blocks[block].targets[t];
-      SiteEntries::Kind kind;
-      uint32_t made = site.madeNumber(then.path, &kind);
-      SiteAnswer now = made != kNoTarget ? answerNow(made) : site.lookUp(then.path);
-      state = kindLetter(now.kind) == then.kind && now.size == then.size &&
-                      now.modifiedNanos == then.modifiedNanos
-                  ? 1
-                  : 2;
-      return state == 1;
-    };
-    auto wholeBlockSame = [&](uint32_t block) {
-      if (!blockSame[block]) {
-        same[block].assign(memory.blocks[block].targets.size(), 0);
-        bool all = true;
-        for (size_t t = 0; t < same[block].size(); ++t) {
-          all = targetSame(block, static_cast<uint32_t>(t)) && all;
-        }
-        blockSame[block] = all ? 1 : 2;
-      }
-      return blockSame[block] == 1;
-    };
-    for (size_t b = 0; b < memory.blocks.size(); ++b) wholeBlockSame(static_cast<uint32_t>(b));
-    std::vector<uint32_t> targetNumbers;
-    for (Candidate& c : candidates) {
-      if (!c.exists || (examined[c.line] && !examined[c.line]->stale)) continue;
+    std::vector<char> blockSame(memory.blocks.size(), 1);
+    for (size_t b = 0; b < memory.blocks.size(); ++b) {
+      const std::vector<RememberedTarget>& then = memory.blocks[b].targets;
+      same[b].assign(then.size(), 0);
+      onThreads(workers, then.size(), [&](size_t t, size_t) {
+        SiteEntries::Kind kind;
+        uint32_t made = site.madeNumber(then[t].path, &kind);
+        SiteAnswer now = made != kNoTarget ? answerNow(made) : site.lookUp(then[t].path);
+        same[b][t] = kindLetter(now.kind) == then[t].kind && now.size == then[t].size &&
+                             now.modifiedNanos == then[t].modifiedNanos
+                         ? 1
+                         : 2;
+      });
+      for (char state : same[b]) blockSame[b] = state == 1 ? blockSame[b] : 2;
+    }
+    // A page as it was, whose paths are as they were and whose broken links can be read, is
+    // told from the memory.
+    onThreads(workers, candidates.size(), [&](size_t k, size_t) {
+      Candidate& c = candidates[k];
+      if (!c.exists || (examined[c.line] && !examined[c.line]->stale)) return;
       auto known = memory.pages.find(sitePaths[c.line]);
-      if (known == memory.pages.end()) continue;
+      if (known == memory.pages.end()) return;
       const RememberedPage& page = known->second;
       if (page.size != c.status.size || page.modifiedNanos != c.status.modifiedNanos ||
           !(page.identity == c.status.identity)) {
-        continue;
+        return;
       }
-      bool kept = wholeBlockSame(page.block);
-      if (!kept && targetsOf(memory, page, &targetNumbers)) {
+      std::vector<uint32_t> numbers;
+      bool kept = blockSame[page.block] == 1;
+      if (!kept && targetsOf(memory, page, &numbers)) {
         kept = true;
-        for (uint32_t t : targetNumbers) kept = kept && targetSame(page.block, t);
+        for (uint32_t t : numbers) kept = kept && same[page.block][t] == 1;
       }
-      if (kept) c.kept = &page;
-    }
+      if (kept && faultsOf(memory, page, &numbers)) c.kept = &page;
+    });
   }
 
   // Signs the broken links of the page of line `i`, whose bytes are `text`, with its sources
@@ -543,8 +561,8 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   }
   std::vector<uint32_t> numbers;
   for (Candidate& c : candidates) {
-    if (c.kept && !faultsOf(memory, *c.kept, &numbers)) c.kept = nullptr;
     if (!c.kept || anyMissing || memory.blocks[c.kept->block].names == names) continue;
+    faultsOf(memory, *c.kept, &numbers);
     for (uint32_t f : numbers) {
       anyMissing = anyMissing || !memory.blocks[c.kept->block].faults[f].missing.empty();
     }
