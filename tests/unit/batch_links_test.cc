@@ -101,6 +101,30 @@ TEST_F(BatchLinksTest, PagesAreCheckedAsMadeThenFromWhatTheCheckKeptUntilTheyOrT
   EXPECT_EQ(warnings(), told);
   EXPECT_EQ(pageReads(), 0);
 
+  // What the check kept of a page that cannot be told (a number of a broken link its block
+  // does not hold): that page is read again (and the page its fragment names, for its ids), and
+  // its warnings are the same.
+  {
+    std::string kept = fs.find(".velmora-links")->bytes;
+    std::string::size_type line = 0;
+    while (line < kept.size() && !(kept.compare(line, 2, "P ") == 0 &&
+                                   kept.compare(kept.find('\n', line) - 8, 8, "\tp5.html") == 0)) {
+      line = kept.find('\n', line) + 1;
+    }
+    ASSERT_LT(line, kept.size());
+    std::string::size_type faults = kept.find('\t', line) + 1;
+    kept.replace(faults, kept.find('\t', faults) - faults, "999");
+    fs.addFile(".velmora-links", kept);
+    fs.tick();
+  }
+  EXPECT_EQ(run({"-i", "page.tpl"}), 0) << errors;
+  EXPECT_EQ(warnings(), told);
+  EXPECT_EQ(fs.reads("p5.html"), 1);
+  EXPECT_EQ(fs.reads("p6.html"), 1);
+  EXPECT_EQ(pageReads(), 2);
+  EXPECT_EQ(run({"-i", "page.tpl"}), 0) << errors;
+  EXPECT_EQ(pageReads(), 2);
+
   // A page made again is checked as made, and the page whose link names it with a fragment is
   // read (once: its links are placed while it is read); so is the page that the new page's
   // link names with a fragment, for its ids.
@@ -111,7 +135,7 @@ TEST_F(BatchLinksTest, PagesAreCheckedAsMadeThenFromWhatTheCheckKeptUntilTheyOrT
   EXPECT_EQ(warnings(), told);
   EXPECT_EQ(fs.reads("p8.html"), 1);
   EXPECT_EQ(fs.reads("p10.html"), 1);
-  EXPECT_EQ(pageReads(), 2);
+  EXPECT_EQ(pageReads(), 4);
 
   // That page's id is gone: the link is broken, placed from the page read once more (the
   // fragments are looked up once every page is read).
@@ -124,12 +148,12 @@ TEST_F(BatchLinksTest, PagesAreCheckedAsMadeThenFromWhatTheCheckKeptUntilTheyOrT
             std::string::npos)
       << warnings();
   EXPECT_EQ(fs.reads("p8.html"), 3);
-  EXPECT_EQ(pageReads(), 5);
+  EXPECT_EQ(pageReads(), 7);
   // The next run tells it from what the check kept.
   std::string nowTold = warnings();
   EXPECT_EQ(run({"-i", "page.tpl"}), 0) << errors;
   EXPECT_EQ(warnings(), nowTold);
-  EXPECT_EQ(pageReads(), 5);
+  EXPECT_EQ(pageReads(), 7);
 
   // A file comes to the folder: every page that linked to it is read again, and is fine.
   int before = pageReads();
