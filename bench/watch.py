@@ -161,6 +161,13 @@ class Served:
         ticks = os.sysconf("SC_CLK_TCK")
         return (int(fields[11]) + int(fields[12])) / ticks
 
+    def rss_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
     def stop(self):
         self.process.send_signal(2)
         self.process.wait(60)
@@ -202,6 +209,7 @@ def main():
         rows.append(("first build and watch set up, %d pages" % args.pages,
                      "%.2f s" % (time.monotonic() - started), ""))
         rng = random.Random(20)
+        first_rss = served.rss_kb()
 
         # Latency of one save.
         latencies = []
@@ -213,8 +221,17 @@ def main():
             latencies.append((served.wait_for(name(p) + ".html", mark) - t0) / 1e6)
         median, p95 = statistics.median(latencies), centile(latencies, 0.95)
         rows.append(("save of one content file to its message, median", "%.1f ms" % median,
-                     "<= 100 ms"))
-        rows.append(("the same, 95th centile", "%.1f ms" % p95, "<= 250 ms"))
+                     "<= 15 ms"))
+        rows.append(("the same, 95th centile", "%.1f ms" % p95, "<= 40 ms"))
+        # Memory after 500 saves in all (the 200 above and 300 more), against the first round's.
+        for n in range(300):
+            p = rng.randrange(args.pages)
+            mark = served.mark()
+            save_in_place(os.path.join(pages_dir, name(p) + ".html"), content(p, "m%d" % n))
+            served.wait_for(name(p) + ".html", mark)
+        rows.append(("--serve memory after 500 saves over the first round's (%.1f MB)"
+                     % (first_rss / 1024.0), "%+.1f MB" % ((served.rss_kb() - first_rss) / 1024.0),
+                     "<= 5 MB"))
 
         # An include used by 100 pages, beside a batch of those 100 pages.
         include = os.path.join(root, "src", "tpl", "hundred.html")

@@ -71,11 +71,35 @@ std::string lineError(std::string_view line) {
 
 }  // namespace
 
+const std::string& BatchLine::error() const {
+  static const std::string kNone;
+  return extra ? extra->error : kNone;
+}
+
+BatchLine withError(BatchLine line, std::string error) {
+  auto extra = std::make_shared<BatchLineExtra>(line.extra ? *line.extra : BatchLineExtra());
+  extra->error = std::move(error);
+  line.extra = std::move(extra);
+  return line;
+}
+
+BatchLine filledInLine(size_t number, std::vector<std::string> args,
+                       std::vector<std::pair<size_t, size_t>> quotedStars) {
+  auto extra = std::make_shared<BatchLineExtra>();
+  extra->filledIn = true;
+  extra->args = std::move(args);
+  extra->quotedStars = std::move(quotedStars);
+  BatchLine line;
+  line.number = number;
+  line.extra = std::move(extra);
+  return line;
+}
+
 std::vector<std::string> lineArguments(const BatchLine& line,
                                        std::vector<std::pair<size_t, size_t>>* quotedStars) {
-  if (line.filledIn) {
-    if (quotedStars) *quotedStars = line.quotedStars;
-    return line.args;
+  if (line.filledIn()) {
+    if (quotedStars) *quotedStars = line.extra->quotedStars;
+    return line.extra->args;
   }
   std::vector<std::string> args;
   std::string error;
@@ -105,7 +129,10 @@ std::vector<BatchLine> parseBatchText(const std::string& text, LineWorkers* work
     pages.back().text = line;
     lines.push_back(line);
   }
-  auto split = [&](size_t i, size_t) { pages[i].error = lineError(lines[i]); };
+  auto split = [&](size_t i, size_t) {
+    std::string error = lineError(lines[i]);
+    if (!error.empty()) pages[i] = withError(std::move(pages[i]), std::move(error));
+  };
   if (workers && lines.size() >= kLinesForThreads) {
     forEachLine(*workers, lines.size(), split);
   } else {

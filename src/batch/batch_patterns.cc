@@ -73,8 +73,9 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
 }
 
 bool mayHoldPattern(const BatchLine& line) {
-  if (!line.error.empty()) return false;
-  return line.filledIn ? holdsStar(line.args) : line.text.find('*') != std::string_view::npos;
+  if (line.failed()) return false;
+  return line.filledIn() ? holdsStar(line.extra->args)
+                         : line.text.find('*') != std::string_view::npos;
 }
 
 std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::string& batchName,
@@ -114,9 +115,7 @@ std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::strin
   std::vector<BatchLine> expanded;
   std::string linePlace = batchName + ":" + std::to_string(line.number);
   if (!matched) {
-    BatchLine failed = line;
-    failed.error = reason.empty() ? error : error + ": " + reason;
-    expanded.push_back(std::move(failed));
+    expanded.push_back(withError(line, reason.empty() ? error : error + ": " + reason));
   } else {
     for (const SkippedName& name : skipped) {
       warnAboutSkipped(messages, search->pattern, linePlace, name);
@@ -128,11 +127,7 @@ std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::strin
   }
   expanded.reserve(pages.size());
   for (FoundPage& page : pages) {
-    BatchLine found;
-    found.number = line.number;
-    found.filledIn = true;
-    found.args = std::move(page.args);
-    expanded.push_back(std::move(found));
+    expanded.push_back(filledInLine(line.number, std::move(page.args)));
   }
   return expanded;
 }

@@ -29,7 +29,7 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   planned.inputs.clear();
   planned.common = 0;
   planned.writesOutput = planned.writesDepFile = false;
-  if (!planned.line.error.empty()) return;
+  if (planned.line.failed()) return;
   Settings settings;
   try {
     scanLineSettings(plan, planned, &settings);
@@ -313,7 +313,7 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
     for (size_t k = i; k < end; ++k) before.emplace(lineArguments(plan.lines[k].line), k);
     PatternSearch search;
     for (PlannedLine& page : pagesOfFileLine(plan, fileLine, messages, &search, workers)) {
-      auto kept = page.line.error.empty() ? before.find(lineArguments(page.line)) : before.end();
+      auto kept = !page.line.failed() ? before.find(lineArguments(page.line)) : before.end();
       if (kept != before.end()) {
         lines.push_back(std::move(plan.lines[kept->second]));
         before.erase(kept);

@@ -1,7 +1,9 @@
 #include "batch/batch_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "page/output_file.h"
@@ -152,7 +154,10 @@ bool parseLine(std::string_view line, RecordPart* part) {
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
-      if (f.size() != 3 || !fieldText(f[2], decoded, &file.batch)) return false;
+      // (A fourth field names the run that wrote it.)
+      if ((f.size() != 3 && f.size() != 4) || !fieldText(f[2], decoded, &file.batch)) {
+        return false;
+      }
       file.kind = RecordedFile::Pending;
       break;
     case 'X':
@@ -276,7 +281,12 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
                     const SideBySide* sideBySide = nullptr) {
   FileStatus status;
   std::string reason;
-  if (!fileSystem.stat(record->file, &status, &reason)) return false;
+  if (!fileSystem.stat(record->file, &status, &reason)) {
+    // None yet: whatever the file holds later was added since.
+    record->readWhole = true;
+    record->readAbsent = true;
+    return false;
+  }
   if (status.kind != FileKind::Regular) {
     // A FIFO would be waited on for ever, and a device read without end.
     if (warning) *warning = "the record " + displayPath(record->file) + " is no regular file";
@@ -289,6 +299,9 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
     return false;
   }
   record->cutShort = size > 0 && record->text[size - 1] != '\n';
+  record->readWhole = true;
+  record->readIdentity = status.identity;
+  record->readSize = size;
   record->lines = parseRecords(record->text.get(), size, record, sideBySide);
   return true;
 }
@@ -297,12 +310,13 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
 // may have appended since this run read it) with this run's records over it. A run that appends
 // between the reading here and the replacement loses its records: a window of a few milliseconds,
 // in a run that rewrites the file once in many; a page whose record is lost is dated by its files.
-bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, std::string* reason) {
+bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, size_t* lines,
+                   std::string* reason) {
   BatchRecord now;
   now.file = record.file;
   readRecordFile(fileSystem, &now, nullptr);
   parseRecords(record.appended.data(), record.appended.size(), &now);
-  std::vector<const KeyedTable<RecordedFile>::Record*> files;
+  std::vector<const FlatTable<std::string_view, RecordedFile>::Record*> files;
   for (const auto& entry : now.files.records()) {
     if (entry.value.kind != RecordedFile::Gone) files.push_back(&entry);
   }
@@ -310,8 +324,11 @@ bool rewriteRecord(FileSystem& fileSystem, const BatchRecord& record, std::strin
             [](const auto* a, const auto* b) { return a->name < b->name; });
   std::string text = kBatchRecordHeader;
   for (const auto* entry : files) appendLine(entry->name, entry->value, &text);
+  *lines = files.size();
   for (const auto& folder : now.folders) {
-    if (folder.second.first) appendFolderLine(folder.first, true, folder.second.second, &text);
+    if (!folder.second.first) continue;
+    appendFolderLine(folder.first, true, folder.second.second, &text);
+    ++*lines;
   }
   try {
     OutputFile file;
@@ -347,6 +364,13 @@ BatchRecord readBatchRecord(FileSystem& fileSystem, const std::string& file, std
                             const SideBySide* sideBySide) {
   BatchRecord record;
   record.file = file;
+  // The moment it began, where its memory lies and how many records the process read before:
+  // no two runs at once share all three.
+  static std::atomic<uint64_t> readBefore{0};
+  char here = 0;
+  appendHex(static_cast<uint64_t>(fileSystem.now()), &record.runName);
+  appendHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&here)), &record.runName);
+  appendHex(readBefore++, &record.runName);
   readRecordFile(fileSystem, &record, warning, sideBySide);
   return record;
 }
@@ -380,7 +404,14 @@ void recordPending(BatchRecord* batchRecord, const std::string& key, const std::
   file.kind = RecordedFile::Pending;
   const RecordedFile* known = batchRecord->files.find(key);
   file.batch = known && known->batch == batch ? known->batch : kept(batchRecord, batch);
+  size_t before = batchRecord->appended.size();
   setRecord(batchRecord, key, file);
+  // Named after the run, so that it can tell its own lines from those of others.
+  if (batchRecord->appended.size() > before && !batchRecord->runName.empty()) {
+    batchRecord->appended.pop_back();
+    appendField(batchRecord->runName, &batchRecord->appended);
+    batchRecord->appended.push_back('\n');
+  }
 }
 
 namespace {
@@ -426,6 +457,18 @@ void recordWritten(BatchRecord* batchRecord, const std::string& key, RecordedFil
   }
 }
 
+void recordClaimed(BatchRecord* batchRecord, const std::string& key, RecordedFile file,
+                   const std::string& path, const std::string& batch, const std::string& origin) {
+  // Recorded as any other, then its line moved aside, to be appended only if no other run
+  // recorded the page meanwhile.
+  size_t before = batchRecord->appended.size();
+  size_t lines = batchRecord->appendedLines;
+  recordWritten(batchRecord, key, file, path, batch, origin);
+  batchRecord->claimed.append(batchRecord->appended, before, std::string::npos);
+  batchRecord->appended.resize(before);
+  batchRecord->appendedLines = lines;
+}
+
 void recordGone(BatchRecord* batchRecord, const std::string& key) {
   if (!recordedFile(*batchRecord, key)) return;
   setRecord(batchRecord, key, RecordedFile());
@@ -440,15 +483,106 @@ void recordFolder(BatchRecord* batchRecord, const std::string& path, bool made,
   ++batchRecord->appendedLines;
 }
 
+namespace {
+
+// The keys of the records that other runs added to the file since `record` read it; false when
+// that cannot be told (the file was written anew, or cannot be read).
+bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
+                    std::set<std::string>* keys) {
+  FileStatus status;
+  if (!fileSystem.stat(record.file, &status, nullptr)) return record.readWhole && record.readAbsent;
+  if (!record.readWhole || (!record.readAbsent && !(status.identity == record.readIdentity)) ||
+      static_cast<size_t>(status.size) < record.readSize) {
+    return false;
+  }
+  std::unique_ptr<char[]> text;
+  size_t size = static_cast<size_t>(status.size);
+  if (fileSystem.readWholeFile(record.file, true, size, &text, &size, nullptr) !=
+          ReadOutcome::Read ||
+      size < record.readSize) {
+    return false;
+  }
+  std::deque<std::string> decoded;
+  RecordPart part;
+  part.decoded = &decoded;
+  const char* at = text.get() + record.readSize;
+  const char* end = text.get() + size;
+  std::string own = "\t" + record.runName;
+  while (at < end) {
+    const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (!feed) break;
+    std::string_view line(at, static_cast<size_t>(feed - at));
+    at = feed + 1;
+    // This run's own lines: those that say it is about to make a page.
+    if (!record.runName.empty() && line.size() > own.size() && line[0] == 'P' &&
+        line.substr(line.size() - own.size()) == own) {
+      continue;
+    }
+    part.files.clear();
+    if (parseLine(line, &part) && !part.files.empty())
+      keys->insert(std::string(part.files[0].first));
+  }
+  return true;
+}
+
+// True when the file's last line has no line feed (a run was killed while appending it).
+bool endsCutShort(FileSystem& fileSystem, const std::string& file) {
+  FileStatus status;
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  if (!fileSystem.stat(file, &status, nullptr) ||
+      fileSystem.readWholeFile(file, true, static_cast<size_t>(status.size), &text, &size,
+                               nullptr) != ReadOutcome::Read) {
+    return false;
+  }
+  return size > 0 && text[size - 1] != '\n';
+}
+
+// Moves the claims that no other run contradicts since the record was read to what is appended.
+void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
+  if (record->claimed.empty()) return;
+  std::set<std::string> others;
+  if (keysAddedSince(fileSystem, *record, &others)) {
+    std::deque<std::string> decoded;
+    RecordPart part;
+    part.decoded = &decoded;
+    size_t at = 0;
+    while (at < record->claimed.size()) {
+      size_t end = record->claimed.find('\n', at) + 1;
+      std::string_view line(record->claimed.data() + at, end - 1 - at);
+      part.files.clear();
+      if (parseLine(line, &part) && !part.files.empty() &&
+          !others.count(std::string(part.files[0].first))) {
+        record->appended.append(record->claimed, at, end - at);
+        ++record->appendedLines;
+      }
+      at = end;
+    }
+  }
+  record->claimed.clear();
+}
+
+}  // namespace
+
 bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* reason) {
+  keepUncontradictedClaims(fileSystem, record);
   if (record->appended.empty()) return true;
   size_t lines = record->lines + record->appendedLines;
   bool written;
-  if (lines > kRewriteAfterLines && lines > 2 * (record->files.size() + record->folders.size())) {
-    written = rewriteRecord(fileSystem, *record, reason);
+  if (lines > kRewriteAfterLines && lines >= 2 * (record->files.size() + record->folders.size())) {
+    size_t kept = 0;
+    written = rewriteRecord(fileSystem, *record, &kept, reason);
+    if (written) {
+      // The file holds one line a file now: it is appended to again for long.
+      record->lines = kept;
+      record->appendedLines = 0;
+    }
   } else {
     // One write: runs appending at once each add whole lines. A line cut short is closed, as no
     // record, rather than joined to this run's first line.
+    // A line seen cut short while the record was read may have been one that another run was
+    // appending then: it is looked at again.
+    if (record->cutShort) record->cutShort = endsCutShort(fileSystem, record->file);
     std::string text = record->cutShort ? "\r\n" + record->appended : record->appended;
     written = fileSystem.appendToFile(record->file, kBatchRecordHeader, text, reason);
   }

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "batch/keyed_table.h"
 #include "paths/page_patterns.h"
 #include "platform/file_system.h"
+#include "text/flat_table.h"
 
 /// The last record of one written file.
 struct RecordedFile {
@@ -44,7 +44,7 @@ struct RecordedFile {
 /// The record as read, and what the run adds to it.
 struct BatchRecord {
   std::string file;  ///< where it is kept
-  KeyedTable<RecordedFile> files;
+  FlatTable<std::string_view, RecordedFile> files;
   /// The folders a batch made (true) or let go (false), and which batch file made each.
   std::map<std::string, std::pair<bool, std::string>> folders;
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too
@@ -55,6 +55,16 @@ struct BatchRecord {
   std::deque<std::deque<std::string>> decoded;
   std::string appended;  ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;
+  /// The records of pages found up to date by their dates alone (recordClaimed), to be appended
+  /// unless another run recorded the same file since this run read the record.
+  std::string claimed;
+  /// Names this run in the lines it writes that say it is about to make a page.
+  std::string runName;
+  /// How the file was when read: its identity and size, for what others appended since.
+  bool readWhole = false;
+  bool readAbsent = false;  ///< there was no file
+  FileIdentity readIdentity;
+  size_t readSize = 0;
   /// The written files that count, by path (made when a file is first recorded under a key
   /// the record did not hold): a file recorded anew at a path that another key holds, as when
   /// the folder it is in was made anew, supersedes that key's record.
@@ -85,6 +95,13 @@ void recordPending(BatchRecord* record, const std::string& key, const std::strin
 /// Records the written file `key` as `file` says (its kind Page or DepFile), at `path`, written
 /// by the batch `batch` from the pattern line `origin` (empty for a line without a pattern).
 void recordWritten(BatchRecord* record, const std::string& key, RecordedFile file,
+                   const std::string& path, const std::string& batch, const std::string& origin);
+
+/// Records the page `key` that the run found up to date by its dates alone, with nothing
+/// recorded of it, as made with its settings now (as recordWritten): unless another run has
+/// recorded it since this run read the record, when the page may be one that run made with
+/// other settings.
+void recordClaimed(BatchRecord* record, const std::string& key, RecordedFile file,
                    const std::string& path, const std::string& batch, const std::string& origin);
 
 /// Records that the file `key` is no longer a file of the batch.

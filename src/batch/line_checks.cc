@@ -19,18 +19,18 @@ constexpr size_t kNoLine = static_cast<size_t>(-1);
 // dependency file is its own page is refused as a run of its own is.
 void findDuplicateFiles(BatchPlan& plan) {
   // The index of the line that writes it first, by the key the line's plan holds.
-  std::unordered_map<std::string_view, size_t> firstLine;
-  firstLine.reserve(plan.lines.size() * 2);
+  FlatTable<std::string_view, size_t> firstLine;
+  firstLine.reserve(plan.lines.size() + plan.lines.size() / 4);
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     PlannedLine& line = plan.lines[i];
     for (size_t w = 0; w < line.writes.size(); ++w) {
-      auto found = firstLine.emplace(line.written[w].key, i);
+      std::pair<uint32_t, bool> found = firstLine.emplace(line.written[w].key, i);
       if (found.second || !line.refusal.empty()) continue;
-      line.refusal = found.first->second == i
-                         ? std::string(kDepFileIsInput)
-                         : "output file " + displayPath(line.writes[w]) + " is written by line " +
-                               std::to_string(plan.lines[found.first->second].line.number) +
-                               " of the batch already";
+      size_t first = firstLine.records()[found.first].value;
+      line.refusal =
+          first == i ? std::string(kDepFileIsInput)
+                     : "output file " + displayPath(line.writes[w]) + " is written by line " +
+                           std::to_string(plan.lines[first].line.number) + " of the batch already";
     }
   }
 }
@@ -55,21 +55,24 @@ struct InputTables {
     size_t line;
     const std::string* path;
   };
-  std::unordered_map<FileKey, size_t, FileKeyHash> byKey;  ///< names held by the lines' plans
-  std::unordered_map<FileIdentity, Named, FileIdentityHash> byIdentity;
+  FlatTable<FileKey, size_t, FileKeyHash> byKey;  ///< names held by the lines' plans
+  FlatTable<FileIdentity, Named, FileIdentityHash> byIdentity;
 };
 
 InputTables indexInputs(const BatchPlan& plan) {
   InputTables tables;
-  tables.byKey.reserve(plan.lines.size() * 2);
-  tables.byIdentity.reserve(plan.lines.size() * 2);
+  size_t inputs = plan.commonRead.size();
+  for (const PlannedLine& line : plan.lines) inputs += line.inputs.size();
+  tables.byKey.reserve(inputs);
+  tables.byIdentity.reserve(inputs);
   auto note = [&](const KnownFile& read, size_t i) {
-    auto byKey = tables.byKey.emplace(fileKeyOf(read), i).first;
-    byKey->second = std::min(byKey->second, i);
+    size_t& line = tables.byKey.valueAt(tables.byKey.emplace(fileKeyOf(read), i).first);
+    line = std::min(line, i);
     if (read.exists) {
-      auto byIdentity =
-          tables.byIdentity.emplace(read.status.identity, InputTables::Named{i, &read.path});
-      if (i < byIdentity.first->second.line) byIdentity.first->second = {i, &read.path};
+      InputTables::Named named{i, &read.path};
+      InputTables::Named& first =
+          tables.byIdentity.valueAt(tables.byIdentity.emplace(read.status.identity, named).first);
+      if (i < first.line) first = named;
     }
   };
   std::vector<size_t> firstUse(plan.commonInputs.size(), kNoLine);
@@ -129,17 +132,16 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
     if (!line.refusal.empty()) return;
     for (size_t w = 0; w < line.writes.size(); ++w) {
       const PlannedWrite& planned = line.written[w];
-      auto byKey = inputKeys.find(readKeyOf(line, w));
+      const size_t* byKey = inputKeys.find(readKeyOf(line, w));
       size_t reader = plan.lines.size();
-      if (byKey != inputKeys.end()) {
-        reader = byKey->second;
+      if (byKey) {
+        reader = *byKey;
       } else if (planned.exists) {
-        auto byIdentity = inputIdentities.find(planned.status.identity);
+        const InputTables::Named* byIdentity = inputIdentities.find(planned.status.identity);
         // One file under two names; a plan kept between rounds may hold an identity that the
         // system has given to another file since, so the two are looked at again.
-        if (byIdentity != inputIdentities.end() &&
-            sameFileNow(plan.fileSystem, line.writes[w], *byIdentity->second.path)) {
-          reader = byIdentity->second.line;
+        if (byIdentity && sameFileNow(plan.fileSystem, line.writes[w], *byIdentity->path)) {
+          reader = byIdentity->line;
         }
       }
       // A line's own inputs are checked as a page alone checks them.
@@ -155,12 +157,11 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     if (plan.lines[i].refusal.empty()) continue;
     for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) {
-      auto byIdentity = table.byIdentity.find(table.files[k].identity);
-      if (byIdentity != table.byIdentity.end() && byIdentity->second == k) {
-        table.byIdentity.erase(byIdentity);
-      }
-      auto byKey = table.byKey.find(readKeyOf(plan.lines[i], k - firstFile[i]));
-      if (byKey != table.byKey.end() && byKey->second == k) table.byKey.erase(byKey);
+      const size_t* byIdentity = table.byIdentity.find(table.files[k].identity);
+      if (byIdentity && *byIdentity == k) table.byIdentity.erase(table.files[k].identity);
+      FileKey key = readKeyOf(plan.lines[i], k - firstFile[i]);
+      const size_t* byKey = table.byKey.find(key);
+      if (byKey && *byKey == k) table.byKey.erase(key);
     }
   }
 }
@@ -191,14 +192,15 @@ void noteWrittenAgain(BatchPlan& plan, size_t i) {
     // What the tables are built from when the lines are checked again.
     line.written[w].exists = true;
     line.written[w].status = status;
-    auto byKey = table.byKey.find(readKeyOf(line, w));
-    if (byKey == table.byKey.end()) continue;
-    WrittenFile& written = table.files[byKey->second];
+    const size_t* byKey = table.byKey.find(readKeyOf(line, w));
+    if (!byKey) continue;
+    size_t index = *byKey;
+    WrittenFile& written = table.files[index];
     if (written.identity == status.identity) continue;
     // The identity it had is free for the system to give to another file.
-    auto old = table.byIdentity.find(written.identity);
-    if (old != table.byIdentity.end() && old->second == byKey->second) table.byIdentity.erase(old);
+    const size_t* old = table.byIdentity.find(written.identity);
+    if (old && *old == index) table.byIdentity.erase(written.identity);
     written.identity = status.identity;
-    table.byIdentity[status.identity] = byKey->second;
+    table.byIdentity.set(status.identity, index);
   }
 }

@@ -145,9 +145,9 @@ void notePage(Making& m, size_t k, size_t i, Page& page, PageOutcome outcome) {
 
 // The page of a line whose error was found before any page was made.
 PageOutcome failLine(Page& page, const PlannedLine& line, const BatchPlan& plan) {
-  if (!line.line.error.empty()) {
+  if (line.line.failed()) {
     page.settings = plan.common;
-    writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error));
+    writeError(page.messages, PageError::fault("can not read batch line: " + line.line.error()));
     return PageOutcome::Failed;
   }
   // Scanned again, as far as the line can be read, for its output's name.
@@ -273,9 +273,11 @@ void recordPages(Making& m) {
       page.identity = written.outputStatus.identity;
       page.size = written.outputStatus.size;
       page.modifiedNanos = written.outputStatus.modifiedNanos;
-      recordWritten(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
-                    absoluteInBatch(plan, line.writes[0]), plan.recordedName,
-                    plan.origins[line.fileLine]);
+      // A page found up to date by its dates alone may be one that another batch made: it is
+      // recorded only if no other run recorded it meanwhile.
+      auto record = m.outcomes[k] == PageOutcome::UpToDate ? recordClaimed : recordWritten;
+      record(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
+             absoluteInBatch(plan, line.writes[0]), plan.recordedName, plan.origins[line.fileLine]);
       // What is recorded now is what the next making compares with.
       line.settingsChanged = false;
       line.pending = false;

@@ -26,7 +26,7 @@ std::string shownInBatch(const BatchPlan& plan, const std::string& path) {
 // known.
 bool readWhole(const BatchPlan& plan) {
   for (const PlannedLine& line : plan.lines) {
-    if (!line.line.error.empty() || !line.scanned) return false;
+    if (line.line.failed() || !line.scanned) return false;
   }
   return true;
 }

@@ -28,6 +28,9 @@ struct WatchEvents {
   bool stop = false;      ///< the process was asked to stop (see platform/stop_signal.h)
   std::string notice;     ///< to tell the user, such as why the watcher now polls
   int64_t seenNanos = 0;  ///< steady clock (std::chrono::steady_clock) when the events came in
+  /// The changed paths that a program has written since it last closed them, as far as the
+  /// system tells (inotify does; other watchers leave it empty): a save still under way.
+  std::vector<std::string> beingWritten;
 };
 
 class FileWatcher {

@@ -170,6 +170,7 @@ class InotifyWatcher : public PlacedFolderWatcher {
     events->rescan = rescan;
     events->stop = stop;
     events->seenNanos = steadyNanos();
+    events->beingWritten.assign(beingWritten_.begin(), beingWritten_.end());
     return !paths.empty() || rescan || stop;
   }
 
@@ -208,7 +209,10 @@ class InotifyWatcher : public PlacedFolderWatcher {
         } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
           ok = placement_.watchLost(event->wd, paths);
         } else if (event->len > 0) {
-          ok = placement_.entryChanged(event->wd, event->name, paths);
+          std::set<std::string> named;
+          ok = placement_.entryChanged(event->wd, event->name, &named);
+          noteWriting(event->mask, named);
+          paths->insert(named.begin(), named.end());
         }
         if (!ok) {
           exhausted_ = true;
@@ -218,8 +222,20 @@ class InotifyWatcher : public PlacedFolderWatcher {
     }
   }
 
+  // A file written to is being written until it is closed (or goes): a save under way.
+  void noteWriting(uint32_t mask, const std::set<std::string>& named) {
+    for (const std::string& path : named) {
+      if (mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM)) {
+        beingWritten_.erase(path);
+      } else if (mask & IN_MODIFY) {
+        beingWritten_.insert(path);
+      }
+    }
+  }
+
   int fd_;
   int limit_;
+  std::set<std::string> beingWritten_;
 };
 
 }  // namespace

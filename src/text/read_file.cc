@@ -96,18 +96,17 @@ const WrittenFile* writtenFileAtNative(FileReader& files, const std::string& nat
   // The page's own files are its own business, above.
   auto own = [&](size_t i) { return table->files[i].line == files.line; };
   if (status) {
-    auto found = table->byIdentity.find(status->identity);
-    if (found != table->byIdentity.end() && !own(found->second)) {
-      return &table->files[found->second];
-    }
+    const size_t* found = table->byIdentity.find(status->identity);
+    if (found && !own(*found)) return &table->files[*found];
   }
   std::string folder, name;
   splitPath(native, &folder, &name);
   StatResult folderStatus = statusOf(files, folder);
   if (folderStatus.ok && !table->folders.count(folderStatus.status.identity)) return nullptr;
-  auto found = table->byKey.find(fileKeyAt(native, folderStatus.ok, folderStatus.status.identity));
-  if (found == table->byKey.end() || own(found->second)) return nullptr;
-  return &table->files[found->second];
+  const size_t* found =
+      table->byKey.find(fileKeyAt(native, folderStatus.ok, folderStatus.status.identity));
+  if (!found || own(*found)) return nullptr;
+  return &table->files[*found];
 }
 
 }  // namespace

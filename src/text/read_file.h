@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/file_cache.h"
+#include "text/flat_table.h"
 #include "text/page_error.h"
 
 /// A file that is written, which no page may therefore read, and the error for a read of it.
@@ -70,9 +71,9 @@ PageError writtenFileError(const WrittenFile& written);
 /// files that do not exist yet. Read only once it is made.
 struct WrittenFileTable {
   std::vector<WrittenFile> files;
-  std::unordered_map<FileIdentity, size_t, FileIdentityHash> byIdentity;
+  FlatTable<FileIdentity, size_t, FileIdentityHash> byIdentity;
   /// The keys' names are held by whoever fills the table, as long as it is read.
-  std::unordered_map<FileKey, size_t, FileKeyHash> byKey;
+  FlatTable<FileKey, size_t, FileKeyHash> byKey;
   /// The folders that hold them, which most reads miss.
   std::unordered_set<FileIdentity, FileIdentityHash> folders;
 };

@@ -37,8 +37,17 @@ struct Pending {
     any = true;
   }
   int64_t dueNanos(const LoopOptions& options) const {
-    return std::min(lastNanos + options.quietMillis * kNanosPerMilli,
-                    firstNanos + options.longestDelayMillis * kNanosPerMilli);
+    return std::min(lastNanos + options.quietMillis * kNanosPerMilli, latestNanos(options));
+  }
+  int64_t latestNanos(const LoopOptions& options) const {
+    return firstNanos + options.longestDelayMillis * kNanosPerMilli;
+  }
+  // True when one of the changed paths is among `paths`.
+  bool writes(const std::vector<std::string>& paths) const {
+    for (const std::string& path : paths) {
+      if (changed.count(watchKey(path))) return true;
+    }
+    return false;
   }
   WatchRound take() {
     WatchRound round;
@@ -107,16 +116,20 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
   if (!pending.newlyWatched.empty())
     pending.note(clock.nowNanos() - options.quietMillis * kNanosPerMilli);
   RoundResult last = first;
+  bool waitingForWrites = false;  // the round is due, but a save is still under way
   for (;;) {
     int64_t timeoutMillis = -1;
     if (pending.any) {
-      int64_t left = pending.dueNanos(options) - clock.nowNanos();
+      int64_t due = waitingForWrites ? pending.latestNanos(options) : pending.dueNanos(options);
+      int64_t left = due - clock.nowNanos();
       timeoutMillis = left <= 0 ? 0 : (left + kNanosPerMilli - 1) / kNanosPerMilli;
     }
     WatchEvents events;
     watcher.wait(timeoutMillis, &events);
     if (!events.notice.empty() && hooks.notice) hooks.notice(events.notice);
     if (events.stop) break;
+    // The save waited for may have been closed now.
+    waitingForWrites = waitingForWrites && pending.writes(events.beingWritten);
     int64_t now = clock.nowNanos();
     std::vector<std::string> counted;
     for (const std::string& path : events.paths) {
@@ -129,6 +142,10 @@ LoopEnd runWatchLoop(FileWatcher& watcher, const RoundResult& first, const Round
       pending.note(now);
     }
     if (!pending.any || now < pending.dueNanos(options)) continue;
+    // A save still under way (written, not yet closed) is waited for, up to the longest delay:
+    // a round must not read a file its editor has emptied and not yet written again.
+    waitingForWrites = now < pending.latestNanos(options) && pending.writes(events.beingWritten);
+    if (waitingForWrites) continue;
     RoundResult result = round(pending.take());
     ++end.rounds;
     end.lastRoundClean = result.clean;

@@ -46,7 +46,9 @@ class LoopClock {
 LoopClock& steadyLoopClock();
 
 struct LoopOptions {
-  int64_t quietMillis = 30;          ///< a round starts this long after the last change of a burst,
+  /// A round starts this long after the last change of a burst: an editor's save (write, then
+  /// rename) and a tool's writes of many files come closer together; a person's saves, further.
+  int64_t quietMillis = 5;
   int64_t longestDelayMillis = 500;  ///< and at the latest this long after its first
   /// Examine the paths watched after a round in a round of their own (see newlyWatched).
   bool roundForNewlyWatched = true;

@@ -19,6 +19,17 @@
 
 namespace {
 
+// The arguments a line holds filled in, and where a '*' was written inside quotes.
+const std::vector<std::string>& argsOf(const BatchLine& line) {
+  static const std::vector<std::string> kNone;
+  return line.extra ? line.extra->args : kNone;
+}
+
+const std::vector<std::pair<size_t, size_t>>& quotedOf(const BatchLine& line) {
+  static const std::vector<std::pair<size_t, size_t>> kNone;
+  return line.extra ? line.extra->quotedStars : kNone;
+}
+
 const char* const kTree[] = {
     "index.html",
     "site.menu",
@@ -82,23 +93,23 @@ bool isFileOfTree(MemoryFileSystem& files, const std::string& path) {
 void checkReadBack(const BatchLine& line) {
   std::string text;
   std::vector<std::pair<size_t, size_t>> stars;
-  for (size_t i = 0; i < line.args.size(); ++i) {
-    const std::string& arg = line.args[i];
+  for (size_t i = 0; i < argsOf(line).size(); ++i) {
+    const std::string& arg = argsOf(line)[i];
     if (arg.find('"') != std::string::npos || arg.find('\0') != std::string::npos) abort();
     text += (i ? " \"" : "\"") + arg + "\"";
     for (size_t at = arg.find('*'); at != std::string::npos; at = arg.find('*', at + 1)) {
       stars.emplace_back(i, at);
     }
   }
-  for (const auto& star : line.quotedStars) {
-    if (star.first >= line.args.size() || line.args[star.first][star.second] != '*') abort();
+  for (const auto& star : quotedOf(line)) {
+    if (star.first >= argsOf(line).size() || argsOf(line)[star.first][star.second] != '*') abort();
   }
-  if (!std::is_sorted(line.quotedStars.begin(), line.quotedStars.end())) abort();
+  if (!std::is_sorted(quotedOf(line).begin(), quotedOf(line).end())) abort();
   std::vector<std::string> args;
   std::vector<std::pair<size_t, size_t>> quotedStars;
   std::string error;
   if (!splitBatchLine(text, &args, &error, &quotedStars)) abort();
-  if (args != line.args || quotedStars != stars) abort();
+  if (args != argsOf(line) || quotedStars != stars) abort();
 }
 
 void checkLines(const std::string& text, const std::vector<BatchLine>& lines) {
@@ -107,9 +118,9 @@ void checkLines(const std::string& text, const std::vector<BatchLine>& lines) {
   for (const BatchLine& line : lines) {
     if (line.number <= last || line.number > count) abort();
     last = line.number;
-    if (line.error.empty()) {
+    if (line.error().empty()) {
       checkReadBack(line);
-    } else if (!line.args.empty() && line.error.find("NUL") != std::string::npos) {
+    } else if (!argsOf(line).empty() && line.error().find("NUL") != std::string::npos) {
       abort();  // a line with a NUL byte is not split at all
     }
   }
@@ -141,7 +152,8 @@ Expansion expand(const std::vector<BatchLine>& lines, const FolderLister& list,
 bool sameLines(const std::vector<BatchLine>& a, const std::vector<BatchLine>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].number != b[i].number || a[i].args != b[i].args || a[i].error != b[i].error) {
+    if (a[i].number != b[i].number || argsOf(a[i]) != argsOf(b[i]) ||
+        a[i].error() != b[i].error()) {
       return false;
     }
   }
@@ -157,7 +169,7 @@ bool sameSearches(const Expansion& a, const Expansion& b) {
     const PatternSearch& other = b.searches[i];
     if (one.line != other.line || one.pattern != other.pattern) return false;
     bool failed = std::any_of(a.lines.begin(), a.lines.end(), [&](const BatchLine& line) {
-      return line.number == one.line && !line.error.empty();
+      return line.number == one.line && !line.error().empty();
     });
     if (!failed && one.folders != other.folders) return false;
   }
@@ -171,12 +183,13 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
   for (const BatchLine& line : lines) {
     InputPlace place{0, 0};
     bool pattern =
-        line.error.empty() && findPatternPlace(LineArguments{line.args, line.quotedStars},
-                                               inputPlaces(line.args), &place);
+        line.error().empty() && findPatternPlace(LineArguments{argsOf(line), quotedOf(line)},
+                                                 inputPlaces(argsOf(line)), &place);
     if (!pattern) {
       // A line without a pattern stays as it is.
       if (at == expansion.lines.size() || expansion.lines[at].number != line.number ||
-          expansion.lines[at].args != line.args || expansion.lines[at].error != line.error) {
+          argsOf(expansion.lines[at]) != argsOf(line) ||
+          expansion.lines[at].error() != line.error()) {
         abort();
       }
       ++at;
@@ -184,29 +197,30 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
     }
     if (searched == expansion.searches.size()) abort();
     const PatternSearch& search = expansion.searches[searched++];
-    if (search.line != line.number || search.pattern != line.args[place.arg].substr(place.offset))
+    if (search.line != line.number ||
+        search.pattern != argsOf(line)[place.arg].substr(place.offset))
       abort();
     if (!std::is_sorted(search.folders.begin(), search.folders.end())) abort();
     size_t pages = 0;
     for (; at < expansion.lines.size() && expansion.lines[at].number == line.number; ++at) {
       const BatchLine& page = expansion.lines[at];
       ++pages;
-      if (!page.error.empty()) {
-        if (pages != 1 || page.args != line.args) abort();  // the line itself, with its error
+      if (!page.error().empty()) {
+        if (pages != 1 || argsOf(page) != argsOf(line)) abort();  // the line itself, with its error
         continue;
       }
-      if (page.args.size() != line.args.size()) abort();
-      const std::string& arg = page.args[place.arg];
-      if (arg.compare(0, place.offset, line.args[place.arg], 0, place.offset) != 0) abort();
+      if (argsOf(page).size() != argsOf(line).size()) abort();
+      const std::string& arg = argsOf(page)[place.arg];
+      if (arg.compare(0, place.offset, argsOf(line)[place.arg], 0, place.offset) != 0) abort();
       std::string file = arg.substr(place.offset);
       if (!isFileOfTree(files, file)) abort();
       // What a relative pattern found fills the line's relative paths in as relative ones
       // (but a first name that is a '*' alone may take nothing).
-      for (size_t i = 0; i < line.args.size(); ++i) {
-        const std::string& given = line.args[i];
+      for (size_t i = 0; i < argsOf(line).size(); ++i) {
+        const std::string& given = argsOf(line)[i];
         bool relative = !given.empty() && !isSeparator(given[0]) &&
                         given.compare(0, 2, "*/") != 0 && given.compare(0, 2, "*\\") != 0;
-        if (relative && !page.args[i].empty() && isSeparator(page.args[i][0]) &&
+        if (relative && !argsOf(page)[i].empty() && isSeparator(argsOf(page)[i][0]) &&
             !isSeparator(file[0])) {
           abort();
         }
@@ -245,9 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BatchLine> lines = parseBatchText(text);
   // Each line's arguments, as they are split when asked for, held by the line for the checks.
   for (BatchLine& line : lines) {
-    if (!line.error.empty()) continue;
-    line.args = lineArguments(line, &line.quotedStars);
-    line.filledIn = true;
+    if (!line.error().empty()) continue;
+    std::vector<std::pair<size_t, size_t>> quotedStars;
+    std::vector<std::string> args = lineArguments(line, &quotedStars);
+    line = filledInLine(line.number, std::move(args), std::move(quotedStars));
   }
   checkLines(text, lines);
 

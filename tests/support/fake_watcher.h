@@ -29,6 +29,9 @@ class FakeWatcher : public FileWatcher {
   /// are handed out (a save that the events report).
   void at(int64_t millis, std::vector<std::string> paths, bool rescan = false,
           std::function<void()> before = nullptr);
+  /// Events for `paths` written at `millis`, and still open for writing after it (`open`) or
+  /// closed, as inotify tells a save under way.
+  void writtenAt(int64_t millis, std::vector<std::string> paths, bool open);
   void stopAt(int64_t millis);
   void noticeAt(int64_t millis, const std::string& notice);
 
@@ -43,9 +46,11 @@ class FakeWatcher : public FileWatcher {
     int64_t nanos;
     WatchEvents events;
     std::function<void()> before;
+    int writing = 0;  ///< 1: its paths are open for writing from then on; -1: closed
   };
   FakeClock* clock_;
   std::deque<Scripted> script_;
+  std::vector<std::string> beingWritten_;
 };
 
 #endif  // VELMORA_SUPPORT_FAKE_WATCHER_H_

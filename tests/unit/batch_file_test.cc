@@ -50,7 +50,7 @@ TEST(ParseBatchText, TakesTheLinesThatArePagesWithTheirNumbers) {
   EXPECT_EQ(pages[0].number, 3u);
   EXPECT_EQ(lineArguments(pages[0]), std::vector<std::string>({"-o", "a.html"}));
   EXPECT_EQ(pages[1].number, 8u);
-  EXPECT_FALSE(pages[1].error.empty());  // the quote is not closed on its own line
+  EXPECT_TRUE(pages[1].failed());  // the quote is not closed on its own line
   EXPECT_EQ(pages[2].number, 9u);
   EXPECT_EQ(lineArguments(pages[2]), std::vector<std::string>({"last"}));
 }
@@ -105,6 +105,6 @@ TEST(ParseBatchText, SplitsALongFileFromThreadsAsFromOne) {
     EXPECT_EQ(split[i].number, alone[i].number);
     EXPECT_EQ(split[i].text, alone[i].text);
     EXPECT_EQ(lineArguments(split[i]), lineArguments(alone[i]));
-    EXPECT_EQ(split[i].error, alone[i].error);
+    EXPECT_EQ(split[i].error(), alone[i].error());
   }
 }

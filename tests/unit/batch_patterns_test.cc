@@ -22,11 +22,7 @@ FolderLister listerOf(const std::map<std::string, std::vector<FolderEntry>>& fol
 }
 
 BatchLine lineOf(size_t number, std::vector<std::string> args) {
-  BatchLine line;
-  line.number = number;
-  line.filledIn = true;
-  line.args = std::move(args);
-  return line;
+  return filledInLine(number, std::move(args));
 }
 
 std::string messagesText(const Messages& messages) {
@@ -73,7 +69,7 @@ TEST(InputPlaces, SkipOverFlagsOfAnyNumber) {
       expandPatternLines({lineOf(1, {"-wt", "-c", "main=pages/*.html", "-o", "*.html"})}, "b", list,
                          messages, nullptr);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].args,
+  EXPECT_EQ(lineArguments(lines[0]),
             std::vector<std::string>({"-wt", "-c", "main=pages/a.html", "-o", "a.html"}));
 }
 
@@ -90,9 +86,10 @@ TEST(ExpandPatternLines, MakesAPagePerFileInOrderAndRecordsTheFoldersSearched) {
        lineOf(3, {"-c", "main=none/*.html", "-o", "*.html"})},
       "site.batch", list, messages, &searches);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].args, std::vector<std::string>({"-o", "plain.html"}));
-  EXPECT_EQ(lines[1].args, std::vector<std::string>({"-c", "main=pages/b.html", "-o", "b.html"}));
-  EXPECT_EQ(lines[2].args,
+  EXPECT_EQ(lineArguments(lines[0]), std::vector<std::string>({"-o", "plain.html"}));
+  EXPECT_EQ(lineArguments(lines[1]),
+            std::vector<std::string>({"-c", "main=pages/b.html", "-o", "b.html"}));
+  EXPECT_EQ(lineArguments(lines[2]),
             std::vector<std::string>({"-c", "main=pages/en/a.html", "-o", "en/a.html"}));
   EXPECT_EQ(lines[1].number, 2u);
   EXPECT_EQ(lines[2].number, 2u);
@@ -115,8 +112,8 @@ TEST(ExpandPatternLines, AFolderThatCannotBeListedFailsItsLine) {
   std::vector<BatchLine> lines = expandPatternLines({lineOf(4, {"-a", "assets/**", "-o", "**"})},
                                                     "b", list, messages, nullptr);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].error.find("assets"), std::string::npos) << lines[0].error;
-  EXPECT_NE(lines[0].error.find("Permission denied"), std::string::npos) << lines[0].error;
+  EXPECT_NE(lines[0].error().find("assets"), std::string::npos) << lines[0].error();
+  EXPECT_NE(lines[0].error().find("Permission denied"), std::string::npos) << lines[0].error();
 }
 
 // What a pattern takes but is no page is passed over with a warning that names it and the line,
@@ -138,8 +135,8 @@ TEST(ExpandPatternLines, WarnsAboutWhatAPatternPassesOver) {
                           lineOf(3, {"-c", "main=pages/*/*.html", "-o", "*-*.html"})},
                          "site.batch", list, messages, &searches);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].args[1], "main=pages/a.html");
-  EXPECT_EQ(lines[1].args[1], "main=pages/shared/s.html");  // a '*' goes into the link
+  EXPECT_EQ(lineArguments(lines[0])[1], "main=pages/a.html");
+  EXPECT_EQ(lineArguments(lines[1])[1], "main=pages/shared/s.html");  // a '*' goes into the link
   EXPECT_EQ(messagesText(messages),
             "Warning: pattern pages/**.html skips pages/b\\c.html: velmora reads a backslash as "
             "a separator, so no path names a file or folder whose name holds one\n"

@@ -223,6 +223,32 @@ TEST(BatchRecord, ALongRecordReadInPartsReadsAsOne) {
   EXPECT_EQ(inParts.folders.size(), 2u);
 }
 
+// A page found up to date by its dates alone is recorded as made with this run's settings,
+// unless another run recorded it after this run read the record: then it may be that run's.
+TEST(BatchRecord, APageClaimedByItsDatesIsNotRecordedOverAnotherRunsRecordOfIt) {
+  MemoryFileSystem fs;
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/old.html", "a.batch"); });
+  BatchRecord mine = readBatchRecord(fs, kRecord, nullptr);
+  // Meanwhile another batch is about to make a.html with its settings.
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/a.html", "b.batch"); });
+  recordClaimed(&mine, "1:2/a.html", page(0xa, 5), "/site/a.html", "a.batch", "");
+  recordClaimed(&mine, "1:2/b.html", page(0xb, 6), "/site/b.html", "a.batch", "");
+  std::string reason;
+  ASSERT_TRUE(writeBatchRecord(fs, &mine, &reason)) << reason;
+  BatchRecord read = readBatchRecord(fs, kRecord, nullptr);
+  ASSERT_NE(recordedFile(read, "1:2/a.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/a.html")->kind, RecordedFile::Pending);
+  ASSERT_NE(recordedFile(read, "1:2/b.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/b.html")->kind, RecordedFile::Page);
+  // A record written anew by another run meanwhile leaves nothing to tell: no claim is kept.
+  BatchRecord late = readBatchRecord(fs, kRecord, nullptr);
+  fs.remove(kRecord);
+  runRecording(fs, [](BatchRecord* record) { recordPending(record, "1:2/x.html", "b.batch"); });
+  recordClaimed(&late, "1:2/c.html", page(0xc, 7), "/site/c.html", "a.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &late, &reason)) << reason;
+  EXPECT_EQ(recordedFile(readBatchRecord(fs, kRecord, nullptr), "1:2/c.html"), nullptr);
+}
+
 TEST(BatchRecord, RunsAtOnceKeepEachOthersRecords) {
   MemoryFileSystem fs;
   BatchRecord first = readBatchRecord(fs, kRecord, nullptr);
@@ -295,6 +321,26 @@ TEST(BatchRecord, IsWrittenAnewOnlyWhenMostOfALongFileIsSuperseded) {
     EXPECT_NE(recordedFile(read, "1:2/new.html"), nullptr);
     EXPECT_EQ(fs.files().size(), 1u) << "no temporary left";
   }
+}
+
+// A run that wrote its record anew appends what it records after that (a watch's rounds), and
+// does not write the whole file again each time.
+TEST(BatchRecord, ARunThatWroteItsRecordAnewAppendsAfterThat) {
+  MemoryFileSystem fs;
+  fs.addFile(kRecord, std::string(kBatchRecordHeader) + turnsOfLines(1100, 10));
+  BatchRecord record = readBatchRecord(fs, kRecord, nullptr);
+  std::string reason;
+  recordWritten(&record, "1:2/new.html", page(0xe, 1), "/site/new.html", "site.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &record, &reason)) << reason;
+  FileStatus status;
+  ASSERT_TRUE(fs.stat(kRecord, &status, nullptr));
+  FileIdentity rewritten = status.identity;
+  std::string text = fileText(fs);
+  recordWritten(&record, "1:2/new.html", page(0xf, 2), "/site/new.html", "site.batch", "");
+  ASSERT_TRUE(writeBatchRecord(fs, &record, &reason)) << reason;
+  ASSERT_TRUE(fs.stat(kRecord, &status, nullptr));
+  EXPECT_EQ(status.identity, rewritten);
+  EXPECT_EQ(fileText(fs).compare(0, text.size(), text), 0) << "appended";
 }
 
 TEST(BatchRecord, ARewriteKeepsWhatAnotherRunAppendedMeanwhile) {

@@ -41,6 +41,8 @@ struct Harness {
     result.watch.files = {"site/a.txt", "site/b.txt"};
     result.watch.folders = {"site/content"};
     options.roundForNewlyWatched = false;
+    // The saves below come 10 ms apart, closer than this.
+    options.quietMillis = 30;
   }
 
   LoopEnd run() {
@@ -87,6 +89,19 @@ TEST(WatchLoop, ASteadyStreamOfSavesIsNotPutOffForEver) {
   EXPECT_EQ(h.rounds[0].startMillis, h.options.longestDelayMillis);
   // The first save after that round (at 510 ms) begins the wait for the next.
   EXPECT_EQ(h.rounds[1].startMillis, 510 + h.options.longestDelayMillis);
+}
+
+// A save under way (written, not yet closed) holds the round back until it is closed, or until
+// the longest delay for a file that stays open.
+TEST(WatchLoop, ASaveUnderWayIsWaitedFor) {
+  Harness h;
+  h.watcher.writtenAt(0, {"site/a.txt"}, true);  // emptied and not yet written again
+  h.watcher.writtenAt(200, {"site/a.txt"}, false);
+  h.watcher.writtenAt(1000, {"site/b.txt"}, true);  // never closed
+  h.run();
+  ASSERT_EQ(h.rounds.size(), 2u);
+  EXPECT_EQ(h.rounds[0].startMillis, 200 + h.options.quietMillis);
+  EXPECT_EQ(h.rounds[1].startMillis, 1000 + h.options.longestDelayMillis);
 }
 
 TEST(WatchLoop, SavesFarApartAreRoundsOfTheirOwn) {
