@@ -396,3 +396,13 @@ std::string recordKeyOf(BatchPlan& plan, const PlannedLine& line, size_t w, Fold
   if (key.compare(0, 5, "path:") != 0) return key;
   return writtenFileKey(plan.fileSystem, line.writes[w], folders);
 }
+
+const std::string& originOf(const BatchPlan& plan, const PlannedLine& line) {
+  auto added = plan.added.origins.find(line.id);
+  return added != plan.added.origins.end() ? added->second : plan.origins[line.fileLine];
+}
+
+void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers) {
+  planLines(plan, &indexes, workers);
+  checkLines(plan, workers);
+}

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,15 @@ struct PlannedLine {
 /// The key by which reads look up the w-th file that `line` writes.
 FileKey readKeyOf(const PlannedLine& line, size_t w);
 
+/// The pages that lists add to a batch (a part of an index, the page of a tag), each a line of
+/// the plan after those of the batch file: the origin under which the record names each one
+/// (by line id), and the origins of every line whose lists may add pages, so that a page they
+/// add no longer is removed as a pattern line's page is.
+struct AddedPages {
+  std::unordered_map<uint64_t, std::string> origins;
+  std::set<std::string> listOrigins;
+};
+
 /// A batch as planned.
 struct BatchPlan {
   BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files);
@@ -97,7 +108,16 @@ struct BatchPlan {
   /// What the next making reads through: the files examined while planning, and the texts read.
   std::unique_ptr<SharedInputs> shared;
   uint64_t nextId = 1;
+  AddedPages added;
 };
+
+/// The origin under which the record names the page of `line`: its pattern line's, or for a
+/// page that a list adds, its list's.
+const std::string& originOf(const BatchPlan& plan, const PlannedLine& line);
+
+/// Plans the lines `indexes` of the plan, added to it since it was planned (pages that lists
+/// add), and checks every line again.
+void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers);
 
 /// Where a batch line stands, as its messages name it: FILE:LINE.
 std::string linePlace(const BatchPlan& plan, const BatchLine& line);

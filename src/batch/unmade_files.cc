@@ -51,8 +51,12 @@ bool holds(const std::string& folder, const std::string& path) {
 
 void removeUnmadeFiles(BatchPlan& plan) {
   // A batch from standard input cannot be told from another one: it removes nothing; nor does
-  // a batch of no pattern line, as nothing but a pattern line finds its pages no more.
-  if (plan.recordedName == "-" || plan.searches.empty() || !readWhole(plan)) return;
+  // a batch of no pattern line and no list that adds pages, as nothing else finds its pages no
+  // more.
+  if (plan.recordedName == "-" || (plan.searches.empty() && plan.added.listOrigins.empty()) ||
+      !readWhole(plan)) {
+    return;
+  }
   std::unordered_set<std::string> made;
   std::vector<std::string> outputs;
   FolderKeys keys;
@@ -65,6 +69,7 @@ void removeUnmadeFiles(BatchPlan& plan) {
   std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
   std::vector<std::string> superseded;
   std::set<std::string> origins(plan.origins.begin(), plan.origins.end());
+  origins.insert(plan.added.listOrigins.begin(), plan.added.listOrigins.end());
   origins.erase(std::string());
   std::vector<std::pair<std::string, RecordedFile>> gone;
   for (const auto& entry : plan.record.files.records()) {

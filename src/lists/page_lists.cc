@@ -47,6 +47,11 @@ void keepSlice(std::vector<uint32_t>* places, size_t from, size_t count) {
 
 }  // namespace
 
+std::string listKey(ListKind kind, const std::string& argument) {
+  char prefix = kind == ListKind::List ? 'L' : kind == ListKind::Feed ? 'F' : 'S';
+  return prefix + argument;
+}
+
 const std::vector<std::string>& feedNames() {
   static const std::vector<std::string> names{"author", "date", "summary", "title", "updated"};
   return names;
@@ -142,11 +147,14 @@ uint64_t listsDigest(const PageLists& lists, const std::vector<std::string>& nam
       digest.addCount(value.count);
       digest.add(value.path);
     }
-    bool feed = list.kind != ListKind::List;
+    static const std::vector<std::string> kSitemapNames{"date", "updated"};
+    const std::vector<std::string>* own = list.kind == ListKind::Feed      ? &feedNames()
+                                          : list.kind == ListKind::Sitemap ? &kSitemapNames
+                                                                           : nullptr;
     for (const ListEntry* page : list.pages) {
       digest.add(page->path);
-      for (const std::vector<std::string>* which : {&names, &feedNames()}) {
-        if (which == &feedNames() && !feed) continue;
+      for (const std::vector<std::string>* which : {&names, own}) {
+        if (!which) continue;
         for (const std::string& name : *which) {
           const std::string* value = page->tag(name);
           digest.add(value ? "=" + *value : std::string());

@@ -21,6 +21,9 @@
 /// The kind of a tag that lists pages.
 enum class ListKind { List, Feed, Sitemap };
 
+/// The key of a list tag of kind `kind` with `argument` among a page's lists.
+std::string listKey(ListKind kind, const std::string& argument);
+
 /// A value of a by= list, on the page that lists the values.
 struct ListedValue {
   std::string value;  ///< as the pages write it
@@ -53,7 +56,7 @@ using ValuePages = std::map<std::string, std::string>;
 
 struct PageLists {
   std::string path;                           ///< the page's own output path, normal
-  std::map<std::string, ResolvedList> lists;  ///< by the tag's argument
+  std::map<std::string, ResolvedList> lists;  ///< by listKey
   /// The meta-tags that lists give the page, defined as a -t would be.
   std::vector<std::pair<std::string, std::string>> given;
   const MenuTitleTable* menuTitles = nullptr;

@@ -1,5 +1,6 @@
 #include "page/generate_output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "lists/page_paths.h"
@@ -82,7 +83,10 @@ void requireUnchangedTexts(const Page& page) {
   }
 }
 
-void makeThePage(Page& page) {
+// Makes the page; false when, in a batch's first pass, its files turn out to hold tags of lists
+// (in a file it includes: its template and content files are looked at before): the page is
+// then left to the second pass, nothing written.
+bool makeThePage(Page& page) {
   const Settings& settings = page.settings;
   SharedInputs& shared = *page.shared;
   writeProgress(page.messages, "generating file " + displayPath(settings.outputPath) + " ... ",
@@ -110,7 +114,15 @@ void makeThePage(Page& page) {
       }
     }
     // A menu that takes titles from pages is one of lists, which only a batch has.
-    if (!page.lists && takesTitlesFromPages(*page.menu)) looksAtLists(page);
+    if (!page.probe && !page.lists && takesTitlesFromPages(*page.menu)) looksAtLists(page);
+  }
+  if (page.probe) {
+    // Read whole now, while the page's temporary file is there, as rendering would read it.
+    completeSources(page.files, page.sources);
+    if (looksAtLists(page)) {
+      page.output.discard();
+      return false;
+    }
   }
   if (page.lists) {
     if (!page.lists->error.empty()) throw PageError::fault(page.lists->error);
@@ -134,6 +146,7 @@ void makeThePage(Page& page) {
   if (page.lists) page.written.sources = listPageDigest(page.written.sources, page.lists->digest);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
+  return true;
 }
 
 // Up to date: says so with -v, and writes the dependency file of the page made from `sources`.
@@ -161,6 +174,7 @@ PageOutcome generateListPage(Page& page) {
   uint64_t own;
   if (probed) {
     for (const MessageChunk& chunk : probed->messages.chunks) page.messages.chunks.push_back(chunk);
+    page.written.foldersMade = probed->foldersMade;
     datesOk = probed->ownUpToDate;
     own = probed->ownSources;
   } else {
@@ -189,9 +203,12 @@ PageOutcome generateListPage(Page& page) {
 }
 
 // In a batch's first pass: a page that lists pages is left to the second, once its files have
-// been looked at.
-PageOutcome deferPage(Page& page, bool datesOk) {
+// been looked at; what it said from its `said`-th message on is said again there.
+PageOutcome deferPage(Page& page, bool datesOk, size_t said) {
   PageProbe& probe = *page.probe;
+  page.messages.chunks.resize(std::min(said, page.messages.chunks.size()));
+  page.messages.progressOpen = false;
+  probe.foldersMade = std::move(page.written.foldersMade);
   noteMetaTags(page, false);
   probe.ownUpToDate = datesOk && !page.sources.failed;
   probe.ownSources = sourcesDigest(page.sources);
@@ -215,22 +232,26 @@ PageOutcome generateOutput(Page& page) {
                  isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
                             page.settings.verbose ? &page.messages : nullptr);
   bool upToDate = datesOk && matchesRecord(page.recorded, page.outputTarget, page.sources);
-  if (page.probe || upToDate) {
+  bool onlyLooked = page.probe && page.probe->collectOnly;
+  if (upToDate || onlyLooked || (page.probe && mayListPages(page))) {
     // Every file of the page is looked at, for the tags of lists: in a batch a page that has
     // them is made after the others, and a page made alone must not be taken for up to date.
     completeSources(page.files, page.sources);
-    if (looksAtLists(page) || (page.probe && page.probe->collectOnly)) {
-      return deferPage(page, datesOk);
+    if (looksAtLists(page) || onlyLooked) {
+      return deferPage(page, datesOk, page.messages.chunks.size());
     }
   }
   if (!upToDate) {
+    size_t said = page.messages.chunks.size();
+    bool made;
     try {
-      makeThePage(page);
+      made = makeThePage(page);
     } catch (const PageError&) {
       // A page that fails is listed all the same, with what its files define.
       noteMetaTags(page, false);
       throw;
     }
+    if (!made) return deferPage(page, datesOk, said);
     noteMetaTags(page, true);
     return PageOutcome::Made;
   }

@@ -17,6 +17,27 @@ std::shared_ptr<const Menu> menuWithPageTitles(Page& page) {
   }
 }
 
+bool mayListPages(Page& page) {
+  for (const NamedContent& content : page.sources.contents) {
+    FileStatus status;
+    if (!cachedFileStatus(page.files, content.path, &status) || status.kind != FileKind::Regular) {
+      continue;
+    }
+    PageError error;
+    FileText text = sourceText(page.files, page.sources, content.path, &error);
+    if (text && holdsListTags(*text)) return true;
+  }
+  const Settings& settings = page.settings;
+  FileStatus menu, menuTemplate;
+  if (!settings.menuPath.empty() && cachedFileStatus(page.files, settings.menuPath, &menu) &&
+      menu.kind == FileKind::Regular && !settings.menuTemplatePath.empty() &&
+      cachedFileStatus(page.files, settings.menuTemplatePath, &menuTemplate) &&
+      menuTemplate.kind == FileKind::Regular) {
+    return menuWithPageTitles(page) != nullptr;
+  }
+  return false;
+}
+
 bool looksAtLists(Page& page) {
   ListTagUse uses = findListTags(page.files, page.sources);
   std::shared_ptr<const Menu> menu = menuWithPageTitles(page);

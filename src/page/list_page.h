@@ -15,6 +15,11 @@
 /// when it cannot be loaded: making the page reports that).
 std::shared_ptr<const Menu> menuWithPageTitles(Page& page);
 
+/// True when the page may list pages, by its template and content files (those that are regular
+/// files, read before the page is written) and its menu: it is then looked at whole before it
+/// is made.
+bool mayListPages(Page& page);
+
 /// Looks at the page, its files walked whole: notes in page.probe (when there is one) its files
 /// and, for a page that lists pages, its list tags and its menu. True when it lists pages; for
 /// a page made alone (no probe) that lists pages, throws the error that such a page is made in a

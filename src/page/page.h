@@ -58,6 +58,7 @@ struct PageProbe {
   uint64_t ownSources = 0;         ///< sourcesDigest of its files
   std::vector<SourceFile> walked;  ///< its files, their texts let go
   Messages messages;               ///< what the first pass said of it
+  std::vector<std::string> foldersMade;  ///< the folders it made for its files
 };
 
 struct Page {

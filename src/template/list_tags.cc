@@ -51,6 +51,8 @@ void scanText(const char* text, ListTagUse* use, const PlaceOf& placeOf) {
 
 }  // namespace
 
+bool holdsListTags(const FileData& file) { return holdsListTag(file.text, markdownTextSize(file)); }
+
 ListTagUse findListTags(FileReader& files, const PageSources& sources) {
   ListTagUse use;
   for (size_t i = 0; i < sources.files.size(); ++i) {

@@ -23,6 +23,9 @@ struct ListTagUse {
   std::string where;  ///< the first one's place, as an error names it
 };
 
+/// True when the text of `file` holds the beginning of a tag of a list (in code or not).
+bool holdsListTags(const FileData& file);
+
 /// The list tags of the files of `sources` (walked as far as the page has read them).
 ListTagUse findListTags(FileReader& files, const PageSources& sources);
 

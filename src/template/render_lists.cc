@@ -41,11 +41,11 @@ const PageLists& pageLists(const ListTagContext& c, const char* tagName) {
   return *c.input.lists;
 }
 
-const ResolvedList& resolved(const ListTagContext& c, const char* tagName,
+const ResolvedList& resolved(const ListTagContext& c, ListKind kind, const char* tagName,
                              const std::string& argument) {
   const PageLists& lists = pageLists(c, tagName);
   if (!lists.error.empty()) throw here(c, PageError::fault(lists.error));
-  auto found = lists.lists.find(argument);
+  auto found = lists.lists.find(listKey(kind, argument));
   if (found == lists.lists.end()) {
     throw here(c, PageError::fault("the list '" + argument + "' was not made ready for this page"));
   }
@@ -118,7 +118,7 @@ const char* renderListTag(const ListTagContext& c, const std::string& argument, 
   if (!close) {
     throw here(c, PageError::fault("missing @[EndList] tag for list-tag in input HTML template"));
   }
-  const ResolvedList& list = resolved(c, "List", argument);
+  const ResolvedList& list = resolved(c, ListKind::List, "List", argument);
   warnAboutSortKey(c, list);
   const char* resume = close + sizeof kEndList - 1;
   if (entryCount(list) == 0) return resume;
@@ -190,7 +190,8 @@ const char* renderIfEntryTag(const ListTagContext& c, const std::string& name, c
 
 void renderFeedTag(const ListTagContext& c, const std::string& argument, bool sitemap) {
   const char* tagName = sitemap ? "Sitemap" : "Feed";
-  const ResolvedList& list = resolved(c, tagName, argument);
+  const ResolvedList& list =
+      resolved(c, sitemap ? ListKind::Sitemap : ListKind::Feed, tagName, argument);
   const std::string& prefix = sitePrefix(c, tagName);
   std::vector<std::string> warnings;
   std::string xml;

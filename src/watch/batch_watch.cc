@@ -134,6 +134,7 @@ RoundResult BatchWatch::planAndMakeAll() {
   planBatchLines(*plan_, workers_);
   planned_ = true;
   index_.clear();
+  lists_ = ListBook();
   failed_.clear();
   listChanged_ = true;
   std::set<uint64_t> ids;
@@ -155,6 +156,8 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
   making.quiet = madeOnce_;
   making.keepResults = true;
   making.removeUnmade = removeUnmade;
+  making.lists = &lists_;
+  size_t linesBefore = plan.lines.size();
   making.pagesDone = [&] {
     if (afterRound_) afterRound_(WatchRoundReport{making.madeOutputs, making.failures});
   };
@@ -164,12 +167,19 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
   fflush(stdout);
   fflush(stderr);
   madeOnce_ = true;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    uint64_t id = plan.lines[lines[k]].id;
+  // The pages made: those of the round's lines, and the pages that list what changed.
+  for (size_t k = 0; k < making.sourceLines.size(); ++k) {
+    uint64_t id = plan.lines[making.sourceLines[k]].id;
     index_.list(id, making.sources[k]);
     failed_.erase(id);
-    if (examineAgain) noteWrittenAgain(plan, lines[k]);
+    if (examineAgain) noteWrittenAgain(plan, making.sourceLines[k]);
   }
+  // Pages that lists add come and go with the lists' pages.
+  for (uint64_t id : making.goneLines) {
+    index_.forget(id);
+    failed_.erase(id);
+  }
+  if (!making.goneLines.empty() || plan.lines.size() != linesBefore) listChanged_ = true;
   for (const FailedPage& page : making.failures) failed_.insert(plan.lines[page.index].id);
   return result();
 }

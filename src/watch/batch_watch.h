@@ -68,6 +68,7 @@ class BatchWatch {
   bool madeOnce_ = false;
   SourceFile batchSeen_;
   SourceIndex index_;
+  ListBook lists_;  ///< what the lists know of the pages, kept from round to round
   /// The folders the pattern lines searched, by watchKey, each with the batch file's lines
   /// (by index) that searched it.
   std::map<std::string, std::set<size_t>> searched_;

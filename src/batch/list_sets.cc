@@ -1,0 +1,354 @@
+#include "batch/list_sets.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "batch/parallel_lines.h"
+#include "lists/page_paths.h"
+#include "lists/page_splits.h"
+#include "menu/render_menu.h"
+
+namespace {
+
+// A line of the batch whose page lists pages, with its lists read and the pages they make of it.
+struct ListLine {
+  size_t index = 0;  ///< in the plan
+  BookedLine* booked = nullptr;
+  std::vector<std::pair<ListKind, ListSpec>> specs;  ///< those that could be read
+  std::map<std::string, std::string> errors;         ///< by listKey: why one could not be
+  PageSplit split;
+};
+
+// A page that lists pages: a list line's own, or one its lists add.
+struct ListedPage {
+  size_t index = 0;  ///< in the plan
+  const ListLine* line = nullptr;
+  const MadePage* made = nullptr;
+};
+
+// The path of the page the line writes, as lists name it; empty for none.
+std::string pagePathOf(const PlannedLine& line) {
+  if (!line.writesOutput) return std::string();
+  std::string normal;
+  normalPagePath(line.writes[0], &normal);
+  return normal;
+}
+
+void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
+                   std::vector<PageProbe>& probes) {
+  for (size_t k = 0; k < order.size(); ++k) {
+    const PlannedLine& line = plan.lines[order[k]];
+    BookedLine& booked = book.lines[line.id];
+    if (booked.added) continue;
+    PageProbe& probe = probes[k];
+    booked.isPage = probe.looked && line.writesOutput;
+    booked.listsPages = booked.isPage && probe.listsPages;
+    booked.uses = probe.uses;
+    booked.menu = probe.menu;
+    if (!booked.isPage) continue;
+    ListEntry& entry = booked.entry;
+    entry.path = pagePathOf(line);
+    entry.tags = std::move(probe.metaTags);
+    entry.sources = std::move(probe.sources);
+    entry.newestSource = probe.newestSource;
+    entry.generated = false;
+  }
+}
+
+// Forgets the lines that the plan no longer holds.
+void forgetGoneLines(const BatchPlan& plan, ListBook& book) {
+  std::unordered_set<uint64_t> ids;
+  for (const PlannedLine& line : plan.lines) ids.insert(line.id);
+  for (auto it = book.lines.begin(); it != book.lines.end();) {
+    it = ids.count(it->first) ? std::next(it) : book.lines.erase(it);
+  }
+  for (auto it = book.addedIds.begin(); it != book.addedIds.end();) {
+    it = ids.count(it->second) ? std::next(it) : book.addedIds.erase(it);
+  }
+}
+
+// Reads the lists of the line, makes their sets ready (a sitemap's later, once the added pages
+// are known) and the pages they make of it.
+void readLists(ListLine& line, SetBook& sets, const std::string& path) {
+  std::vector<ListSpec> ofLists;
+  for (const auto& tag : line.booked->uses.lists) {
+    ListSpec spec;
+    std::string error;
+    if (!parseListSpec(tag.second, &spec, &error)) {
+      line.errors[listKey(tag.first, tag.second)] = "list '" + tag.second + "': " + error;
+      continue;
+    }
+    if (tag.first != ListKind::Sitemap) sets.prepare(spec, false);
+    if (tag.first == ListKind::List) ofLists.push_back(spec);
+    line.specs.emplace_back(tag.first, std::move(spec));
+  }
+  line.split = splitPage(path, ofLists, sets);
+}
+
+// The lines of the pages that lists add, after those of the batch file, as `lines` want them:
+// a page added before keeps its line (and id); the plan is checked again when they change.
+void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lines,
+                     LineWorkers& workers, std::vector<ListedPage>* listed,
+                     std::vector<uint64_t>* gone) {
+  // The lines as they are: those of the batch file, then the added ones.
+  size_t own = 0;
+  while (own < plan.lines.size() && !book.isAdded(plan.lines[own].id)) ++own;
+  std::vector<uint64_t> wantedIds;
+  std::vector<std::pair<const ListLine*, const MadePage*>> wanted;
+  plan.added.listOrigins.clear();
+  for (const ListLine& line : lines) {
+    const PlannedLine& parent = plan.lines[line.index];
+    std::string origin = "pages of " + absoluteInBatch(plan, parent.writes[0]);
+    plan.added.listOrigins.insert(origin);
+    listed->push_back(ListedPage{line.index, &line, &line.split.pages[0]});
+    for (size_t p = 1; p < line.split.pages.size(); ++p) {
+      const MadePage& made = line.split.pages[p];
+      auto key = std::make_pair(parent.id, made.path);
+      auto known = book.addedIds.find(key);
+      uint64_t id = known != book.addedIds.end() ? known->second : 0;
+      wantedIds.push_back(id);
+      wanted.emplace_back(&line, &made);
+    }
+  }
+  std::vector<uint64_t> present;
+  for (size_t i = own; i < plan.lines.size(); ++i) present.push_back(plan.lines[i].id);
+  bool same = present == wantedIds;
+  if (!same) {
+    std::unordered_map<uint64_t, size_t> byId;
+    for (size_t i = own; i < plan.lines.size(); ++i) byId[plan.lines[i].id] = i;
+    std::vector<PlannedLine> tail;
+    std::vector<size_t> fresh;
+    std::unordered_set<uint64_t> kept;
+    for (size_t w = 0; w < wanted.size(); ++w) {
+      const PlannedLine& parent = plan.lines[wanted[w].first->index];
+      auto old = wantedIds[w] ? byId.find(wantedIds[w]) : byId.end();
+      if (old != byId.end()) {
+        kept.insert(wantedIds[w]);
+        tail.push_back(std::move(plan.lines[old->second]));
+        continue;
+      }
+      PlannedLine added;
+      std::vector<std::string> args = lineArguments(parent.line);
+      for (const char* arg : {"-o", "", "-d", ""}) args.emplace_back(arg);
+      args[args.size() - 3] = wanted[w].second->path;
+      added.line = filledInLine(parent.line.number, std::move(args));
+      added.fileLine = parent.fileLine;
+      added.id = plan.nextId++;
+      wantedIds[w] = added.id;
+      book.addedIds[std::make_pair(parent.id, wanted[w].second->path)] = added.id;
+      BookedLine& booked = book.lines[added.id];
+      booked.added = true;
+      booked.parent = parent.id;
+      fresh.push_back(own + tail.size());
+      tail.push_back(std::move(added));
+    }
+    for (uint64_t id : present) {
+      if (kept.count(id)) continue;
+      gone->push_back(id);
+      plan.added.origins.erase(id);
+      book.lines.erase(id);
+    }
+    for (auto it = book.addedIds.begin(); it != book.addedIds.end();) {
+      it = book.lines.count(it->second) ? std::next(it) : book.addedIds.erase(it);
+    }
+    plan.lines.resize(own);
+    for (PlannedLine& line : tail) plan.lines.push_back(std::move(line));
+    planAddedLines(plan, fresh, workers);
+  }
+  for (size_t w = 0; w < wanted.size(); ++w) {
+    const PlannedLine& parent = plan.lines[wanted[w].first->index];
+    plan.added.origins[wantedIds[w]] = "pages of " + absoluteInBatch(plan, parent.writes[0]);
+    listed->push_back(ListedPage{own + w, wanted[w].first, wanted[w].second});
+  }
+}
+
+// The titles that the lists' menus take from pages, by the links and names they look them up by.
+void findMenuTitles(const std::vector<ListLine>& lines, const std::vector<ListEntry>& entries,
+                    MenuTitleTable* titles) {
+  std::unordered_map<std::string, const ListEntry*> byPath;
+  for (const ListEntry& entry : entries) byPath.emplace(entry.path, &entry);
+  std::set<const Menu*> menus;
+  for (const ListLine& line : lines) {
+    if (line.booked->menu) menus.insert(line.booked->menu.get());
+  }
+  for (const Menu* menu : menus) {
+    for (const auto& page : titlePages(*menu)) {
+      for (const char* suffix : {"", ".de", ".en"}) {
+        std::string link = page.first + suffix;
+        std::string path = link;
+        while (!path.empty() && path[0] == '/') path.erase(0, 1);
+        std::string normal;
+        if (!normalPagePath(path, &normal)) continue;
+        auto found = byPath.find(normal);
+        if (found == byPath.end()) continue;
+        const std::string* value = found->second->tag(page.second);
+        (*titles)[std::make_pair(link, page.second)] =
+            MenuTitle{value != nullptr, value ? *value : std::string()};
+      }
+    }
+  }
+}
+
+// The titles the page's menu takes from pages, as it finds them: for the digest of what it shows.
+std::vector<std::string> menuTitlesOf(const Menu& menu, const MenuTitleTable& titles,
+                                      const std::string& path) {
+  std::vector<std::string> shown;
+  for (const auto& page : titlePages(menu)) {
+    std::string title = "none";
+    for (const std::string& link : menuTitleLinks(page.first, path)) {
+      auto found = titles.find(std::make_pair(link, page.second));
+      if (found == titles.end()) continue;
+      title = link + '\0' + (found->second.defined ? "=" + found->second.title : "");
+      break;
+    }
+    shown.push_back(page.first + '\0' + page.second + '\0' + title);
+  }
+  return shown;
+}
+
+// The files that a dependency file of the page names beside its own: those of every page of its
+// sets, of the pages its menu takes titles from, and the folders the batch's patterns search.
+void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPass& pass,
+                      PageLists* lists) {
+  std::unordered_set<std::string> seen;
+  auto add = [&](const ListEntry& entry) {
+    lists->newestDependency = std::max(lists->newestDependency, entry.newestSource);
+    for (const std::string& source : entry.sources) {
+      if (seen.insert(source).second) lists->dependencies.push_back(source);
+    }
+  };
+  for (const auto& spec : line.specs) {
+    const SortedSet* set = pass.sets->find(spec.second, spec.first == ListKind::Sitemap);
+    if (!set) continue;
+    for (uint32_t i : set->order) add(pass.entries[i]);
+  }
+  if (line.booked->menu) {
+    std::set<std::string> linked;
+    for (const auto& title : pass.titles) linked.insert(title.first.first);
+    for (const ListEntry& entry : pass.entries) {
+      if (linked.count(entry.path)) add(entry);
+    }
+  }
+  for (const PatternSearch& search : plan.searches) {
+    for (const std::string& folder : search.folders) {
+      if (!folder.empty() && seen.insert(folder).second) lists->dependencies.push_back(folder);
+    }
+  }
+}
+
+// What the page's lists show.
+void resolvePage(const BatchPlan& plan, const ListedPage& page, const ListPass& pass,
+                 const ListSelection& which, PageLists* lists) {
+  const ListLine& line = *page.line;
+  const MadePage& made = *page.made;
+  lists->path = made.path;
+  lists->given = made.given;
+  lists->error = line.split.error;
+  if (page.made == &line.split.pages[0]) lists->warnings = line.split.warnings;
+  for (const auto& error : line.errors) {
+    ResolvedList failed;
+    failed.error = error.second;
+    lists->lists.emplace(error.first, std::move(failed));
+  }
+  for (size_t s = 0, k = 0; k < line.booked->uses.lists.size(); ++k) {
+    const auto& tag = line.booked->uses.lists[k];
+    std::string key = listKey(tag.first, tag.second);
+    if (line.errors.count(key)) continue;
+    const auto& spec = line.specs[s++];
+    lists->lists[key] = resolveList(*pass.sets, spec.second, spec.first, made.path, made.role,
+                                    line.split.valuePages);
+  }
+  std::vector<std::string> titles;
+  if (line.booked->menu) {
+    lists->menuTitles = &pass.titles;
+    titles = menuTitlesOf(*line.booked->menu, pass.titles, made.path);
+  }
+  lists->digest = listsDigest(*lists, line.booked->uses.entryNames, titles);
+  const PlannedLine& own = plan.lines[page.index];
+  if (page.index == line.index && own.writesDepFile) {
+    findDependencies(plan, line, pass, lists);
+    lists->byDates = which.byDates;
+  }
+}
+
+}  // namespace
+
+bool ListBook::isAdded(uint64_t id) const {
+  auto found = lines.find(id);
+  return found != lines.end() && found->second.added;
+}
+
+void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
+                  std::vector<PageProbe>& probes, const ListSelection& which, LineWorkers& workers,
+                  ListPass* pass) {
+  noteFirstPass(plan, book, order, probes);
+  forgetGoneLines(plan, book);
+  // Every page of the batch's lines, as lists show it; then the lines whose pages list pages.
+  std::vector<ListLine> lines;
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    auto found = book.lines.find(plan.lines[i].id);
+    if (found == book.lines.end() || found->second.added || !found->second.isPage) continue;
+    pass->entries.push_back(found->second.entry);
+    if (found->second.listsPages && plan.lines[i].refusal.empty()) {
+      ListLine line;
+      line.index = i;
+      line.booked = &found->second;
+      lines.push_back(std::move(line));
+    }
+  }
+  pass->sets.reset(new SetBook(pass->entries));
+  for (ListLine& line : lines) readLists(line, *pass->sets, line.booked->entry.path);
+  std::vector<ListedPage> listed;
+  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone);
+  // The pages lists add are in sitemaps, and give menus their titles.
+  for (const ListedPage& page : listed) {
+    if (page.made == &page.line->split.pages[0]) continue;
+    ListEntry entry = page.line->booked->entry;
+    entry.path = page.made->path;
+    entry.generated = true;
+    pass->entries.push_back(std::move(entry));
+  }
+  for (ListLine& line : lines) {
+    for (const auto& spec : line.specs) {
+      if (spec.first == ListKind::Sitemap) pass->sets->prepare(spec.second, true);
+    }
+  }
+  findMenuTitles(lines, pass->entries, &pass->titles);
+  std::vector<PageLists> resolved(listed.size());
+  forEachLine(workers, listed.size(),
+              [&](size_t k, size_t) { resolvePage(plan, listed[k], *pass, which, &resolved[k]); });
+  // The pages to make now.
+  std::unordered_map<size_t, size_t> looked;  // plan index -> place in `order`
+  for (size_t k = 0; k < order.size(); ++k) looked.emplace(order[k], k);
+  std::unordered_set<size_t> selected;
+  if (which.selected) selected.insert(which.selected->begin(), which.selected->end());
+  for (size_t k = 0; k < listed.size(); ++k) {
+    const ListedPage& page = listed[k];
+    const BookedLine& booked = book.lines[plan.lines[page.index].id];
+    bool take;
+    if (which.selected) {
+      take = selected.count(page.line->index) != 0;
+    } else if (which.all) {
+      take = true;
+    } else {
+      take =
+          looked.count(page.line->index) || !booked.hasShown || booked.shown != resolved[k].digest;
+    }
+    if (!take) continue;
+    pass->order.push_back(page.index);
+    pass->lists.push_back(std::move(resolved[k]));
+    auto first = looked.find(page.index);
+    pass->probed.push_back(first != looked.end() ? &probes[first->second] : nullptr);
+  }
+}
+
+void noteListsShown(ListBook& book, const BatchPlan& plan, const ListPass& pass,
+                    const std::vector<bool>& failed) {
+  for (size_t k = 0; k < pass.order.size(); ++k) {
+    if (failed[k]) continue;
+    BookedLine& booked = book.lines[plan.lines[pass.order[k]].id];
+    booked.hasShown = true;
+    booked.shown = pass.lists[k].digest;
+  }
+}
