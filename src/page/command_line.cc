@@ -39,6 +39,7 @@ const std::string kHelp =
     "  [-C <folder>]           work in the folder, as if started there\n"
     "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
     "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
+    "  [-p <page>]             with -b: make only this page of the batch; may be repeated\n"
     "  [-w]                    with -b: watch, and make again the pages whose files change\n"
     "  [--poll]                with -w: look for changes at intervals, not by the system's events\n"
     "  [--serve [[ADDR:]PORT]] with -b: watch, and serve the pages to a browser that reloads\n"
@@ -121,6 +122,8 @@ const Option kOptions[] = {
     {"-b", [](Target t, const std::string& v) { t.run->batchPath = v; }, nullptr, nullptr, false},
     {"-C", [](Target t, const std::string& v) { t.run->workFolder = v; }, nullptr, nullptr, false},
     {"-j", setJobs, nullptr, nullptr, false},
+    {"-p", [](Target t, const std::string& v) { t.run->pages.push_back(v); }, nullptr, nullptr,
+     false},
     {"-v", nullptr, &Settings::verbose, nullptr, true},
     {"-wl", nullptr, &Settings::warnEmptyMenuLink, nullptr, false},
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
@@ -174,6 +177,12 @@ void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Sett
   if (run->batchPath.empty() && run->jobs != 0) {
     throw PageError::usage("'-j' needs a batch file (-b)");
   }
+  if (run->batchPath.empty() && !run->pages.empty()) {
+    throw PageError::usage("'-p' needs a batch file (-b)");
+  }
+  if (run->watch && !run->pages.empty()) {
+    throw PageError::usage("'-p' makes pages of a batch once: it can not be used with a watch");
+  }
   if (run->poll && !run->watch) throw PageError::usage("'--poll' needs a watch (-w)");
   if (run->watch && run->batchPath.empty()) {
     throw PageError::usage(run->serve ? "'--serve' needs a batch file (-b)"
@@ -191,6 +200,7 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
   if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
   if (!line.workFolder.empty()) throw PageError::usage("'-C' can not be used in a batch file");
   if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
+  if (!line.pages.empty()) throw PageError::usage("'-p' can not be used in a batch file");
   if (line.watch || line.poll) {
     throw PageError::usage("'-w', '--poll' and '--serve' can not be used in a batch file");
   }
