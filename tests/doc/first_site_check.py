@@ -187,6 +187,13 @@ def main():
         make_again("of the site with folders")
         run(folders[2], "the second way of the folder recipe")
         check_links(out, served=False)
+        # Its edits came in the moment before make made the pages, which counts as after them
+        # where the file system's clock takes steps: they are dated a second back, as a user's
+        # edits are.
+        for name in ("menu.tpl", os.path.join("templates", "page.tpl")):
+            path = os.path.join(site, name)
+            stamp = os.path.getmtime(path) - 1
+            os.utime(path, (stamp, stamp))
         make_again("of the site with folders, the second way")
     if len(once) == 2:
         check_site_described_once(run, env, site, out, once)
