@@ -1,8 +1,9 @@
 @echo off
 rem Builds the example tea house site (examples\site) on Windows with one velmora run: every page
 rem from templates\page.tpl with its own content file content\NAME.html (or content\NAME.md,
-rem written in Markdown), written as NAME.html into the output folder, and the stylesheet copied
-rem there. The batch file .deps\pages.batch in the output folder finds the pages by pattern, and
+rem written in Markdown), written as NAME.html into the output folder, the news (a page for
+rem every post news\NAME.md, written as news\NAME.html, news.html listing them, a feed and a
+rem sitemap), and the stylesheet copied there. The batch file .deps\pages.batch in the output folder finds the pages by pattern, and
 rem velmora -b makes them all, several at once. A page that is up to date is skipped by velmora
 rem itself, so running this again after an edit remakes only the pages that changed.
 rem
@@ -26,9 +27,9 @@ rem The output path is also the page's address, which the menu compares with its
 rem velmora runs in the output folder and writes each page under its bare name.
 pushd "%OUT%"
 
-rem The batch file describes the site in three lines: one page for every content file, found by
+rem The batch file describes the site in a few lines: one page for every content file, found by
 rem the patterns content\*.html and content\*.md (velmora expands them, cmd.exe expands
-rem nothing; NAME.md gives NAME.html, as the '*' takes NAME), and the stylesheet
+rem nothing; NAME.md gives NAME.html, as the '*' takes NAME), the news, and the stylesheet
 rem copied as it is. velmora splits a line at blanks; the quotes keep a path with blanks whole
 rem (a '*' inside quotes would stand for itself, so the pattern stays outside them), and a
 rem backslash is a path separator, no escape.
@@ -36,6 +37,10 @@ echo # The example site, written by build_site.bat.>.deps\pages.batch
 if errorlevel 1 goto failed
 echo -c "main=%SITE%"\content\*.html -o *.html>>.deps\pages.batch
 echo -c "main=%SITE%"\content\*.md -o *.html>>.deps\pages.batch
+rem The news list pages: they are made after the others, from what every page defines.
+echo -i "%SITE%\templates\news.tpl" -c "main=%SITE%"\news\*.md -o news\*.html>>.deps\pages.batch
+echo -i "%SITE%\templates\feed.tpl" -o feed.xml>>.deps\pages.batch
+echo -i "%SITE%\templates\sitemap.tpl" -o sitemap.xml>>.deps\pages.batch
 echo -a "%SITE%"\assets\style.css -o style.css>>.deps\pages.batch
 
 rem The options on the command line are common to every page of the batch.

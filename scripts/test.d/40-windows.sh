@@ -121,7 +121,8 @@ if ! build_site; then
 fi
 # One velmora.exe -b run for all the pages and the copied stylesheet ends with the line that
 # counts them.
-pages=$(($(ls examples/site/content | wc -l) + 1))
+# Every content file's page, every post's, the feed, the sitemap and the stylesheet.
+pages=$(($(ls examples/site/content | wc -l) + $(ls examples/site/news | wc -l) + 3))
 if ! grep -q "^$pages pages: " "$build_dir/site-bat.log"; then
   echo "FAIL build_site.bat did not make its $pages pages with one velmora.exe -b run:"
   cat "$build_dir/site-bat.log"

@@ -121,6 +121,8 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     making.lines = &selected;
     making.lookAtOthers = true;
     making.removeUnmade = false;
+    // As make starts it, once for each page: nothing to say of a page that is up to date.
+    making.quiet = true;
   }
   int status = makeBatch(plan, making, workers, jobs, threadFailure);
   leftAtExit->push_back(std::move(owned));

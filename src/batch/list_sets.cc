@@ -207,6 +207,27 @@ std::vector<std::string> menuTitlesOf(const Menu& menu, const MenuTitleTable& ti
   return shown;
 }
 
+// True when the pages of the batch file's line numbered `number` may be in the sets of `line`.
+bool mayListPagesOfLine(const BatchPlan& plan, const ListLine& line, size_t number) {
+  std::string output;
+  bool found = false;
+  for (const BatchLine& fileLine : plan.fileLines) {
+    if (fileLine.number != number) continue;
+    std::vector<std::string> args = lineArguments(fileLine);
+    for (size_t a = 0; a + 1 < args.size(); ++a) {
+      if (args[a] == "-o") {
+        output = args[a + 1];
+        found = true;
+      }
+    }
+  }
+  if (!found) return true;
+  for (const auto& spec : line.specs) {
+    if (mayHoldPagesOf(spec.second.pattern, output)) return true;
+  }
+  return false;
+}
+
 // The files that a dependency file of the page names beside its own: those of every page of its
 // sets, of the pages its menu takes titles from, and the folders the batch's patterns search.
 void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPass& pass,
@@ -230,7 +251,10 @@ void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPas
       if (linked.count(entry.path)) add(entry);
     }
   }
+  // Where a new page may come: the folders that the pattern lines search whose pages may be in
+  // the sets.
   for (const PatternSearch& search : plan.searches) {
+    if (!mayListPagesOfLine(plan, line, search.line)) continue;
     for (const std::string& folder : search.folders) {
       if (!folder.empty() && seen.insert(folder).second) lists->dependencies.push_back(folder);
     }

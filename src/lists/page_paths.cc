@@ -111,3 +111,21 @@ std::string pageLink(const std::string& from, const std::string& to) {
   link += escapedUrlPath(to.substr(shared), false);
   return link;
 }
+
+bool mayHoldPagesOf(const std::string& pattern, const std::string& output) {
+  // The folder each names, as a normal path, when no wildcard stands in it.
+  auto fixedFolder = [](const std::string& path, std::string* folder) {
+    // A '**' takes folders too, wherever it stands.
+    if (path.find("**") != std::string::npos) return false;
+    std::string::size_type slash = path.find_last_of("/\\");
+    std::string part = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (part.find('*') != std::string::npos) return false;
+    std::string normal;
+    if (!normalPagePath(part, &normal)) return false;
+    *folder = normal;
+    return true;
+  };
+  std::string setFolder, pageFolder;
+  if (!fixedFolder(pattern, &setFolder) || !fixedFolder(output, &pageFolder)) return true;
+  return setFolder == pageFolder;
+}

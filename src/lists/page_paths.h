@@ -24,6 +24,11 @@ std::string rootPath(const std::string& page);
 /// `everyNonAscii` every byte beyond ASCII as well (for an address in XML, which must be ASCII).
 std::string escapedUrlPath(const std::string& text, bool everyNonAscii);
 
+/// False when no page whose output is written `output` (a batch line's -o, wildcards and all)
+/// can be in the set `pattern`: both name a folder of their own without a wildcard, and not the
+/// same one. True when one may be (also whenever a wildcard leaves the folder open).
+bool mayHoldPagesOf(const std::string& pattern, const std::string& output);
+
 /// The folder part of a normal path, with its final '/' ("" at the root), and its last name.
 std::string folderPart(const std::string& path);
 std::string namePart(const std::string& path);

@@ -48,3 +48,22 @@ TEST(EscapedUrlPath, EscapesAllButAsciiForXml) {
   EXPECT_EQ(escapedUrlPath("caf\xc3\xa9 & co/x.html", false), "caf\xc3\xa9%20%26%20co/x.html");
   EXPECT_EQ(escapedUrlPath("caf\xc3\xa9.html", true), "caf%C3%A9.html");
 }
+
+TEST(MayHoldPagesOf, TellsASetFromPagesInAnotherFolder) {
+  struct Case {
+    const char* pattern;
+    const char* output;
+    bool may;
+  } cases[] = {
+      {"news/*.html", "news/*.html", true},
+      {"news/*.html", "*.html", false},
+      {"news/*.html", "./news\\*.html", true},
+      {"*.html", "news/*.html", false},
+      {"**.html", "news/*.html", true},   // a wildcard leaves the set's folder open
+      {"news/*.html", "**.html", true},   // and the pages'
+      {"*/index.html", "news/*.html", true},
+      {"news/a.html", "news/*.html", true},
+      {"blog/news/*.html", "news/*.html", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mayHoldPagesOf(c.pattern, c.output), c.may) << c.pattern;
+}
