@@ -195,13 +195,8 @@ void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers&
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
   *search = PatternSearch();
-  if (!mayHoldPattern(plan.fileLines[fileLine])) {
-    std::vector<PlannedLine> page(1);
-    page[0].line = plan.fileLines[fileLine];
-    page[0].fileLine = fileLine;
-    page[0].id = plan.nextId++;
-    return page;
-  }
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  if (!pattern) return {};
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
@@ -211,7 +206,7 @@ std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messa
     return fileSystem.listFolder(folder, entries, reason);
   };
   std::vector<BatchLine> found =
-      expandPatternLine(plan.fileLines[fileLine], plan.name, list, messages, search, &sideBySide);
+      expandPatternLine(pattern->line, plan.name, list, messages, search, &sideBySide);
   std::vector<PlannedLine> pages(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
     pages[k].line = std::move(found[k]);
@@ -229,6 +224,19 @@ BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileS
       fileSystem(system),
       shared(new SharedInputs(system)) {
   shared->batch = true;
+}
+
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine) {
+  auto found = std::lower_bound(
+      plan.patternLines.begin(), plan.patternLines.end(), fileLine,
+      [](const PatternFileLine& line, size_t index) { return line.index < index; });
+  return found != plan.patternLines.end() && found->index == fileLine ? &*found : nullptr;
+}
+
+const std::string& originOf(const BatchPlan& plan, size_t fileLine) {
+  static const std::string kNone;
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  return pattern ? pattern->origin : kNone;
 }
 
 FileKey readKeyOf(const PlannedLine& line, size_t w) {
@@ -270,27 +278,29 @@ void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineW
   plan.shared->workFolder = plan.workFolder;
   plan.shared->startFolder = plan.startFolder;
   plan.text = std::move(text);
-  plan.fileLines = parseBatchText(plan.text, &workers);
+  std::vector<BatchLine> fileLines = parseBatchText(plan.text, &workers);
   plan.lines.clear();
   plan.searches.clear();
-  plan.origins.assign(plan.fileLines.size(), std::string());
-  plan.lines.reserve(plan.fileLines.size());
-  for (size_t i = 0; i < plan.fileLines.size(); ++i) {
+  plan.patternLines.clear();
+  plan.lines.reserve(fileLines.size());
+  for (size_t i = 0; i < fileLines.size(); ++i) {
     PatternSearch search;
-    if (!mayHoldPattern(plan.fileLines[i])) {
+    if (!mayHoldPattern(fileLines[i])) {
       // Most lines: one page as it stands.
       plan.lines.emplace_back();
       PlannedLine& page = plan.lines.back();
-      page.line = plan.fileLines[i];
+      page.line = fileLines[i];
       page.fileLine = i;
       page.id = plan.nextId++;
       continue;
     }
+    plan.patternLines.push_back(PatternFileLine{i, fileLines[i], std::string()});
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;
     plan.searches.push_back(std::move(search));
-    for (const std::string& arg : lineArguments(plan.fileLines[i])) plan.origins[i] += arg + '\n';
+    std::string& origin = plan.patternLines.back().origin;
+    for (const std::string& arg : lineArguments(fileLines[i])) origin += arg + '\n';
   }
 }
 

@@ -49,7 +49,7 @@ struct PlannedWrite {
 /// examined, and why it is refused, if it is.
 struct PlannedLine {
   BatchLine line;        ///< its arguments (a pattern line's page: filled in)
-  size_t fileLine = 0;   ///< the batch file's line it comes from (BatchPlan::fileLines)
+  size_t fileLine = 0;   ///< the batch file's line it comes from, counting its pages only
   uint64_t id = 0;       ///< names the line for as long as the plan is kept
   bool scanned = false;  ///< the arguments are right
   bool writesOutput = false;
@@ -82,19 +82,27 @@ OutputTarget outputOf(const PlannedLine& line);
 /// The key by which reads look up the w-th file that `line` writes.
 FileKey readKeyOf(const PlannedLine& line, size_t w);
 
+/// A line of the batch file that may hold a pattern: its pages are found again when a folder it
+/// searched changes.
+struct PatternFileLine {
+  size_t index = 0;  ///< among the batch file's lines (PlannedLine::fileLine)
+  BatchLine line;
+  /// The pattern line as the record names the pages it finds; empty when it holds none.
+  std::string origin;
+};
+
 /// A batch as planned.
 struct BatchPlan {
   BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files);
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   FileSystem& fileSystem;
-  std::string workFolder;            ///< -C, as given
-  std::string startFolder;           ///< with -C: the folder velmora was started in
-  std::string text;                  ///< the batch file's text, which the lines view
-  std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
-  /// For each of them, the pattern line as the record names the pages it finds; empty for a
-  /// line without a pattern.
-  std::vector<std::string> origins;
+  std::string workFolder;   ///< -C, as given
+  std::string startFolder;  ///< with -C: the folder velmora was started in
+  std::string text;         ///< the batch file's text, which the lines view
+  /// The lines of the batch file that may hold a pattern, in order (the others are a page each,
+  /// as they stand: the plan's lines hold them).
+  std::vector<PatternFileLine> patternLines;
   std::vector<PlannedLine> lines;  ///< the pages, in order
   /// What the lines know of their files, a store for each thread that plans lines.
   std::vector<std::unique_ptr<PlannedFiles>> files;
@@ -112,6 +120,13 @@ struct BatchPlan {
   std::unique_ptr<SharedInputs> shared;
   uint64_t nextId = 1;
 };
+
+/// The batch file's line `fileLine` when it may hold a pattern; null for one that holds none.
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine);
+
+/// How the record names the pattern line that found the pages of the batch file's line
+/// `fileLine`; empty for a line without a pattern.
+const std::string& originOf(const BatchPlan& plan, size_t fileLine);
 
 /// Where a batch line stands, as its messages name it: FILE:LINE.
 std::string linePlace(const BatchPlan& plan, const BatchLine& line);

@@ -47,27 +47,20 @@ int hexValue(char c) {
   return -1;
 }
 
-// The text of a field as read: a view into the record's text, or where it holds escapes, the
-// text they stand for, kept in `added`.
-bool fieldText(std::string_view field, std::deque<std::string>* added, std::string_view* text) {
-  if (field.find('%') == std::string_view::npos) {
-    *text = field;
-    return true;
-  }
-  std::string plain;
+// The text that a field's escapes stand for, in `plain`; false when they are damaged.
+bool decodeField(std::string_view field, std::string* plain) {
+  plain->clear();
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '%') {
-      plain.push_back(field[i]);
+      plain->push_back(field[i]);
       continue;
     }
     if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
       return false;
     }
-    plain.push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
+    plain->push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
     i += 2;
   }
-  added->push_back(std::move(plain));
-  *text = added->back();
   return true;
 }
 
@@ -122,7 +115,37 @@ Fields fieldsOf(std::string_view line) {
 struct RecordPart {
   std::vector<std::pair<std::string_view, RecordedFile>> files;
   std::vector<std::pair<std::string_view, std::pair<bool, std::string_view>>> folders;
-  std::deque<std::string>* decoded = nullptr;  ///< kept by the record, which the views outlive
+  /// Where the texts of its names and paths are kept (by the record, which the views outlive).
+  BlockArena<char>* kept = nullptr;
+  /// The batch and origin of the line before, kept: most lines share them, and keep them once.
+  std::string_view lastBatch, lastOrigin;
+
+  // The text of a field, kept: false when its escapes are damaged.
+  bool keep(std::string_view field, std::string_view* text) {
+    if (field.find('%') == std::string_view::npos) {
+      *text = keepText(field);
+      return true;
+    }
+    std::string plain;
+    if (!decodeField(field, &plain)) return false;
+    *text = keepText(plain);
+    return true;
+  }
+  // The same, kept once for the lines one after another that hold it.
+  bool share(std::string_view field, std::string_view* last, std::string_view* text) {
+    std::string plain;
+    bool escaped = field.find('%') != std::string_view::npos;
+    if (escaped && !decodeField(field, &plain)) return false;
+    std::string_view value = escaped ? std::string_view(plain) : field;
+    if (last->data() == nullptr || *last != value) *last = keepText(value);
+    *text = *last;
+    return true;
+  }
+  std::string_view keepText(std::string_view text) {
+    Span<char> room = kept->take(text.size());
+    std::copy(text.begin(), text.end(), room.begin());
+    return std::string_view(room.begin(), room.size());
+  }
   size_t lines = 0;
 };
 
@@ -131,9 +154,8 @@ struct RecordPart {
 bool parseLine(std::string_view line, RecordPart* part) {
   Fields f = fieldsOf(line);
   if (f[0].size() != 1 || f.size() < 2) return false;
-  std::deque<std::string>* decoded = part->decoded;
   std::string_view first;
-  if (!fieldText(f[1], decoded, &first)) return false;
+  if (!part->keep(f[1], &first)) return false;
   RecordedFile file;
   switch (f[0][0]) {
     case 'W':
@@ -145,17 +167,18 @@ bool parseLine(std::string_view line, RecordPart* part) {
       file.kind = RecordedFile::Page;
       [[fallthrough]];
     case 'D':
-      if (f.size() != 9 || !fieldText(f[2], decoded, &file.batch) ||
-          !fieldText(f[3], decoded, &file.origin) || !parseNumber(f[4], &file.identity.device) ||
-          !parseNumber(f[5], &file.identity.index) || !parseSigned(f[6], &file.size) ||
-          !parseSigned(f[7], &file.modifiedNanos) || !fieldText(f[8], decoded, &file.path)) {
+      if (f.size() != 9 || !part->share(f[2], &part->lastBatch, &file.batch) ||
+          !part->share(f[3], &part->lastOrigin, &file.origin) ||
+          !parseNumber(f[4], &file.identity.device) || !parseNumber(f[5], &file.identity.index) ||
+          !parseSigned(f[6], &file.size) || !parseSigned(f[7], &file.modifiedNanos) ||
+          !part->keep(f[8], &file.path)) {
         return false;
       }
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
       // (A fourth field names the run that wrote it.)
-      if ((f.size() != 3 && f.size() != 4) || !fieldText(f[2], decoded, &file.batch)) {
+      if ((f.size() != 3 && f.size() != 4) || !part->share(f[2], &part->lastBatch, &file.batch)) {
         return false;
       }
       file.kind = RecordedFile::Pending;
@@ -167,7 +190,7 @@ bool parseLine(std::string_view line, RecordPart* part) {
     case 'F':
     case 'G': {
       std::string_view batch;
-      if (f.size() != 3 || !fieldText(f[2], decoded, &batch)) return false;
+      if (f.size() != 3 || !part->keep(f[2], &batch)) return false;
       part->folders.push_back({first, {f[0][0] == 'F', batch}});
       return true;
     }
@@ -218,8 +241,8 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
   starts.push_back(size);
   std::vector<RecordPart> parts(starts.size() - 1);
   for (RecordPart& part : parts) {
-    record->decoded.emplace_back();
-    part.decoded = &record->decoded.back();
+    record->kept.emplace_back();
+    part.kept = &record->kept.back();
   }
   auto parse = [&](size_t k) { parsePart(text + starts[k], starts[k + 1] - starts[k], &parts[k]); };
   if (parts.size() > 1) {
@@ -295,16 +318,17 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
     return false;
   }
   size_t size = static_cast<size_t>(status.size);
-  if (fileSystem.readWholeFile(record->file, true, size, &record->text, &size, &reason) !=
+  std::unique_ptr<char[]> text;
+  if (fileSystem.readWholeFile(record->file, true, size, &text, &size, &reason) !=
       ReadOutcome::Read) {
-    record->text.reset();
     return false;
   }
-  record->cutShort = size > 0 && record->text[size - 1] != '\n';
+  record->cutShort = size > 0 && text[size - 1] != '\n';
   record->readWhole = true;
   record->readIdentity = status.identity;
   record->readSize = size;
-  record->lines = parseRecords(record->text.get(), size, record, sideBySide);
+  // What the table needs of the text is kept apart from it: the rest goes.
+  record->lines = parseRecords(text.get(), size, record, sideBySide);
   return true;
 }
 
@@ -504,9 +528,9 @@ bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
       size < record.readSize) {
     return false;
   }
-  std::deque<std::string> decoded;
+  BlockArena<char> kept;
   RecordPart part;
-  part.decoded = &decoded;
+  part.kept = &kept;
   const char* at = text.get() + record.readSize;
   const char* end = text.get() + size;
   std::string own = "\t" + record.runName;
@@ -545,9 +569,9 @@ void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
   std::set<std::string> others;
   if (keysAddedSince(fileSystem, *record, &others)) {
-    std::deque<std::string> decoded;
+    BlockArena<char> kept;
     RecordPart part;
-    part.decoded = &decoded;
+    part.kept = &kept;
     size_t at = 0;
     while (at < record->claimed.size()) {
       size_t end = record->claimed.find('\n', at) + 1;

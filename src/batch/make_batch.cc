@@ -287,7 +287,7 @@ void recordPages(Making& m) {
       auto record = m.outcomes[k] == PageOutcome::UpToDate ? recordClaimed : recordWritten;
       record(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
              absoluteInBatch(plan, std::string(line.written[0].path)), plan.recordedName,
-             plan.origins[line.fileLine]);
+             originOf(plan, line.fileLine));
       // What is recorded now is what the next making compares with.
       line.settingsChanged = false;
       line.pending = false;
@@ -301,13 +301,13 @@ void recordPages(Making& m) {
     if (written.depFile && line.writesDepFile &&
         !(depRecord && depRecord->kind == RecordedFile::DepFile &&
           depRecord->size == written.depFileSize && depRecord->batch == plan.recordedName &&
-          depRecord->origin == plan.origins[line.fileLine])) {
+          depRecord->origin == originOf(plan, line.fileLine))) {
       RecordedFile depFile;
       depFile.kind = RecordedFile::DepFile;
       depFile.size = written.depFileSize;
       recordWritten(&plan.record, recordKeyOf(plan, line, line.written.size() - 1, &folders),
                     depFile, absoluteInBatch(plan, std::string(line.written.back().path)),
-                    plan.recordedName, plan.origins[line.fileLine]);
+                    plan.recordedName, originOf(plan, line.fileLine));
     }
   }
 }

@@ -66,8 +66,10 @@ void removeUnmadeFiles(BatchPlan& plan) {
   }
   std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
   std::vector<std::string> superseded;
-  std::set<std::string> origins(plan.origins.begin(), plan.origins.end());
-  origins.erase(std::string());
+  std::set<std::string> origins;
+  for (const PatternFileLine& pattern : plan.patternLines) {
+    if (!pattern.origin.empty()) origins.insert(pattern.origin);
+  }
   std::vector<std::pair<std::string, RecordedFile>> gone;
   for (const auto& entry : plan.record.files.records()) {
     if (entry.value.kind == RecordedFile::Gone || made.count(std::string(entry.name))) continue;

@@ -199,11 +199,11 @@ RoundResult BatchWatch::result() {
   // A file that comes to or goes from a folder that a pattern line searched is a page that
   // comes or goes: that line's pages are found again.
   searched_.clear();
-  for (size_t k = 0; k < plan_->fileLines.size(); ++k) {
+  for (const PatternFileLine& pattern : plan_->patternLines) {
     for (const PatternSearch& search : plan_->searches) {
-      if (search.line != plan_->fileLines[k].number) continue;
+      if (search.line != pattern.line.number) continue;
       for (const std::string& folder : search.folders) {
-        searched_[watchKey(folder)].insert(k);
+        searched_[watchKey(folder)].insert(pattern.index);
         result.watch.folders.push_back(folder);
       }
     }
