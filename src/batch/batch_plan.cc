@@ -70,9 +70,9 @@ void examineOutputOf(FileSystem& fileSystem, PlannedWrite& written, OutputTarget
   written.exists = target->exists;
   written.status = target->status;
   if (target->path == written.path) {
-    written.target.clear();
+    written.target.reset();
   } else {
-    written.target = target->path;
+    written.target.reset(new std::string(target->path));
   }
 }
 
@@ -248,7 +248,7 @@ OutputTarget outputOf(const PlannedLine& line) {
   OutputTarget target;
   if (!line.writesOutput || line.written.empty()) return target;
   const PlannedWrite& written = line.written[0];
-  target.path = written.target.empty() ? std::string(written.path) : written.target;
+  target.path = written.target ? *written.target : std::string(written.path);
   target.exists = written.exists;
   target.status = written.status;
   return target;
@@ -323,6 +323,12 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   plan.commonInputs.clear();
   forEachNamedInput(plan.common,
                     [&](const std::string& path) { plan.commonInputs.push_back(path); });
+  // A menu template among the common options is read by every line that names a menu.
+  const std::string& menuTemplate = plan.common.menuTemplatePath;
+  if (!menuTemplate.empty() && std::find(plan.commonInputs.begin(), plan.commonInputs.end(),
+                                         menuTemplate) == plan.commonInputs.end()) {
+    plan.commonInputs.push_back(menuTemplate);
+  }
   if (plan.commonInputs.size() > kCommonInputs) plan.commonInputs.resize(kCommonInputs);
   FileReader files;
   files.cache = &plan.shared->files;

@@ -41,7 +41,7 @@ struct PlannedWrite {
   FileStatus status;  ///< when it exists
   FileIdentity folder;
   /// Of the output: the file writing it replaces, links followed, when that is not `path`.
-  std::string target;
+  std::unique_ptr<std::string> target;
 };
 
 /// One page of the batch, as planned: what its arguments say before its page is made, the

@@ -115,38 +115,22 @@ Fields fieldsOf(std::string_view line) {
 struct RecordPart {
   std::vector<std::pair<std::string_view, RecordedFile>> files;
   std::vector<std::pair<std::string_view, std::pair<bool, std::string_view>>> folders;
-  /// Where the texts of its names and paths are kept (by the record, which the views outlive).
-  BlockArena<char>* kept = nullptr;
-  /// The batch and origin of the line before, kept: most lines share them, and keep them once.
-  std::string_view lastBatch, lastOrigin;
+  /// The texts that its escapes stand for; the other views name the record's text.
+  std::deque<std::string> decoded;
+  size_t lines = 0;
 
-  // The text of a field, kept: false when its escapes are damaged.
-  bool keep(std::string_view field, std::string_view* text) {
+  // The text of a field: false when its escapes are damaged.
+  bool text(std::string_view field, std::string_view* text) {
     if (field.find('%') == std::string_view::npos) {
-      *text = keepText(field);
+      *text = field;
       return true;
     }
     std::string plain;
     if (!decodeField(field, &plain)) return false;
-    *text = keepText(plain);
+    decoded.push_back(std::move(plain));
+    *text = decoded.back();
     return true;
   }
-  // The same, kept once for the lines one after another that hold it.
-  bool share(std::string_view field, std::string_view* last, std::string_view* text) {
-    std::string plain;
-    bool escaped = field.find('%') != std::string_view::npos;
-    if (escaped && !decodeField(field, &plain)) return false;
-    std::string_view value = escaped ? std::string_view(plain) : field;
-    if (last->data() == nullptr || *last != value) *last = keepText(value);
-    *text = *last;
-    return true;
-  }
-  std::string_view keepText(std::string_view text) {
-    Span<char> room = kept->take(text.size());
-    std::copy(text.begin(), text.end(), room.begin());
-    return std::string_view(room.begin(), room.size());
-  }
-  size_t lines = 0;
 };
 
 // Takes one line into `part`: false when it is no record (a line of another version, or one that
@@ -155,7 +139,7 @@ bool parseLine(std::string_view line, RecordPart* part) {
   Fields f = fieldsOf(line);
   if (f[0].size() != 1 || f.size() < 2) return false;
   std::string_view first;
-  if (!part->keep(f[1], &first)) return false;
+  if (!part->text(f[1], &first)) return false;
   RecordedFile file;
   switch (f[0][0]) {
     case 'W':
@@ -167,18 +151,17 @@ bool parseLine(std::string_view line, RecordPart* part) {
       file.kind = RecordedFile::Page;
       [[fallthrough]];
     case 'D':
-      if (f.size() != 9 || !part->share(f[2], &part->lastBatch, &file.batch) ||
-          !part->share(f[3], &part->lastOrigin, &file.origin) ||
+      if (f.size() != 9 || !part->text(f[2], &file.batch) || !part->text(f[3], &file.origin) ||
           !parseNumber(f[4], &file.identity.device) || !parseNumber(f[5], &file.identity.index) ||
           !parseSigned(f[6], &file.size) || !parseSigned(f[7], &file.modifiedNanos) ||
-          !part->keep(f[8], &file.path)) {
+          !part->text(f[8], &file.path)) {
         return false;
       }
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
       // (A fourth field names the run that wrote it.)
-      if ((f.size() != 3 && f.size() != 4) || !part->share(f[2], &part->lastBatch, &file.batch)) {
+      if ((f.size() != 3 && f.size() != 4) || !part->text(f[2], &file.batch)) {
         return false;
       }
       file.kind = RecordedFile::Pending;
@@ -190,7 +173,7 @@ bool parseLine(std::string_view line, RecordPart* part) {
     case 'F':
     case 'G': {
       std::string_view batch;
-      if (f.size() != 3 || !part->keep(f[2], &batch)) return false;
+      if (f.size() != 3 || !part->text(f[2], &batch)) return false;
       part->folders.push_back({first, {f[0][0] == 'F', batch}});
       return true;
     }
@@ -199,6 +182,13 @@ bool parseLine(std::string_view line, RecordPart* part) {
   }
   part->files.emplace_back(first, file);
   return true;
+}
+
+// A copy of `text` kept in `texts`.
+std::string_view keepText(BlockArena<char>* texts, std::string_view text) {
+  Span<char> room = texts->take(text.size());
+  std::copy(text.begin(), text.end(), room.begin());
+  return std::string_view(room.begin(), room.size());
 }
 
 // Reads the record lines of the `size` bytes at `text` into `part`. A line with no line feed
@@ -240,10 +230,6 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
   }
   starts.push_back(size);
   std::vector<RecordPart> parts(starts.size() - 1);
-  for (RecordPart& part : parts) {
-    record->kept.emplace_back();
-    part.kept = &record->kept.back();
-  }
   auto parse = [&](size_t k) { parsePart(text + starts[k], starts[k + 1] - starts[k], &parts[k]); };
   if (parts.size() > 1) {
     (*sideBySide)(parts.size(), parse);
@@ -253,9 +239,28 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
   size_t lines = 0, files = record->files.size();
   for (const RecordPart& part : parts) files += part.files.size();
   record->files.reserve(files);
+  // What the table needs of the text is kept apart from it, so that the text can go: a name
+  // and a path a line, and each batch and origin once for the lines one after another that
+  // share it.
+  std::string_view lastBatch, lastOrigin;
+  auto share = [record](std::string_view value, std::string_view* last) {
+    if (last->data() == nullptr || *last != value) *last = keepText(&record->texts, value);
+    return *last;
+  };
   for (RecordPart& part : parts) {
     lines += part.lines;
-    for (const auto& file : part.files) record->files.set(file.first, file.second);
+    for (const auto& file : part.files) {
+      RecordedFile kept = file.second;
+      kept.path = keepText(&record->texts, kept.path);
+      kept.batch = share(kept.batch, &lastBatch);
+      kept.origin = share(kept.origin, &lastOrigin);
+      uint32_t at = record->files.indexOf(file.first);
+      if (at == record->files.kNone) {
+        record->files.emplace(keepText(&record->texts, file.first), kept);
+      } else {
+        record->files.valueAt(at) = kept;
+      }
+    }
     for (const auto& folder : part.folders) {
       record->folders[std::string(folder.first)] = {folder.second.first,
                                                     std::string(folder.second.second)};
@@ -528,9 +533,7 @@ bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
       size < record.readSize) {
     return false;
   }
-  BlockArena<char> kept;
   RecordPart part;
-  part.kept = &kept;
   const char* at = text.get() + record.readSize;
   const char* end = text.get() + size;
   std::string own = "\t" + record.runName;
@@ -569,9 +572,7 @@ void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
   std::set<std::string> others;
   if (keysAddedSince(fileSystem, *record, &others)) {
-    BlockArena<char> kept;
     RecordPart part;
-    part.kept = &kept;
     size_t at = 0;
     while (at < record->claimed.size()) {
       size_t end = record->claimed.find('\n', at) + 1;

@@ -64,8 +64,9 @@ InputTables indexInputs(const BatchPlan& plan) {
   InputTables tables;
   // Most lines name a file of their own and some that many lines name (a menu, say): the
   // tables grow past this only for lines that name more of their own.
-  tables.byKey.reserve(plan.lines.size() + plan.commonRead.size());
-  tables.byIdentity.reserve(plan.lines.size() + plan.commonRead.size());
+  size_t room = plan.lines.size() + plan.lines.size() / 8 + plan.commonRead.size();
+  tables.byKey.reserve(room);
+  tables.byIdentity.reserve(room);
   auto note = [&](const KnownFile& read, size_t i) {
     size_t& line = tables.byKey.valueAt(tables.byKey.emplace(fileKeyOf(read), i).first);
     line = std::min(line, i);
