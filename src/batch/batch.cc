@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
+#include "batch/line_checks.h"
 #include "batch/make_batch.h"
 #include "batch/parallel_lines.h"
 #include "page/make_page.h"
@@ -80,6 +81,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   size_t threads = std::min(lines <= 1 ? 1 : jobs, std::max<size_t>(lines, 1));
   if (threads > 1) workers.hire(threads, &threadFailure);
   planBatchLines(plan, workers);
+  checkLines(plan, workers);
   BatchMaking making;
   making.removeUnmade = true;
   int status = makeBatch(plan, making, workers, jobs, threadFailure);

@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
 #include "batch/settings_digest.h"
 #include "page/command_line.h"
@@ -335,7 +334,6 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   plan.commonPaths.clear();
   plan.commonRead = examineCommonInputs(plan.commonInputs, files, &plan.commonPaths);
   planLines(plan, nullptr, workers);
-  checkLines(plan, workers);
 }
 
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
@@ -386,7 +384,6 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   }
   toPlan.assign(again.begin(), again.end());
   planLines(plan, &toPlan, workers);
-  checkLines(plan, workers);
   return added;
 }
 

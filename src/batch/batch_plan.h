@@ -140,13 +140,13 @@ void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* 
 /// (warnings about them go to `messages`).
 void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers);
 
-/// Plans the lines read: reads the settings record, examines every line's files and checks
-/// them all, from the threads of `workers`.
+/// Plans the lines read: reads the settings record and examines every line's files, from the
+/// threads of `workers`. The lines are then checked together (line_checks.h) before any is made.
 void planBatchLines(BatchPlan& plan, LineWorkers& workers);
 
 /// Plans again the pages of the batch file's lines `fileLines` (pattern lines whose folders
 /// changed), keeping each page that is found again as it was; the pages they come to replace
-/// theirs, and every line is checked again. Returns the ids of the pages that are new.
+/// theirs, and every line is to be checked again. Returns the ids of the pages that are new.
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
                                          Messages& messages, LineWorkers& workers);
 

@@ -86,6 +86,7 @@ RoundResult BatchWatch::round(const WatchRound& changes) {
     Messages messages;
     std::vector<uint64_t> added = replanPatternLines(
         *plan_, std::vector<size_t>(patternLines.begin(), patternLines.end()), messages, workers_);
+    checkLines(*plan_, workers_);
     for (const PlannedLine& line : plan_->lines) before.erase(line.id);
     // The pages no longer found are made no more.
     for (uint64_t id : before) {
@@ -133,6 +134,7 @@ RoundResult BatchWatch::planAndMakeAll() {
     workers_.hire(std::min(jobs_, plan_->lines.size()), &threadFailure_);
   }
   planBatchLines(*plan_, workers_);
+  checkLines(*plan_, workers_);
   planned_ = true;
   index_.clear();
   failed_.clear();
