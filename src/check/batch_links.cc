@@ -38,9 +38,6 @@ bool holdsIdsOutsideBatch(const std::string& path, const KnownFiles& made) {
   return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "svg";
 }
 
-// The longest address a warning shows whole.
-const size_t kLongestShown = 100;
-
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }

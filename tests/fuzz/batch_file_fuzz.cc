@@ -89,6 +89,18 @@ bool isFileOfTree(MemoryFileSystem& files, const std::string& path) {
   return false;
 }
 
+// True when the first name that `given` fills in may be a '*' alone, which may take nothing and
+// leave its separator first: its first name, or the one after the whole-name '**' that begin it
+// (each of which, taking nothing, goes with the separators after it).
+bool firstNameIsLoneStar(const std::string& given) {
+  size_t at = 0;
+  while (given.compare(at, 2, "**") == 0 && at + 2 < given.size() && isSeparator(given[at + 2])) {
+    at += 2;
+    while (at < given.size() && isSeparator(given[at])) ++at;
+  }
+  return at + 1 < given.size() && given[at] == '*' && isSeparator(given[at + 1]);
+}
+
 // The line's arguments read back: each in quotes, so every '*' in them is a quoted one.
 void checkReadBack(const BatchLine& line) {
   std::string text;
@@ -140,9 +152,12 @@ Expansion expand(const std::vector<BatchLine>& lines, const FolderLister& list,
   expansion.lines =
       expandPatternLines(lines, "site.batch", list, messages, &expansion.searches, sideBySide);
   for (const MessageChunk& chunk : messages.chunks) {
-    // The warnings of patterns that match nothing (a skipped name has a warning of its own).
-    if (chunk.text.compare(0, 8, "Warning:") == 0 &&
-        chunk.text.find(" matches no file") != std::string::npos) {
+    // The warnings of patterns that match nothing (a skipped name has a warning of its own,
+    // whose pattern, shown in it, may hold the same words).
+    std::string first = chunk.text.substr(0, chunk.text.find('\n'));
+    const std::string unmatched = " matches no file";
+    if (first.compare(0, 17, "Warning: pattern ") == 0 && first.size() >= unmatched.size() &&
+        first.compare(first.size() - unmatched.size(), unmatched.size(), unmatched) == 0) {
       ++expansion.warnings;
     }
   }
@@ -218,8 +233,7 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
       // (but a first name that is a '*' alone may take nothing).
       for (size_t i = 0; i < argsOf(line).size(); ++i) {
         const std::string& given = argsOf(line)[i];
-        bool relative = !given.empty() && !isSeparator(given[0]) &&
-                        given.compare(0, 2, "*/") != 0 && given.compare(0, 2, "*\\") != 0;
+        bool relative = !given.empty() && !isSeparator(given[0]) && !firstNameIsLoneStar(given);
         if (relative && !argsOf(page)[i].empty() && isSeparator(argsOf(page)[i][0]) &&
             !isSeparator(file[0])) {
           abort();
