@@ -226,8 +226,10 @@ bool fillWildcards(const std::string& text, const std::vector<size_t>& quotedSta
     if (startsName(text, at)) {
       while (from < capture.size() && isSeparator(capture[from])) ++from;
     }
+    // A wildcard that is a whole folder's name and takes nothing names no folder: its
+    // separators go too, so that `*/x.html` filled with nothing is `x.html`, never `/x.html`.
     bool folderLevel =
-        run == 2 && startsName(text, at) && at + 2 < text.size() && isSeparator(text[at + 2]);
+        startsName(text, at) && at + run < text.size() && isSeparator(text[at + run]);
     at += run;
     if (folderLevel && from == capture.size()) {
       while (at < text.size() && isSeparator(text[at])) ++at;  // no folder: no separators either

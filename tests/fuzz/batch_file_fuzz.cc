@@ -89,18 +89,6 @@ bool isFileOfTree(MemoryFileSystem& files, const std::string& path) {
   return false;
 }
 
-// True when the first name that `given` fills in may be a '*' alone, which may take nothing and
-// leave its separator first: its first name, or the one after the whole-name '**' that begin it
-// (each of which, taking nothing, goes with the separators after it).
-bool firstNameIsLoneStar(const std::string& given) {
-  size_t at = 0;
-  while (given.compare(at, 2, "**") == 0 && at + 2 < given.size() && isSeparator(given[at + 2])) {
-    at += 2;
-    while (at < given.size() && isSeparator(given[at])) ++at;
-  }
-  return at + 1 < given.size() && given[at] == '*' && isSeparator(given[at + 1]);
-}
-
 // The line's arguments read back: each in quotes, so every '*' in them is a quoted one.
 void checkReadBack(const BatchLine& line) {
   std::string text;
@@ -229,11 +217,10 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
       if (arg.compare(0, place.offset, argsOf(line)[place.arg], 0, place.offset) != 0) abort();
       std::string file = arg.substr(place.offset);
       if (!isFileOfTree(files, file)) abort();
-      // What a relative pattern found fills the line's relative paths in as relative ones
-      // (but a first name that is a '*' alone may take nothing).
+      // What a relative pattern found fills the line's relative paths in as relative ones.
       for (size_t i = 0; i < argsOf(line).size(); ++i) {
         const std::string& given = argsOf(line)[i];
-        bool relative = !given.empty() && !isSeparator(given[0]) && !firstNameIsLoneStar(given);
+        bool relative = !given.empty() && !isSeparator(given[0]);
         if (relative && !argsOf(page)[i].empty() && isSeparator(argsOf(page)[i][0]) &&
             !isSeparator(file[0])) {
           abort();

@@ -188,6 +188,11 @@ TEST(FillWildcards, PutsWhatTheWildcardsTookInOrder) {
       {"**//*.html", {}, {"", "index"}, "index.html"},  // none of its separators: still relative
       {"**/index.html", {}, {"a/b.html"}, "a/b.html/index.html"},
       {"x**/y", {}, {""}, "x/y"},  // not a whole folder level: its separator stays
+      // A '*' that is a whole folder's name and takes nothing names no folder either: never the
+      // root of the disk.
+      {"*/x.html", {}, {""}, "x.html"},
+      {"out/*/x.html", {}, {""}, "out/x.html"},
+      {"*-x/y", {}, {""}, "-x/y"},  // not a whole name
       // What a '**' took after the text of a name begins with a separator, which a name's
       // start leaves out: still relative, and no separator doubles.
       {"**.html", {}, {"/index"}, "index.html"},
