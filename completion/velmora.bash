@@ -7,7 +7,7 @@
 # Keep the option lists in step with velmora's usage text, README.md and doc/velmora.1.
 
 _velmora() {
-  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -p -w --poll --serve -v -wl -wf -wt -wm -h --help --version"
+  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -p -w --poll --serve -v -wl -wf -wt -wm -wb --links=off --links=warn --links=error -h --help --version"
   local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
@@ -22,6 +22,15 @@ _velmora() {
   fi
   if [[ $prev == "=" ]] && ((COMP_CWORD > 2)) && [[ ${COMP_WORDS[COMP_CWORD - 3]} == -c ]]; then
     _velmora_files "$cur"
+    return
+  fi
+  # --links=MODE, the same way: "--links" "=" "w", or the word "--links=w".
+  if [[ $cur == "=" && $prev == --links ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "off warn error")
+    return
+  fi
+  if [[ $prev == "=" && $before == --links ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "off warn error" -- "$cur")
     return
   fi
   if [[ $prev == -c ]]; then

@@ -18,6 +18,8 @@ driver="$(cd "$VELMORA_BUILD_DIR" && pwd)/tests/serve/velmora_serve_driver"
 [ -x "$driver" ] || cmake --build "$VELMORA_BUILD_DIR" --target velmora_serve_driver
 velmora="$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora"
 [ -x "$velmora" ] || cmake --build "$VELMORA_BUILD_DIR" --target velmora
+links_check="$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora_links_check"
+[ -x "$links_check" ] || cmake --build "$VELMORA_BUILD_DIR" --target velmora_links_check
 
 modules="$VELMORA_BUILD_DIR-browser"
 mkdir -p "$modules"
@@ -35,3 +37,11 @@ NODE_PATH="$modules/node_modules" node tests/browser/live_reload_test.js \
   --driver "$driver" --browser "$browser"
 NODE_PATH="$modules/node_modules" node tests/browser/watch_reload_test.js \
   --velmora "$velmora" --browser "$browser"
+# Where links lead, by the link check's reader and by Chromium: a site made for it, and a sample
+# of the system's documentation pages where there are any.
+site_option=()
+if [ -d /usr/share/doc ] && [ "$(find /usr/share/doc -name '*.html' 2>/dev/null | head -n 100 | wc -l)" -ge 100 ]; then
+  site_option=(--site /usr/share/doc --sample 40)
+fi
+NODE_PATH="$modules/node_modules" node tests/browser/links_check_test.js \
+  --links-check "$links_check" --browser "$browser" "${site_option[@]}"

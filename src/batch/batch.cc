@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
+#include "batch/line_checks.h"
 #include "batch/make_batch.h"
 #include "batch/parallel_lines.h"
 #include "lists/page_paths.h"
@@ -38,7 +39,7 @@ std::vector<size_t> linesOfPages(const BatchPlan& plan, const std::vector<std::s
       const PlannedLine& line = plan.lines[i];
       if (!line.writesOutput) continue;
       std::string output;
-      normalPagePath(line.writes[0], &output);
+      normalPagePath(std::string(line.written[0].path), &output);
       if (output == normal) wanted[i] = found = true;
     }
     if (!found && missing->empty()) *missing = page;
@@ -81,7 +82,8 @@ void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& work
   }
 }
 
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             const AfterBatch& after) {
   std::string text, reason;
   std::string name = batchFileName(run.batchPath);
   if (!readBatchFile(fileSystem, run.batchPath, &text, &reason)) {
@@ -105,6 +107,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
   size_t threads = std::min(lines <= 1 ? 1 : jobs, std::max<size_t>(lines, 1));
   if (threads > 1) workers.hire(threads, &threadFailure);
   planBatchLines(plan, workers);
+  checkLines(plan, workers);
   BatchMaking making;
   making.removeUnmade = true;
   std::vector<size_t> selected;
@@ -125,6 +128,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     making.quiet = true;
   }
   int status = makeBatch(plan, making, workers, jobs, threadFailure);
+  if (after) status = after(plan, workers, status);
   leftAtExit->push_back(std::move(owned));
   return status;
 }

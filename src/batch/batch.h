@@ -4,12 +4,18 @@
 #define VELMORA_BATCH_BATCH_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "page/settings.h"
 #include "platform/file_system.h"
 
 class LineWorkers;
+struct BatchPlan;
+
+/// What follows the making of a batch's pages (a check of their links): given the plan, the
+/// threads and the making's exit status, it returns the run's.
+using AfterBatch = std::function<int(BatchPlan& plan, LineWorkers& workers, int status)>;
 
 /// The batch file's text; "-" is standard input. False, with the reason, when it cannot be
 /// read (a folder among others, also as standard input).
@@ -28,7 +34,9 @@ void hirePlanningThreads(const std::string& text, size_t jobs, LineWorkers& work
                          std::string* threadFailure);
 
 /// Makes every page of the batch file `run.batchPath` with `common` as the options common to
-/// every line, in `fileSystem`; returns the exit status (0 when no page failed).
-int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem);
+/// every line, in `fileSystem`, then calls `after` (when given); returns the exit status (0 when
+/// no page failed).
+int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem,
+             const AfterBatch& after = nullptr);
 
 #endif  // VELMORA_BATCH_BATCH_H_

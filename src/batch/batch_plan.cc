@@ -1,13 +1,13 @@
 #include "batch/batch_plan.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-#include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
 #include "batch/settings_digest.h"
 #include "page/command_line.h"
@@ -21,12 +21,13 @@ namespace {
 const size_t kCommonInputs = 64;
 
 // Scans line `planned.line` over the common options into `planned`: what it writes and what it
-// names to read, but those of the common options, and the digest of its settings. The settings
-// themselves are scanned again when the page is made: a batch of many lines keeps none.
-void scanLine(const BatchPlan& plan, PlannedLine& planned) {
+// names to read (their paths kept in `store`), but those of the common options, and the digest
+// of its settings. The settings themselves are scanned again when the page is made: a batch of
+// many lines keeps none.
+void scanLine(const BatchPlan& plan, PlannedLine& planned, PlannedFiles& store) {
   planned.scanned = false;
-  planned.writes.clear();
-  planned.inputs.clear();
+  planned.written = Span<PlannedWrite>();
+  planned.inputs = Span<KnownFile>();
   planned.common = 0;
   planned.writesOutput = planned.writesDepFile = false;
   if (planned.line.failed()) return;
@@ -40,44 +41,55 @@ void scanLine(const BatchPlan& plan, PlannedLine& planned) {
   }
   planned.scanned = true;
   planned.digest = settingsDigest(settings, plan.workFolder);
-  if (!settings.outputPath.empty()) {
-    planned.writes.push_back(nativePath(settings.outputPath));
-    planned.writesOutput = true;
-  }
-  if (!settings.depFilePath.empty()) {
-    planned.writes.push_back(nativePath(settings.depFilePath));
-    planned.writesDepFile = true;
-  }
+  planned.writesOutput = !settings.outputPath.empty();
+  planned.writesDepFile = !settings.depFilePath.empty();
+  planned.written =
+      store.writes.take((planned.writesOutput ? 1u : 0u) + (planned.writesDepFile ? 1u : 0u));
+  size_t w = 0;
+  if (planned.writesOutput) planned.written[w++].path = store.keep(nativePath(settings.outputPath));
+  if (planned.writesDepFile) planned.written[w].path = store.keep(nativePath(settings.depFilePath));
   size_t shared = std::min(plan.commonInputs.size(), kCommonInputs);
+  std::vector<std::string_view> inputs;
   forEachNamedInput(settings, [&](const std::string& path) {
     size_t k = 0;
     while (k < shared && plan.commonInputs[k] != path) ++k;
     if (k < shared) {
       planned.common |= uint64_t{1} << k;
     } else {
-      planned.inputs.emplace_back();
-      planned.inputs.back().path = nativePath(convertedPath(path));
+      inputs.push_back(store.keep(nativePath(convertedPath(path))));
     }
   });
+  planned.inputs = store.reads.take(inputs.size());
+  for (size_t k = 0; k < inputs.size(); ++k) planned.inputs[k].path = inputs[k];
 }
 
-// Examines the files that the line writes, for the tables built from every line; lines are
-// examined side by side, each thread with its own `files` and `folders`. What the output
-// replaces is examined here once, for its page as well (not through the cache: the pages are
-// written while the batch goes on; no other line writes it).
+// Examines the output that the line writes, links followed: whether it exists, and what it is.
+void examineOutputOf(FileSystem& fileSystem, PlannedWrite& written, OutputTarget* target) {
+  *target = examineOutput(fileSystem, std::string(written.path));
+  written.exists = target->exists;
+  written.status = target->status;
+  if (target->path == written.path) {
+    written.target.reset();
+  } else {
+    written.target.reset(new std::string(target->path));
+  }
+}
+
+// Examines the files that the line writes, for the tables built from every line, keeping the
+// key of each in `store`; lines are examined side by side, each thread with its own `files`,
+// `folders` and `store`. What the output replaces is examined here once, for its page as well (not
+// through the cache: the pages are written while the batch goes on; no other line writes it).
 void examineWrites(FileSystem& fileSystem, PlannedLine& planned, FileReader& files,
-                   FolderKeys& folders) {
-  planned.written.assign(planned.writes.size(), PlannedWrite());
-  for (size_t w = 0; w < planned.writes.size(); ++w) {
-    const std::string& path = planned.writes[w];
+                   FolderKeys& folders, PlannedFiles& store) {
+  for (size_t w = 0; w < planned.written.size(); ++w) {
     PlannedWrite& written = planned.written[w];
+    std::string path(written.path);
     if (w == 0 && planned.writesOutput) {
-      planned.output = examineOutput(fileSystem, path);
-      written.key = writtenTargetKey(fileSystem, planned.output, &folders);
-      written.exists = planned.output.exists;
-      written.status = planned.output.status;
+      OutputTarget target;
+      examineOutputOf(fileSystem, written, &target);
+      written.key = store.keep(writtenTargetKey(fileSystem, target, &folders));
     } else {
-      written.key = writtenFileKey(fileSystem, path, &folders);
+      written.key = store.keep(writtenFileKey(fileSystem, path, &folders));
       written.exists = fileSystem.stat(path, &written.status, nullptr);
     }
     written.hasFolder = folderOfFile(files, path, &written.folder);
@@ -89,21 +101,23 @@ void examineWrites(FileSystem& fileSystem, PlannedLine& planned, FileReader& fil
 // (a menu file on every line, say), examined once for all of them. Its folder is looked up
 // through `files`, where each thread finds the few folders again.
 void examineInput(FileSystem& fileSystem, KnownFile& input, FileReader& files) {
+  std::string path(input.path);
   if (input.shared) {
-    input.exists = cachedFileStatus(files, input.path, &input.status);
+    input.exists = cachedFileStatus(files, path, &input.status);
   } else {
-    input.exists = fileSystem.stat(input.path, &input.status, nullptr);
+    input.exists = fileSystem.stat(path, &input.status, nullptr);
   }
-  input.hasFolder = folderOfFile(files, input.path, &input.folder);
+  input.hasFolder = folderOfFile(files, path, &input.folder);
 }
 
 // Examines the files that the common options name to read, once for all the lines, through
 // the shared cache: every page reads them.
 std::vector<KnownFile> examineCommonInputs(const std::vector<std::string>& inputs,
-                                           FileReader& files) {
+                                           FileReader& files, std::deque<std::string>* paths) {
   std::vector<KnownFile> examined(inputs.size());
   for (size_t k = 0; k < inputs.size(); ++k) {
-    examined[k].path = nativePath(convertedPath(inputs[k]));
+    paths->push_back(nativePath(convertedPath(inputs[k])));
+    examined[k].path = paths->back();
     examined[k].shared = true;
     examineInput(files.cache->fileSystem, examined[k], files);
   }
@@ -135,13 +149,14 @@ void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
   if (planned.pending && recorded) planned.before.reset(new RecordedFile(*recorded));
 }
 
-// Scans and examines the line, as a thread of the plan's workers does.
-void examineLine(BatchPlan& plan, PlannedLine& planned, StatusMemo* memo, FolderKeys& folders) {
+// Examines the line, as a thread of the plan's workers does.
+void examineLine(BatchPlan& plan, PlannedLine& planned, PlannedFiles& store, StatusMemo* memo,
+                 FolderKeys& folders) {
   if (!planned.scanned) return;  // the page fails with its line's error when it is made
   FileReader files;
   files.cache = &plan.shared->files;
   files.memo = memo;
-  examineWrites(plan.fileSystem, planned, files, folders);
+  examineWrites(plan.fileSystem, planned, files, folders, store);
   examineOwnInputs(plan.fileSystem, planned, files);
   compareWithRecord(plan, planned);
 }
@@ -163,12 +178,15 @@ void markSharedInputs(BatchPlan& plan) {
 void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers& workers) {
   size_t count = indexes ? indexes->size() : plan.lines.size();
   auto at = [&](size_t k) -> PlannedLine& { return plan.lines[indexes ? (*indexes)[k] : k]; };
-  forEachLine(workers, count, [&](size_t k, size_t) { scanLine(plan, at(k)); });
+  size_t threads = std::max<size_t>(workers.count(), 1);
+  while (plan.files.size() < threads) plan.files.emplace_back(new PlannedFiles);
+  forEachLine(workers, count,
+              [&](size_t k, size_t worker) { scanLine(plan, at(k), *plan.files[worker]); });
   markSharedInputs(plan);
-  std::vector<StatusMemo> memos(std::max<size_t>(workers.count(), 1));
-  std::vector<FolderKeys> folders(memos.size());
+  std::vector<StatusMemo> memos(threads);
+  std::vector<FolderKeys> folders(threads);
   forEachLine(workers, count, [&](size_t k, size_t worker) {
-    examineLine(plan, at(k), &memos[worker], folders[worker]);
+    examineLine(plan, at(k), *plan.files[worker], &memos[worker], folders[worker]);
   });
 }
 
@@ -176,13 +194,8 @@ void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers&
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
   *search = PatternSearch();
-  if (!mayHoldPattern(plan.fileLines[fileLine])) {
-    std::vector<PlannedLine> page(1);
-    page[0].line = plan.fileLines[fileLine];
-    page[0].fileLine = fileLine;
-    page[0].id = plan.nextId++;
-    return page;
-  }
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  if (!pattern) return {};
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
@@ -192,7 +205,7 @@ std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messa
     return fileSystem.listFolder(folder, entries, reason);
   };
   std::vector<BatchLine> found =
-      expandPatternLine(plan.fileLines[fileLine], plan.name, list, messages, search, &sideBySide);
+      expandPatternLine(pattern->line, plan.name, list, messages, search, &sideBySide);
   std::vector<PlannedLine> pages(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
     pages[k].line = std::move(found[k]);
@@ -204,17 +217,40 @@ std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messa
 
 }  // namespace
 
-BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files)
+BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& system)
     : common(commonOptions),
       name(std::move(batchName)),
-      fileSystem(files),
-      shared(new SharedInputs(files)) {
+      fileSystem(system),
+      shared(new SharedInputs(system)) {
   shared->batch = true;
+}
+
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine) {
+  auto found = std::lower_bound(
+      plan.patternLines.begin(), plan.patternLines.end(), fileLine,
+      [](const PatternFileLine& line, size_t index) { return line.index < index; });
+  return found != plan.patternLines.end() && found->index == fileLine ? &*found : nullptr;
+}
+
+const std::string& originOf(const BatchPlan& plan, size_t fileLine) {
+  static const std::string kNone;
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  return pattern ? pattern->origin : kNone;
 }
 
 FileKey readKeyOf(const PlannedLine& line, size_t w) {
   const PlannedWrite& written = line.written[w];
-  return fileKeyAt(line.writes[w], written.hasFolder, written.folder);
+  return fileKeyAt(written.path, written.hasFolder, written.folder);
+}
+
+OutputTarget outputOf(const PlannedLine& line) {
+  OutputTarget target;
+  if (!line.writesOutput || line.written.empty()) return target;
+  const PlannedWrite& written = line.written[0];
+  target.path = written.target ? *written.target : std::string(written.path);
+  target.exists = written.exists;
+  target.status = written.status;
+  return target;
 }
 
 std::string linePlace(const BatchPlan& plan, const BatchLine& line) {
@@ -241,27 +277,29 @@ void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineW
   plan.shared->workFolder = plan.workFolder;
   plan.shared->startFolder = plan.startFolder;
   plan.text = std::move(text);
-  plan.fileLines = parseBatchText(plan.text, &workers);
+  std::vector<BatchLine> fileLines = parseBatchText(plan.text, &workers);
   plan.lines.clear();
   plan.searches.clear();
-  plan.origins.assign(plan.fileLines.size(), std::string());
-  plan.lines.reserve(plan.fileLines.size());
-  for (size_t i = 0; i < plan.fileLines.size(); ++i) {
+  plan.patternLines.clear();
+  plan.lines.reserve(fileLines.size());
+  for (size_t i = 0; i < fileLines.size(); ++i) {
     PatternSearch search;
-    if (!mayHoldPattern(plan.fileLines[i])) {
+    if (!mayHoldPattern(fileLines[i])) {
       // Most lines: one page as it stands.
       plan.lines.emplace_back();
       PlannedLine& page = plan.lines.back();
-      page.line = plan.fileLines[i];
+      page.line = fileLines[i];
       page.fileLine = i;
       page.id = plan.nextId++;
       continue;
     }
+    plan.patternLines.push_back(PatternFileLine{i, fileLines[i], std::string()});
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;
     plan.searches.push_back(std::move(search));
-    for (const std::string& arg : lineArguments(plan.fileLines[i])) plan.origins[i] += arg + '\n';
+    std::string& origin = plan.patternLines.back().origin;
+    for (const std::string& arg : lineArguments(fileLines[i])) origin += arg + '\n';
   }
 }
 
@@ -284,12 +322,18 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   plan.commonInputs.clear();
   forEachNamedInput(plan.common,
                     [&](const std::string& path) { plan.commonInputs.push_back(path); });
+  // A menu template among the common options is read by every line that names a menu.
+  const std::string& menuTemplate = plan.common.menuTemplatePath;
+  if (!menuTemplate.empty() && std::find(plan.commonInputs.begin(), plan.commonInputs.end(),
+                                         menuTemplate) == plan.commonInputs.end()) {
+    plan.commonInputs.push_back(menuTemplate);
+  }
   if (plan.commonInputs.size() > kCommonInputs) plan.commonInputs.resize(kCommonInputs);
   FileReader files;
   files.cache = &plan.shared->files;
-  plan.commonRead = examineCommonInputs(plan.commonInputs, files);
+  plan.commonPaths.clear();
+  plan.commonRead = examineCommonInputs(plan.commonInputs, files, &plan.commonPaths);
   planLines(plan, nullptr, workers);
-  checkLines(plan, workers);
 }
 
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
@@ -340,7 +384,6 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   }
   toPlan.assign(again.begin(), again.end());
   planLines(plan, &toPlan, workers);
-  checkLines(plan, workers);
   return added;
 }
 
@@ -349,14 +392,13 @@ void examineLineAgain(BatchPlan& plan, size_t i, StatusMemo* memo) {
   if (!planned.scanned) return;
   // The keys stay: the tables hold them, and what a file's folder and name are does not change
   // while the plan is kept.
-  for (size_t w = 0; w < planned.writes.size(); ++w) {
+  for (size_t w = 0; w < planned.written.size(); ++w) {
     PlannedWrite& written = planned.written[w];
     if (w == 0 && planned.writesOutput) {
-      planned.output = examineOutput(plan.fileSystem, planned.writes[w]);
-      written.exists = planned.output.exists;
-      written.status = planned.output.status;
+      OutputTarget target;
+      examineOutputOf(plan.fileSystem, written, &target);
     } else {
-      written.exists = plan.fileSystem.stat(planned.writes[w], &written.status, nullptr);
+      written.exists = plan.fileSystem.stat(std::string(written.path), &written.status, nullptr);
     }
   }
   FileReader files;
@@ -392,17 +434,16 @@ void writeRecord(BatchPlan& plan) {
 }
 
 std::string recordKeyOf(BatchPlan& plan, const PlannedLine& line, size_t w, FolderKeys* folders) {
-  const std::string& key = line.written[w].key;
-  if (key.compare(0, 5, "path:") != 0) return key;
-  return writtenFileKey(plan.fileSystem, line.writes[w], folders);
+  std::string_view key = line.written[w].key;
+  if (key.compare(0, 5, "path:") != 0) return std::string(key);
+  return writtenFileKey(plan.fileSystem, std::string(line.written[w].path), folders);
 }
 
-const std::string& originOf(const BatchPlan& plan, const PlannedLine& line) {
+const std::string& recordOriginOf(const BatchPlan& plan, const PlannedLine& line) {
   auto added = plan.added.origins.find(line.id);
-  return added != plan.added.origins.end() ? added->second : plan.origins[line.fileLine];
+  return added != plan.added.origins.end() ? added->second : originOf(plan, line.fileLine);
 }
 
 void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers) {
   planLines(plan, &indexes, workers);
-  checkLines(plan, workers);
 }

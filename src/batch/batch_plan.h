@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "batch/batch_file.h"
 #include "batch/batch_patterns.h"
 #include "batch/batch_record.h"
+#include "batch/line_store.h"
 #include "page/output_file.h"
 #include "page/page.h"
 #include "page/settings.h"
@@ -25,18 +27,23 @@
 #include "platform/written_file.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
+#include "text/span.h"
 
 class LineWorkers;
 
-/// What planning found out about a file a line writes: its key as the record and the check of
-/// two lines that write one file know it, whether it exists, and its folder (with its name,
-/// the key that reads look it up by).
+/// What planning found out about a file a line writes: its native path and its key as the
+/// record and the check of two lines that write one file know it (views of the line's text),
+/// whether it exists, what writing it replaces, and its folder (with its name, the key that
+/// reads look it up by).
 struct PlannedWrite {
-  std::string key;  ///< writtenFileKey
+  std::string_view path;
+  std::string_view key;  ///< writtenFileKey
   bool exists = false;
-  FileStatus status;  ///< when it exists
   bool hasFolder = false;
+  FileStatus status;  ///< when it exists
   FileIdentity folder;
+  /// Of the output: the file writing it replaces, links followed, when that is not `path`.
+  std::unique_ptr<std::string> target;
 };
 
 /// One page of the batch, as planned: what its arguments say before its page is made, the
@@ -44,31 +51,35 @@ struct PlannedWrite {
 /// examined, and why it is refused, if it is.
 struct PlannedLine {
   BatchLine line;        ///< its arguments (a pattern line's page: filled in)
-  size_t fileLine = 0;   ///< the batch file's line it comes from (BatchPlan::fileLines)
+  size_t fileLine = 0;   ///< the batch file's line it comes from, counting its pages only
   uint64_t id = 0;       ///< names the line for as long as the plan is kept
   bool scanned = false;  ///< the arguments are right
-  std::unique_ptr<PageError> scanError;  ///< when they are not, and the line could be read
-  std::vector<std::string> writes;       ///< the output, then the dependency file (native paths)
   bool writesOutput = false;
   bool writesDepFile = false;
-  OutputTarget output;  ///< what the output replaces, examined before any page is made
-  /// The files it names to read, but those of the common options: bit k of `common` says that
-  /// the line names the k-th of those (BatchPlan::commonInputs).
-  std::vector<KnownFile> inputs;
-  uint64_t common = 0;
-  std::vector<PlannedWrite> written;  ///< for each of `writes`
-  uint64_t digest = 0;                ///< of its settings
-  bool settingsChanged = false;       ///< made again whatever its dates: see BatchRecord
+  bool settingsChanged = false;  ///< made again whatever its dates: see BatchRecord
   /// What the record says of its page when it was made last, with its settings now: the page
   /// is made again unless it is still that.
   bool hasRecord = false;
+  bool pending = false;                  ///< its page is to be recorded pending before it is made
+  std::unique_ptr<PageError> scanError;  ///< when they are not, and the line could be read
+  Span<PlannedWrite> written;            ///< the output, then the dependency file
+  /// The files it names to read, but those of the common options: bit k of `common` says that
+  /// the line names the k-th of those (BatchPlan::commonInputs).
+  Span<KnownFile> inputs;
+  uint64_t common = 0;
+  uint64_t digest = 0;  ///< of its settings
   PageRecord record;
-  bool pending = false;  ///< its page is to be recorded pending before it is made
   /// What the record said of a page to be recorded pending (null for nothing): a page that
   /// fails keeps its older output, and so its older record.
   std::unique_ptr<RecordedFile> before;
   std::string refusal;  ///< why it must not be made: message, then its lines
 };
+
+/// Where the plan keeps its lines' files (`written`, `inputs`) and their texts.
+using PlannedFiles = LineStore<PlannedWrite, KnownFile>;
+
+/// What writing the output of `line` replaces, as planning examined it.
+OutputTarget outputOf(const PlannedLine& line);
 
 /// The key by which reads look up the w-th file that `line` writes.
 FileKey readKeyOf(const PlannedLine& line, size_t w);
@@ -82,23 +93,34 @@ struct AddedPages {
   std::set<std::string> listOrigins;
 };
 
+/// A line of the batch file that may hold a pattern: its pages are found again when a folder it
+/// searched changes.
+struct PatternFileLine {
+  size_t index = 0;  ///< among the batch file's lines (PlannedLine::fileLine)
+  BatchLine line;
+  /// The pattern line as the record names the pages it finds; empty when it holds none.
+  std::string origin;
+};
+
 /// A batch as planned.
 struct BatchPlan {
   BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files);
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   FileSystem& fileSystem;
-  std::string workFolder;            ///< -C, as given
-  std::string startFolder;           ///< with -C: the folder velmora was started in
-  std::string text;                  ///< the batch file's text, which the lines view
-  std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
-  /// For each of them, the pattern line as the record names the pages it finds; empty for a
-  /// line without a pattern.
-  std::vector<std::string> origins;
-  std::vector<PlannedLine> lines;         ///< the pages, in order
+  std::string workFolder;   ///< -C, as given
+  std::string startFolder;  ///< with -C: the folder velmora was started in
+  std::string text;         ///< the batch file's text, which the lines view
+  /// The lines of the batch file that may hold a pattern, in order (the others are a page each,
+  /// as they stand: the plan's lines hold them).
+  std::vector<PatternFileLine> patternLines;
+  std::vector<PlannedLine> lines;  ///< the pages, in order
+  /// What the lines know of their files, a store for each thread that plans lines.
+  std::vector<std::unique_ptr<PlannedFiles>> files;
   std::vector<PatternSearch> searches;    ///< what the pattern lines searched
   std::vector<std::string> commonInputs;  ///< the files the common options name to read
   std::vector<KnownFile> commonRead;      ///< what planning found of each
+  std::deque<std::string> commonPaths;    ///< what the paths of `commonRead` view
   WrittenFileTable written;               ///< the files the lines that are not refused write
   BatchRecord record;                     ///< what the batch made last, and what from
   /// The folder the batch works in, absolute: the record names the files it wrote from there.
@@ -111,12 +133,19 @@ struct BatchPlan {
   AddedPages added;
 };
 
+/// The batch file's line `fileLine` when it may hold a pattern; null for one that holds none.
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine);
+
+/// How the record names the pattern line that found the pages of the batch file's line
+/// `fileLine`; empty for a line without a pattern.
+const std::string& originOf(const BatchPlan& plan, size_t fileLine);
+
 /// The origin under which the record names the page of `line`: its pattern line's, or for a
 /// page that a list adds, its list's.
-const std::string& originOf(const BatchPlan& plan, const PlannedLine& line);
+const std::string& recordOriginOf(const BatchPlan& plan, const PlannedLine& line);
 
 /// Plans the lines `indexes` of the plan, added to it since it was planned (pages that lists
-/// add), and checks every line again.
+/// add); the lines are to be checked again then (line_checks.h).
 void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers);
 
 /// Where a batch line stands, as its messages name it: FILE:LINE.
@@ -131,13 +160,13 @@ void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* 
 /// (warnings about them go to `messages`).
 void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers);
 
-/// Plans the lines read: reads the settings record, examines every line's files and checks
-/// them all, from the threads of `workers`.
+/// Plans the lines read: reads the settings record and examines every line's files, from the
+/// threads of `workers`. The lines are then checked together (line_checks.h) before any is made.
 void planBatchLines(BatchPlan& plan, LineWorkers& workers);
 
 /// Plans again the pages of the batch file's lines `fileLines` (pattern lines whose folders
 /// changed), keeping each page that is found again as it was; the pages they come to replace
-/// theirs, and every line is checked again. Returns the ids of the pages that are new.
+/// theirs, and every line is to be checked again. Returns the ids of the pages that are new.
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
                                          Messages& messages, LineWorkers& workers);
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
 #include "lists/page_paths.h"
 #include "lists/page_splits.h"
@@ -31,8 +32,13 @@ struct ListedPage {
 std::string pagePathOf(const PlannedLine& line) {
   if (!line.writesOutput) return std::string();
   std::string normal;
-  normalPagePath(line.writes[0], &normal);
+  normalPagePath(std::string(line.written[0].path), &normal);
   return normal;
+}
+
+// The origin under which the record names the pages that the lists of `parent` add.
+std::string addedOrigin(const BatchPlan& plan, const PlannedLine& parent) {
+  return "pages of " + absoluteInBatch(plan, std::string(parent.written[0].path));
 }
 
 void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
@@ -99,8 +105,7 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
   plan.added.listOrigins.clear();
   for (const ListLine& line : lines) {
     const PlannedLine& parent = plan.lines[line.index];
-    std::string origin = "pages of " + absoluteInBatch(plan, parent.writes[0]);
-    plan.added.listOrigins.insert(origin);
+    plan.added.listOrigins.insert(addedOrigin(plan, parent));
     listed->push_back(ListedPage{line.index, &line, &line.split.pages[0]});
     for (size_t p = 1; p < line.split.pages.size(); ++p) {
       const MadePage& made = line.split.pages[p];
@@ -134,7 +139,9 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
       args[args.size() - 3] = wanted[w].second->path;
       added.line = filledInLine(parent.line.number, std::move(args));
       added.fileLine = parent.fileLine;
-      added.id = plan.nextId++;
+      // A page the lists added before keeps its id, also when its line was let go meanwhile.
+      added.id = wantedIds[w] ? wantedIds[w] : plan.nextId++;
+      kept.insert(added.id);
       wantedIds[w] = added.id;
       book.addedIds[std::make_pair(parent.id, wanted[w].second->path)] = added.id;
       BookedLine& booked = book.lines[added.id];
@@ -155,10 +162,11 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
     plan.lines.resize(own);
     for (PlannedLine& line : tail) plan.lines.push_back(std::move(line));
     planAddedLines(plan, fresh, workers);
+    checkLines(plan, workers);
   }
   for (size_t w = 0; w < wanted.size(); ++w) {
     const PlannedLine& parent = plan.lines[wanted[w].first->index];
-    plan.added.origins[wantedIds[w]] = "pages of " + absoluteInBatch(plan, parent.writes[0]);
+    plan.added.origins[wantedIds[w]] = addedOrigin(plan, parent);
     listed->push_back(ListedPage{own + w, wanted[w].first, wanted[w].second});
   }
 }
@@ -211,9 +219,9 @@ std::vector<std::string> menuTitlesOf(const Menu& menu, const MenuTitleTable& ti
 bool mayListPagesOfLine(const BatchPlan& plan, const ListLine& line, size_t number) {
   std::string output;
   bool found = false;
-  for (const BatchLine& fileLine : plan.fileLines) {
-    if (fileLine.number != number) continue;
-    std::vector<std::string> args = lineArguments(fileLine);
+  for (const PatternFileLine& pattern : plan.patternLines) {
+    if (pattern.line.number != number) continue;
+    std::vector<std::string> args = lineArguments(pattern.line);
     for (size_t a = 0; a + 1 < args.size(); ++a) {
       if (args[a] == "-o") {
         output = args[a + 1];
@@ -297,6 +305,12 @@ void resolvePage(const BatchPlan& plan, const ListedPage& page, const ListPass& 
 }
 
 }  // namespace
+
+void dropAddedLines(BatchPlan& plan, const ListBook& book) {
+  size_t own = 0;
+  while (own < plan.lines.size() && !book.isAdded(plan.lines[own].id)) ++own;
+  plan.lines.resize(own);
+}
 
 bool ListBook::isAdded(uint64_t id) const {
   auto found = lines.find(id);

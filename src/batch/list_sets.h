@@ -70,6 +70,10 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
                   std::vector<PageProbe>& probes, const ListSelection& which, LineWorkers& workers,
                   ListPass* pass);
 
+/// Lets go of the lines of the pages that lists add, before the plan's lines are found again
+/// (a watch's pattern lines): the next list pass adds them again, under the ids they had.
+void dropAddedLines(BatchPlan& plan, const ListBook& book);
+
 /// After the second pass: the pages of `pass` that did not fail (by `failed`, for each of its
 /// lines) showed what their lists show, as `book` keeps it for the next round.
 void noteListsShown(ListBook& book, const BatchPlan& plan, const ListPass& pass,

@@ -33,10 +33,11 @@ struct Making {
   BatchMaking& making;
   std::vector<size_t> order;  ///< the lines to make, by index
   std::vector<PageOutcome> outcomes;
-  std::vector<PageWritten> written;  ///< what each page wrote
+  /// What each page wrote, when there is something to record of it.
+  std::vector<std::unique_ptr<PageWritten>> written;
   std::vector<std::string> outputs;  ///< with keepResults: each page's output
   TextUses uses;
-  std::vector<PageResult> results;
+  std::vector<std::unique_ptr<PageResult>> results;  ///< each page's, until it is shown
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0};  ///< the next place in `order` to make a page for
   std::atomic<size_t> waitingFor{kNone};
@@ -54,7 +55,8 @@ struct Making {
 
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
 void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
-  PageResult& result = m.results[k];
+  m.results[k].reset(new PageResult);
+  PageResult& result = *m.results[k];
   result.outcome = outcome;
   // A page left to the second pass, or only looked at, says nothing yet.
   result.skipped = outcome == PageOutcome::Deferred;
@@ -101,7 +103,8 @@ size_t reportPages(Making& m, BatchReport& report) {
     }
     std::vector<PageResult> ready;
     for (; shown < count && m.done[shown].load(); ++shown) {
-      ready.push_back(std::move(m.results[shown]));
+      ready.push_back(std::move(*m.results[shown]));
+      m.results[shown].reset();
     }
     showPageResults(report, ready);
     showProgress(report, seen, lastOutput);
@@ -112,7 +115,7 @@ size_t reportPages(Making& m, BatchReport& report) {
 // Once the making has stopped and its threads are idle: the pages done that were not shown yet.
 void reportRest(Making& m, BatchReport& report, size_t shown) {
   for (size_t k = shown; k < m.order.size(); ++k) {
-    if (m.done[k].load()) showPageResult(report, m.results[k]);
+    if (m.done[k].load()) showPageResult(report, *m.results[k]);
   }
 }
 
@@ -199,12 +202,12 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   if (!line.scanned || !line.refusal.empty()) {
     outcome = onlyLooked ? PageOutcome::Deferred : failLine(page, line, plan);
   } else {
-    page.outputTarget = line.output;
+    page.outputTarget = outputOf(line);
     page.outputExamined = line.writesOutput;
-    for (const FileIdentity& identity : m.uses.unshared[k]) {
+    forEachUnshared(m.uses, k, [&page](const FileIdentity& identity) {
       page.files.unshared.emplace_back(identity, ReadResult());
-    }
-    page.files.known = &line.inputs;
+    });
+    page.files.known = Span<const KnownFile>(line.inputs.begin(), line.inputs.size());
     // Scanned when the line was planned: the settings are made again, not kept meanwhile.
     scanLineSettings(plan, line, &page.settings);
     // A line only looked at is not made, whatever it is (a copy, a page that fails).
@@ -224,7 +227,11 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   notePage(m, i, page, outcome);
   releaseTexts(plan, m.uses, k);
   m.outcomes[k] = outcome;
-  m.written[k] = std::move(page.written);
+  // A page found up to date as its record says has nothing new to record.
+  if (outcome != PageOutcome::UpToDate || !line.hasRecord || page.written.depFile ||
+      !page.written.foldersMade.empty()) {
+    m.written[k].reset(new PageWritten(std::move(page.written)));
+  }
   if (m.making.keepResults) m.outputs[k] = page.settings.outputPath;
   publishResult(m, k, outcome, page);
 }
@@ -232,7 +239,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
 // The page that the k-th line made writes, as the status line names it before it is made.
 std::string plannedPage(const Making& m, size_t k) {
   const PlannedLine& line = m.plan.lines[m.order[k]];
-  return line.writes.empty() ? std::string() : displayPath(line.writes[0]);
+  return line.written.empty() ? std::string() : displayPath(std::string(line.written[0].path));
 }
 
 void work(Making& m) {
@@ -261,7 +268,7 @@ void recordPendingPages(Making& m) {
     PlannedLine& line = plan.lines[m.order[k]];
     if (m.probes && (*m.probes)[k].collectOnly) continue;
     if (line.pending && line.scanned && line.refusal.empty()) {
-      recordPending(&plan.record, line.written[0].key, plan.recordedName);
+      recordPending(&plan.record, std::string(line.written[0].key), plan.recordedName);
     }
   }
   writeRecord(plan);
@@ -274,7 +281,8 @@ void recordPages(Making& m) {
   FolderKeys folders;
   for (size_t k = 0; k < m.order.size(); ++k) {
     PlannedLine& line = plan.lines[m.order[k]];
-    const PageWritten& written = m.written[k];
+    static const PageWritten kNothing;
+    const PageWritten& written = m.written[k] ? *m.written[k] : kNothing;
     for (const std::string& folder : written.foldersMade) {
       recordFolder(&plan.record, absoluteInBatch(plan, nativePath(folder)), true,
                    plan.recordedName);
@@ -283,8 +291,9 @@ void recordPages(Making& m) {
         line.before->kind == RecordedFile::Page) {
       // Its older page stays, and so does what that was made with.
       const RecordedFile before = *line.before;
-      recordWritten(&plan.record, line.written[0].key, before, std::string(before.path),
-                    std::string(before.batch), std::string(before.origin));
+      recordWritten(&plan.record, std::string(line.written[0].key), before,
+                    std::string(before.path), std::string(before.batch),
+                    std::string(before.origin));
     }
     if (m.outcomes[k] == PageOutcome::Failed || m.outcomes[k] == PageOutcome::Deferred ||
         !line.writesOutput) {
@@ -304,7 +313,8 @@ void recordPages(Making& m) {
       // recorded only if no other run recorded it meanwhile.
       auto record = m.outcomes[k] == PageOutcome::UpToDate ? recordClaimed : recordWritten;
       record(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
-             absoluteInBatch(plan, line.writes[0]), plan.recordedName, originOf(plan, line));
+             absoluteInBatch(plan, std::string(line.written[0].path)), plan.recordedName,
+             recordOriginOf(plan, line));
       // What is recorded now is what the next making compares with.
       line.settingsChanged = false;
       line.pending = false;
@@ -318,13 +328,13 @@ void recordPages(Making& m) {
     if (written.depFile && line.writesDepFile &&
         !(depRecord && depRecord->kind == RecordedFile::DepFile &&
           depRecord->size == written.depFileSize && depRecord->batch == plan.recordedName &&
-          depRecord->origin == originOf(plan, line))) {
+          depRecord->origin == recordOriginOf(plan, line))) {
       RecordedFile depFile;
       depFile.kind = RecordedFile::DepFile;
       depFile.size = written.depFileSize;
-      recordWritten(&plan.record, recordKeyOf(plan, line, line.writes.size() - 1, &folders),
-                    depFile, absoluteInBatch(plan, line.writes.back()), plan.recordedName,
-                    originOf(plan, line));
+      recordWritten(&plan.record, recordKeyOf(plan, line, line.written.size() - 1, &folders),
+                    depFile, absoluteInBatch(plan, std::string(line.written.back().path)),
+                    plan.recordedName, recordOriginOf(plan, line));
     }
   }
 }
@@ -348,7 +358,7 @@ void prepareMaking(Making& m) {
   m.uses = countUses(m.plan, m.order);
   m.outcomes.assign(count, PageOutcome::Failed);
   if (m.making.keepResults) m.outputs.assign(count, std::string());
-  m.written.assign(count, PageWritten());
+  m.written.resize(count);
   recordPendingPages(m);
   m.results.resize(count);
   m.done.reset(new std::atomic<bool>[count]);
@@ -370,9 +380,9 @@ std::exception_ptr runMaking(Making& m, BatchReport& report, LineWorkers& worker
         // The status line names the page being made: a slow one is seen while it is made.
         if (report.terminal) showProgress(report, before + k, plannedPage(m, k));
         makeLine(m, k, &memo);
-        showPageResult(report, m.results[k]);
-        showProgress(report, before + k + 1, m.results[k].outputPath);
-        m.results[k] = PageResult();
+        showPageResult(report, *m.results[k]);
+        showProgress(report, before + k + 1, m.results[k]->outputPath);
+        m.results[k].reset();
       }
     } catch (...) {
       stopped = std::current_exception();

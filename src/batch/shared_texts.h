@@ -14,10 +14,13 @@
 
 /// The uses of the files that the lines of one making name.
 struct TextUses {
-  /// For each line to be made (by its place in the making): the counters of the inputs it names
-  /// that exist, each once, and its inputs that no other line to be made names.
-  std::vector<std::vector<uint32_t>> counters;
-  std::vector<std::vector<FileIdentity>> unshared;
+  /// For each line to be made (by its place k in the making): the counters of the inputs it
+  /// names that exist, each once, `counters[counterStart[k]]` up to `counterStart[k + 1]`; and
+  /// its inputs that no other line to be made names, the same way in `unshared`.
+  std::vector<uint32_t> counterStart;
+  std::vector<uint32_t> counters;
+  std::vector<uint32_t> unsharedStart;
+  std::vector<FileIdentity> unshared;
   /// For each counter: the pages still to be made that name its file, and the file.
   std::unique_ptr<std::atomic<size_t>[]> left;
   std::vector<FileIdentity> files;
@@ -26,6 +29,14 @@ struct TextUses {
 /// Counts the uses of every file that the lines `order` of `plan` name, before any of them is
 /// made.
 TextUses countUses(const BatchPlan& plan, const std::vector<size_t>& order);
+
+/// Calls `visit` with each file that the k-th line to be made alone names.
+template <typename Visit>
+void forEachUnshared(const TextUses& uses, size_t k, Visit visit) {
+  for (uint32_t i = uses.unsharedStart[k]; i < uses.unsharedStart[k + 1]; ++i) {
+    visit(uses.unshared[i]);
+  }
+}
 
 /// The page of the k-th line to be made is done: the texts that no page still to be made names
 /// are let go. The page that counts a file's last use lets it go, without a lock.

@@ -64,13 +64,17 @@ void removeUnmadeFiles(BatchPlan& plan) {
     for (size_t w = 0; w < line.written.size(); ++w) {
       made.insert(recordKeyOf(plan, line, w, &keys));
     }
-    for (const std::string& path : line.writes) outputs.push_back(absoluteInBatch(plan, path));
+    for (const PlannedWrite& written : line.written) {
+      outputs.push_back(absoluteInBatch(plan, std::string(written.path)));
+    }
   }
   std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
   std::vector<std::string> superseded;
-  std::set<std::string> origins(plan.origins.begin(), plan.origins.end());
+  std::set<std::string> origins;
+  for (const PatternFileLine& pattern : plan.patternLines) {
+    if (!pattern.origin.empty()) origins.insert(pattern.origin);
+  }
   origins.insert(plan.added.listOrigins.begin(), plan.added.listOrigins.end());
-  origins.erase(std::string());
   std::vector<std::pair<std::string, RecordedFile>> gone;
   for (const auto& entry : plan.record.files.records()) {
     if (entry.value.kind == RecordedFile::Gone || made.count(std::string(entry.name))) continue;

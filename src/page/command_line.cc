@@ -49,6 +49,9 @@ const std::string kHelp =
     "  [-wf]                   do not warn, if a menu is referenced, but no menu file is given\n"
     "  [-wt]                   do not warn, if a meta-tag is undefined\n"
     "  [-wm]                   do not warn about blanks at the start of a menu line or around //\n"
+    "  [-wb]                   do not check the page's links (a batch checks them by default)\n"
+    "  [--links=off|warn|error] check the links of the pages made: not at all, a warning for\n"
+    "                          each broken one, or also fail the run (a page made alone: off)\n"
     "  [-h], [--help]          show this help\n"
     "  [--version]             show the version\n"
     "\n"
@@ -99,6 +102,19 @@ void setJobs(Target t, const std::string& value) {
   t.run->jobs = jobs;
 }
 
+// "--links=MODE".
+void setLinkChecking(Target t, const std::string& mode) {
+  if (mode == "off") {
+    t.run->links = LinkChecking::Off;
+  } else if (mode == "warn") {
+    t.run->links = LinkChecking::Warn;
+  } else if (mode == "error") {
+    t.run->links = LinkChecking::Error;
+  } else {
+    throw PageError::usage("'--links' needs off, warn or error");
+  }
+}
+
 struct Option {
   const char* name;
   void (*applyValue)(Target t, const std::string& value);  // null for a flag
@@ -129,6 +145,7 @@ const Option kOptions[] = {
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
     {"-wt", nullptr, &Settings::warnUndefinedMetaTag, nullptr, false},
     {"-wm", nullptr, &Settings::warnMenuBlanks, nullptr, false},
+    {"-wb", nullptr, &Settings::warnBrokenLinks, nullptr, false},
     {"-w", nullptr, nullptr, &RunOptions::watch, true},
     {"--poll", nullptr, nullptr, &RunOptions::poll, true},
     {"-h", nullptr, nullptr, &RunOptions::help, true},
@@ -153,6 +170,10 @@ void scanArguments(const std::vector<std::string>& args, size_t first, Target ta
       if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
         target.run->serveAddress = args[++i];
       }
+      continue;
+    }
+    if (args[i].compare(0, 8, "--links=") == 0) {
+      setLinkChecking(target, args[i].substr(8));
       continue;
     }
     if (!option) throw PageError::usage("unknown option '" + args[i] + "'");
@@ -203,6 +224,9 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
   if (!line.pages.empty()) throw PageError::usage("'-p' can not be used in a batch file");
   if (line.watch || line.poll) {
     throw PageError::usage("'-w', '--poll' and '--serve' can not be used in a batch file");
+  }
+  if (line.links != LinkChecking::Default) {
+    throw PageError::usage("'--links' can not be used in a batch file");
   }
   if (line.help || line.version) {
     throw PageError::usage("'--help' and '--version' can not be used in a batch file");

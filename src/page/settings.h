@@ -14,7 +14,8 @@ struct Settings {
   bool warnEmptyMenuLink = true;
   bool warnMenuWithoutFile = true;
   bool warnUndefinedMetaTag = true;
-  bool warnMenuBlanks = true;  ///< "-wm" turns off the warnings about blanks in menu lines
+  bool warnMenuBlanks = true;   ///< "-wm" turns off the warnings about blanks in menu lines
+  bool warnBrokenLinks = true;  ///< "-wb" leaves the page's links unchecked
   std::string inputPath;
   std::string inputDir;
   std::string outputPath;
@@ -25,6 +26,14 @@ struct Settings {
   std::string depFilePath;  ///< where to write the page's dependency file; empty for none
   std::string copyPath;     ///< "-a": the file copied as it is to the output; empty for a page
   std::vector<GivenMetaTag> metaTags;  ///< "-t": defined before the content files' definitions
+};
+
+/// "--links=": whether the links of the run's pages are checked, and what a broken one does.
+enum class LinkChecking {
+  Default,  ///< checked in a batch and its watch, a warning each; not for a page made alone
+  Off,      ///< not checked
+  Warn,     ///< checked, a warning each
+  Error,    ///< checked, and a broken one fails the run (exit status 1)
 };
 
 /// What the command line asks of the run as a whole, apart from its pages.
@@ -38,8 +47,9 @@ struct RunOptions {
   bool poll = false;         ///< "--poll": watch by comparing file statuses at intervals
   bool serve = false;        ///< "--serve": serve the pages while watching (implies -w)
   std::string serveAddress;  ///< the "[[ADDR:]PORT]" given after --serve; empty for none
-  bool help = false;         ///< "-h", "--help": show the help
-  bool version = false;      ///< "--version": show the version
+  LinkChecking links = LinkChecking::Default;  ///< "--links=off|warn|error"
+  bool help = false;                           ///< "-h", "--help": show the help
+  bool version = false;                        ///< "--version": show the version
 };
 
 #endif  // VELMORA_PAGE_SETTINGS_H_

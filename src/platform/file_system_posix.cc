@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -180,6 +181,12 @@ class PosixWriteHandle : public WriteHandle {
  public:
   explicit PosixWriteHandle(int fd, PendingEntry pending = nullptr, uint32_t finalPermissions = 0)
       : entry(pending), permissions(finalPermissions), fd_(fd) {}
+
+  /// Takes the file `fd` made for it, registered as `pending`.
+  void adopt(int fd, PendingEntry pending) {
+    fd_ = fd;
+    entry = pending;
+  }
   ~PosixWriteHandle() override { closeFile(nullptr); }
 
   bool write(const char* data, size_t size, std::string* err) override {
@@ -380,6 +387,12 @@ class PosixFileSystem : public FileSystem {
     int cleared = 0;  // abandoned files removed at this slot
     for (int slot = 0, attempt = 0; slot < kSlots && attempt < 1000; ++attempt) {
       std::string candidate = folder + slotTempName(base, slot, limit);
+      // What the new file needs is allocated before it is made: memory that runs out then
+      // leaves no file behind.
+      TempFile made;
+      made.path = candidate;
+      std::unique_ptr<PosixWriteHandle> handle(
+          new PosixWriteHandle(-1, nullptr, plainPermissions_));
       int fd = -1;
       PendingEntry entry = nullptr;
       {
@@ -387,24 +400,39 @@ class PosixFileSystem : public FileSystem {
         PendingChange change;
         if (!change.allowed()) return fail(EINTR, err);
         fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
-        if (fd >= 0) entry = registerPendingFile(PendingKind::TempFile, candidate.c_str());
+        if (fd >= 0) {
+          try {
+            entry = registerPendingFile(PendingKind::TempFile, candidate.c_str());
+          } catch (const std::bad_alloc&) {
+            unlink(candidate.c_str());
+            close(fd);
+            throw;
+          }
+        }
       }
       if (fd >= 0) {
-        std::unique_ptr<PosixWriteHandle> handle(
-            new PosixWriteHandle(fd, entry, plainPermissions_));
-        TempFile made;
-        made.path = candidate;
+        handle->adopt(fd, entry);
         made.handle = std::move(handle);
+        // From here the file is the handle's: dropping it removes it, whatever fails.
+        struct Dropper {
+          PosixFileSystem* owner;
+          TempFile* file;
+          ~Dropper() {
+            if (file) owner->dropTempFile(file, true);
+          }
+        } dropper{this, &made};
         // A umask that takes the owner's write bit would leave no mark: the file gets it.
         if ((mask_ & kTempFileMode) != 0) fchmod(fd, kTempFileMode);
         // Between its making and its lock, another run may take the new file for one left
         // behind and remove it: then it has no name any more, and the slot is tried again.
         bool locked = lockTempFile(fd) || !lockIsHeld();
         if (!locked || !stillNamed(fd, &made.madeNanos, &made.identity)) {
+          dropper.file = nullptr;
           dropTempFile(&made, false);
           continue;
         }
         removeAbandoned(folder, base, slot, limit);
+        dropper.file = nullptr;
         *temp = std::move(made);
         return true;
       }
@@ -470,8 +498,9 @@ class PosixFileSystem : public FileSystem {
   bool makeWhole(const std::string& native, const std::string& text, bool* exists,
                  std::string* err) {
     std::string folder = folderOf(native);
+    unsigned long seed = tempSeed_++;
     std::string temp =
-        folder + tempFileName(native.substr(folder.size()), getpid(), &tempSeed_, kNameLimit);
+        folder + tempFileName(native.substr(folder.size()), getpid(), &seed, kNameLimit);
     int fd = -1;
     PendingEntry entry = nullptr;
     {
@@ -635,7 +664,8 @@ class PosixFileSystem : public FileSystem {
   static const off_t kListedFolderSize = 4096;
 
   mode_t mask_ = 022;
-  unsigned long tempSeed_ = tempNameSeed(static_cast<unsigned long>(getpid()));
+  /// Threads that make files whole at once each take a seed of their own from it.
+  std::atomic<unsigned long> tempSeed_{tempNameSeed(static_cast<unsigned long>(getpid()))};
   uint32_t plainPermissions_ = 0644;
   std::mutex mappingsLock_;
   std::unordered_map<const char*, PendingEntry> mappings_;

@@ -161,6 +161,12 @@ class WindowsWriteHandle : public WriteHandle {
   explicit WindowsWriteHandle(int fd, PendingEntry pending = nullptr) : entry(pending), fd_(fd) {}
   ~WindowsWriteHandle() override { closeFile(nullptr); }
 
+  /// Takes the file `fd` made for it, registered as `pending`.
+  void adopt(int fd, PendingEntry pending) {
+    fd_ = fd;
+    entry = pending;
+  }
+
   bool write(const char* data, size_t size, std::string* err) override {
     while (size > 0) {
       // At most a gigabyte a call, which _write takes.
@@ -308,6 +314,10 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       *code = ENOENT;
       return failWithBadPath(err);
     }
+    // What the new file needs is allocated before it is made: memory that runs out then
+    // leaves no file behind.
+    std::unique_ptr<WindowsWriteHandle> handle(new WindowsWriteHandle(-1, nullptr));
+    std::string path = candidate;
     // Made and registered in one step, so that an interrupt never leaves it behind; created
     // exclusively, so an existing file of that name is never taken over.
     if (!beginPendingChange()) {
@@ -315,8 +325,17 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       return failWithErrno(EINTR, err);
     }
     int fd = createShared(wide, code);
-    PendingEntry entry =
-        fd >= 0 ? registerPendingFile(PendingKind::TempFile, candidate.c_str()) : nullptr;
+    PendingEntry entry = nullptr;
+    if (fd >= 0) {
+      try {
+        entry = registerPendingFile(PendingKind::TempFile, candidate.c_str());
+      } catch (const std::bad_alloc&) {
+        _close(fd);
+        DeleteFileW(wide.c_str());
+        endPendingChange();
+        throw;
+      }
+    }
     endPendingChange();
     if (fd < 0) {
       if (*code == EEXIST) {
@@ -328,8 +347,9 @@ bool createIn(const std::string& folder, const std::string& leader, const std::s
       }
       return failWithErrno(*code, err);
     }
-    temp->path = candidate;
-    temp->handle.reset(new WindowsWriteHandle(fd, entry));
+    handle->adopt(fd, entry);
+    temp->path = std::move(path);
+    temp->handle = std::move(handle);
     return true;
   }
   *code = EEXIST;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "batch/batch.h"
+#include "check/batch_links.h"
 #include "page/command_line.h"
 #include "page/make_page.h"
 #include "platform/file_system.h"
@@ -22,7 +23,17 @@ int runOnePage(const RunOptions& run, const Settings& settings, FileSystem& file
   Page page;
   page.shared = &shared;
   page.settings = settings;
-  return makePage(page) == PageOutcome::Failed ? 1 : 0;
+  if (makePage(page) == PageOutcome::Failed) return 1;
+  if (!checksLinks(run, settings)) return 0;
+  return statusAfterCheck(run, 0, checkPageLinks(settings, fileSystem));
+}
+
+// A batch, and the check of its pages' links.
+int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& fileSystem) {
+  if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
+  return runBatch(run, common, fileSystem, [&](BatchPlan& plan, LineWorkers& workers, int status) {
+    return statusAfterCheck(run, status, checkBatchLinks(plan, checkedLines(plan), &workers, true));
+  });
 }
 
 }  // namespace
@@ -58,7 +69,7 @@ int runCommandLine(const std::vector<std::string>& args, const PageServerStart& 
   try {
     if (run.watch) return runBatchWatch(run, common, *fileSystem, startServer);
     return run.batchPath.empty() ? runOnePage(run, common, *fileSystem)
-                                 : runBatch(run, common, *fileSystem);
+                                 : runCheckedBatch(run, common, *fileSystem);
   } catch (const std::bad_alloc&) {
     // What no page could report, as memory ran out even for its message (a batch stops at the
     // first such page: the pages in place stay, each whole). Written without allocating.

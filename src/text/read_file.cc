@@ -10,11 +10,9 @@ namespace {
 
 // The status of the native path `path`, from the thread's memo when it has one.
 StatResult statusOf(FileReader& files, const std::string& path) {
-  if (files.known) {
-    for (const KnownFile& known : *files.known) {
-      // One that was missing is looked at again, for the reason why.
-      if (known.exists && known.path == path) return StatResult{true, known.status, {}};
-    }
+  for (const KnownFile& known : files.known) {
+    // One that was missing is looked at again, for the reason why.
+    if (known.exists && known.path == path) return StatResult{true, known.status, {}};
   }
   if (!files.memo) return cachedStatus(*files.cache, path);
   auto known = files.memo->find(path);
@@ -51,12 +49,12 @@ PageError writtenFileError(const WrittenFile& written) {
   return error;
 }
 
-FileKey fileKeyAt(const std::string& native, bool hasFolder, const FileIdentity& folder) {
+FileKey fileKeyAt(std::string_view native, bool hasFolder, const FileIdentity& folder) {
   FileKey key;
   key.byPath = !hasFolder;
   key.folder = folder;
-  std::string::size_type slash = native.find_last_of("/\\");
-  key.name = std::string_view(native);
+  std::string_view::size_type slash = native.find_last_of("/\\");
+  key.name = native;
   if (hasFolder && slash != std::string::npos) key.name.remove_prefix(slash + 1);
   return key;
 }

@@ -15,6 +15,7 @@
 #include "text/file_cache.h"
 #include "text/flat_table.h"
 #include "text/page_error.h"
+#include "text/span.h"
 
 /// A file that is written, which no page may therefore read, and the error for a read of it.
 struct WrittenFile {
@@ -45,12 +46,13 @@ struct FileKeyHash {
 
 /// The key of the file at the native path `native` (a view of it), whose folder is `folder`
 /// when `hasFolder`.
-FileKey fileKeyAt(const std::string& native, bool hasFolder, const FileIdentity& folder);
+FileKey fileKeyAt(std::string_view native, bool hasFolder, const FileIdentity& folder);
 
 /// What a batch found out about a file that a page's line names to read, before any page is
-/// made: its native path, whether it exists and its status, and the folder that holds it.
+/// made: its native path (a view of its holder's text), whether it exists and its status, and
+/// the folder that holds it.
 struct KnownFile {
-  std::string path;
+  std::string_view path;
   bool exists = false;
   bool shared = false;  ///< other lines name it too
   bool hasFolder = false;
@@ -95,7 +97,7 @@ struct FileReader {
   std::vector<std::pair<FileIdentity, ReadResult>> unshared;
   /// In a batch, the files that this page's line names, as the batch examined them before any
   /// page was made (kept by the batch): the statuses of those that exist.
-  const std::vector<KnownFile>* known = nullptr;
+  Span<const KnownFile> known;
 };
 
 /// The path with every "/" turned into "\", as the readers open it.

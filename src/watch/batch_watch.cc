@@ -7,6 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/line_checks.h"
+#include "check/batch_links.h"
 #include "page/make_page.h"
 #include "platform/file_watch.h"
 #include "text/page_error.h"
@@ -81,10 +82,13 @@ RoundResult BatchWatch::round(const WatchRound& changes) {
   renewSharedInputs(*plan_);
   if (!patternLines.empty()) {
     std::set<uint64_t> before;
+    // The pages that lists add are added again after the lines are found again.
+    dropAddedLines(*plan_, lists_);
     for (const PlannedLine& line : plan_->lines) before.insert(line.id);
     Messages messages;
     std::vector<uint64_t> added = replanPatternLines(
         *plan_, std::vector<size_t>(patternLines.begin(), patternLines.end()), messages, workers_);
+    checkLines(*plan_, workers_);
     for (const PlannedLine& line : plan_->lines) before.erase(line.id);
     // The pages no longer found are made no more.
     for (uint64_t id : before) {
@@ -132,6 +136,7 @@ RoundResult BatchWatch::planAndMakeAll() {
     workers_.hire(std::min(jobs_, plan_->lines.size()), &threadFailure_);
   }
   planBatchLines(*plan_, workers_);
+  checkLines(*plan_, workers_);
   planned_ = true;
   index_.clear();
   lists_ = ListBook();
@@ -162,6 +167,17 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
     if (afterRound_) afterRound_(WatchRoundReport{making.madeOutputs, making.failures});
   };
   makeBatch(plan, making, workers_, jobs_, threadFailure_);
+  if (checksLinks(run_, common_)) {
+    // The round's pages and those that link to them; the overlay of a page shows its warnings.
+    LinksChecked checked = links_.check(plan, lines, lines.size() == plan.lines.size(), &workers_);
+    if (!checked.warnings.empty() && afterRound_) {
+      WatchRoundReport warned;
+      for (const auto& page : checked.warnings) {
+        warned.failures.push_back(FailedPage{0, page.first, page.second});
+      }
+      afterRound_(warned);
+    }
+  }
   // A round's lines are shown as it ends, wherever standard error goes (a pipe buffers it on
   // Windows).
   fflush(stdout);
@@ -197,18 +213,20 @@ RoundResult BatchWatch::result() {
   // A file that comes to or goes from a folder that a pattern line searched is a page that
   // comes or goes: that line's pages are found again.
   searched_.clear();
-  for (size_t k = 0; k < plan_->fileLines.size(); ++k) {
+  for (const PatternFileLine& pattern : plan_->patternLines) {
     for (const PatternSearch& search : plan_->searches) {
-      if (search.line != plan_->fileLines[k].number) continue;
+      if (search.line != pattern.line.number) continue;
       for (const std::string& folder : search.folders) {
-        searched_[watchKey(folder)].insert(k);
+        searched_[watchKey(folder)].insert(pattern.index);
         result.watch.folders.push_back(folder);
       }
     }
   }
   for (const PlannedLine& line : plan_->lines) {
     if (!line.refusal.empty()) continue;
-    for (const std::string& path : line.writes) result.ownOutputs.push_back(path);
+    for (const PlannedWrite& written : line.written) {
+      result.ownOutputs.push_back(std::string(written.path));
+    }
   }
   watchedVersion_ = index_.version();
   listChanged_ = false;

@@ -16,6 +16,7 @@
 #include "batch/batch_plan.h"
 #include "batch/make_batch.h"
 #include "batch/parallel_lines.h"
+#include "check/link_watch.h"
 #include "page/settings.h"
 #include "platform/file_system.h"
 #include "watch/source_index.h"
@@ -77,6 +78,7 @@ class BatchWatch {
   bool listChanged_ = true;      ///< the plan changed what is watched since
   size_t watchedFiles_ = 0;      ///< the files the watch list named last
   RoundResult last_;
+  LinkWatch links_;  ///< what the pages link to, for the check after each round
 };
 
 #endif  // VELMORA_WATCH_BATCH_WATCH_H_

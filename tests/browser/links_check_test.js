@@ -268,6 +268,14 @@ function disagreement(ours, value, theirs, folderUrl, page) {
   if (addressForm(sitePath) !== target) {
     return `velmora ${ours.verdict} ${ours.address}, Chromium ${addressForm(sitePath)} (${theirs})`;
   }
+  if (ours.verdict === 'missing') {
+    // A link the check calls broken leads to no file where Chromium looks for it.
+    let file = path.join(url.fileURLToPath(folderUrl), decodeURIComponent(sitePath));
+    if (sitePath === '' || sitePath.endsWith('/')) file = path.join(file, 'index.html');
+    if (fs.existsSync(file) && fs.statSync(file).isFile() && !ours.reason.includes('folder')) {
+      return `velmora calls ${ours.address} missing, but Chromium's ${file} is a file`;
+    }
+  }
   const theirFragment = hash >= 0 ? theirs.slice(hash + 1) : null;
   const ourFragment = ours.fragment === null ? null : fragmentForm(ours.fragment);
   if ((theirFragment === null ? null : fragmentForm(theirFragment)) !== ourFragment) {

@@ -129,11 +129,13 @@ def main(argv):
                 ("velmora -o index.html -mt ", expected_files),
                 ("velmora -j 4 -b ", expected_files),
                 ("velmora -c main=", expected_files),
-                ("velmora -w", ["-w", "-wf", "-wl", "-wm", "-wt"])):
+                ("velmora -w", ["-w", "-wb", "-wf", "-wl", "-wm", "-wt"]),
+                ("velmora --links=", ["error", "off", "warn"])):
             got = candidates(line)
             expect(got == expected, "%r TAB TAB offered %r, expected %r" % (line, got, expected))
 
-        got = candidates("velmora -")
+        # An option that takes its value after "=" is offered with each of its values.
+        got = [name.split("=")[0] for name in candidates("velmora -")]
         expect(documented <= set(got),
                "'velmora -' TAB TAB does not offer the documented %s"
                % " ".join(sorted(documented - set(got))))

@@ -204,9 +204,10 @@ class Checker:
         printed = self.make(example, velmora, batch_out, "batch")
         self.expect("Warning" not in printed and "Error" not in printed,
                     "%s: make batch printed\n%s" % (example, printed))
-        # The batch's own files aside: its batch file, and the record of the batches of .deps/
-        # (the plain build makes the news by batch too, one page at a time).
-        own = (os.path.join(".deps", "pages.batch"), os.path.join(".deps", ".velmora-state"))
+        # The batch's own files aside: its batch file, the record of the batches of .deps/ (the
+        # plain build makes the news by batch too, one page at a time) and their links' record.
+        own = (os.path.join(".deps", "pages.batch"), os.path.join(".deps", ".velmora-state"),
+               os.path.join(".deps", ".velmora-links"))
         files = sorted(name for name in snapshot(plain_out, True) if name not in own)
         made = sorted(name for name in snapshot(batch_out, True) if name not in own)
         self.expect(files == made, "%s: make batch made %r, the plain build %r"

@@ -55,14 +55,11 @@ TEST(MayHoldPagesOf, TellsASetFromPagesInAnotherFolder) {
     const char* output;
     bool may;
   } cases[] = {
-      {"news/*.html", "news/*.html", true},
-      {"news/*.html", "*.html", false},
-      {"news/*.html", "./news\\*.html", true},
-      {"*.html", "news/*.html", false},
-      {"**.html", "news/*.html", true},   // a wildcard leaves the set's folder open
-      {"news/*.html", "**.html", true},   // and the pages'
-      {"*/index.html", "news/*.html", true},
-      {"news/a.html", "news/*.html", true},
+      {"news/*.html", "news/*.html", true},       {"news/*.html", "*.html", false},
+      {"news/*.html", "./news\\*.html", true},    {"*.html", "news/*.html", false},
+      {"**.html", "news/*.html", true},  // a wildcard leaves the set's folder open
+      {"news/*.html", "**.html", true},  // and the pages'
+      {"*/index.html", "news/*.html", true},      {"news/a.html", "news/*.html", true},
       {"blog/news/*.html", "news/*.html", false},
   };
   for (const Case& c : cases) EXPECT_EQ(mayHoldPagesOf(c.pattern, c.output), c.may) << c.pattern;

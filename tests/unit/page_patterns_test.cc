@@ -251,6 +251,24 @@ TEST(ExpandPatternLine, MakesOnePagePerFileWithTheOtherWildcardsFilledIn) {
   EXPECT_EQ(pages[2].args[3], "index.html");
 }
 
+TEST(ExpandPatternLine, ADoubleStarAfterTextFillsInRelativePathsAsRelativeOnes) {
+  FakeTree tree;
+  tree.file("pages/en/index.html");
+  tree.file("pages/en-old.html");
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  ASSERT_TRUE(
+      expandPatternLine(line({"-c", "main=pages/en**.html", "-o", "**.html", "-d", "deps/**/x.d"}),
+                        {{1, 5}}, {1, 5}, tree.lister(), &pages, &error, &reason))
+      << error;
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].file, "pages/en/index.html");
+  EXPECT_EQ(pages[0].args[3], "index.html");  // what '**' took is "/index"
+  EXPECT_EQ(pages[0].args[5], "deps/index/x.d");
+  EXPECT_EQ(pages[1].args[3], "-old.html");
+  EXPECT_EQ(pages[1].args[5], "deps/-old/x.d");
+}
+
 TEST(ExpandPatternLine, FillsAWholeFolderLevelAndKeepsQuotedStarsAndLabels) {
   FakeTree tree;
   tree.file("pages\\en\\a.html");  // the fake tree takes either separator
