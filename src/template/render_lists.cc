@@ -214,7 +214,7 @@ void renderFeedTag(const ListTagContext& c, const std::string& argument, bool si
 void renderRootTag(const ListTagContext& c) {
   std::string normal;
   if (!normalPagePath(c.input.outputPath, &normal)) {
-    throw here(c, PageError::fault("'Root' tag in the page " + displayPath(c.input.outputPath) +
+    throw here(c, PageError::fault("'Root' tag in the page " + normal +
                                    ", which lies outside the folder velmora works in: there is "
                                    "no way up to it"));
   }
