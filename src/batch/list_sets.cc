@@ -1,6 +1,7 @@
 #include "batch/list_sets.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_set>
 
@@ -9,15 +10,26 @@
 #include "lists/page_paths.h"
 #include "lists/page_splits.h"
 #include "menu/render_menu.h"
+#include "page/up_to_date.h"
 
 namespace {
 
-// A line of the batch whose page lists pages, with its lists read and the pages they make of it.
+// What the list tags of a page ask for, read once for all the pages whose tags are the same
+// (the posts of one template): their specs, the sets they list, and whether they make pages.
+struct ListGroup {
+  std::vector<std::pair<ListKind, ListSpec>> specs;  ///< those that could be read, in order
+  std::vector<std::string> keys;                     ///< the listKey of each
+  std::map<std::string, std::string> errors;         ///< by listKey: why one could not be read
+  std::vector<ListSpec> ofLists;                     ///< the List specs, which may split a page
+  bool splits = false;                               ///< one has by= or per=
+  std::vector<const SortedSet*> sets;                ///< for each spec, once all are ready
+};
+
+// A line of the batch whose page lists pages, and the pages its lists make of it.
 struct ListLine {
   size_t index = 0;  ///< in the plan
   BookedLine* booked = nullptr;
-  std::vector<std::pair<ListKind, ListSpec>> specs;  ///< those that could be read
-  std::map<std::string, std::string> errors;         ///< by listKey: why one could not be
+  const ListGroup* group = nullptr;
   PageSplit split;
 };
 
@@ -43,15 +55,23 @@ std::string addedOrigin(const BatchPlan& plan, const PlannedLine& parent) {
 
 void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
                    std::vector<PageProbe>& probes) {
+  book.lines.reserve(plan.lines.size());
   for (size_t k = 0; k < order.size(); ++k) {
     const PlannedLine& line = plan.lines[order[k]];
     BookedLine& booked = book.lines[line.id];
     if (booked.added) continue;
     PageProbe& probe = probes[k];
+    if (booked.listsPages) --book.listLines;
     booked.isPage = probe.looked && line.writesOutput;
     booked.listsPages = booked.isPage && probe.listsPages;
-    booked.uses = probe.uses;
-    booked.menu = probe.menu;
+    if (booked.listsPages) {
+      ++book.listLines;
+      booked.uses = std::move(probe.uses);
+      booked.menu = probe.menu;
+    } else {
+      booked.uses = ListTagUse();
+      booked.menu = nullptr;
+    }
     if (!booked.isPage) continue;
     ListEntry& entry = booked.entry;
     entry.path = pagePathOf(line);
@@ -64,32 +84,53 @@ void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& o
 
 // Forgets the lines that the plan no longer holds.
 void forgetGoneLines(const BatchPlan& plan, ListBook& book) {
+  if (book.lines.size() <= plan.lines.size()) {
+    bool all = true;
+    for (const PlannedLine& line : plan.lines) all = all && book.lines.count(line.id);
+    if (all && book.lines.size() == plan.lines.size()) return;
+  }
   std::unordered_set<uint64_t> ids;
   for (const PlannedLine& line : plan.lines) ids.insert(line.id);
   for (auto it = book.lines.begin(); it != book.lines.end();) {
-    it = ids.count(it->first) ? std::next(it) : book.lines.erase(it);
+    if (ids.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.listsPages) --book.listLines;
+    it = book.lines.erase(it);
   }
   for (auto it = book.addedIds.begin(); it != book.addedIds.end();) {
     it = ids.count(it->second) ? std::next(it) : book.addedIds.erase(it);
   }
 }
 
-// Reads the lists of the line, makes their sets ready (a sitemap's later, once the added pages
-// are known) and the pages they make of it.
-void readLists(ListLine& line, SetBook& sets, const std::string& path) {
-  std::vector<ListSpec> ofLists;
-  for (const auto& tag : line.booked->uses.lists) {
+// The key of the list tags of `uses`, which the lines with the same tags share.
+std::string groupKeyOf(const ListTagUse& uses) {
+  std::string key;
+  for (const auto& tag : uses.lists) {
+    key += listKey(tag.first, tag.second);
+    key += '\0';
+  }
+  return key;
+}
+
+// Reads the lists of the group's tags.
+void readGroup(const ListTagUse& uses, ListGroup* group) {
+  for (const auto& tag : uses.lists) {
     ListSpec spec;
     std::string error;
+    std::string key = listKey(tag.first, tag.second);
     if (!parseListSpec(tag.second, &spec, &error)) {
-      line.errors[listKey(tag.first, tag.second)] = "list '" + tag.second + "': " + error;
+      group->errors[key] = "list '" + tag.second + "': " + error;
       continue;
     }
-    if (tag.first != ListKind::Sitemap) sets.prepare(spec, false);
-    if (tag.first == ListKind::List) ofLists.push_back(spec);
-    line.specs.emplace_back(tag.first, std::move(spec));
+    if (tag.first == ListKind::List) {
+      group->ofLists.push_back(spec);
+      group->splits = group->splits || spec.per || !spec.by.empty();
+    }
+    group->specs.emplace_back(tag.first, std::move(spec));
+    group->keys.push_back(std::move(key));
   }
-  line.split = splitPage(path, ofLists, sets);
 }
 
 // The lines of the pages that lists add, after those of the batch file, as `lines` want them:
@@ -100,26 +141,28 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
   // The lines as they are: those of the batch file, then the added ones.
   size_t own = 0;
   while (own < plan.lines.size() && !book.isAdded(plan.lines[own].id)) ++own;
+  std::unordered_set<uint64_t> addedBefore;
+  for (const auto& added : book.addedIds) addedBefore.insert(added.first.first);
   std::vector<uint64_t> wantedIds;
   std::vector<std::pair<const ListLine*, const MadePage*>> wanted;
   plan.added.listOrigins.clear();
   for (const ListLine& line : lines) {
     const PlannedLine& parent = plan.lines[line.index];
-    plan.added.listOrigins.insert(addedOrigin(plan, parent));
+    // The lines whose lists add pages, or did: a page they add no more is removed.
+    if (line.group->splits || addedBefore.count(parent.id)) {
+      plan.added.listOrigins.insert(addedOrigin(plan, parent));
+    }
     listed->push_back(ListedPage{line.index, &line, &line.split.pages[0]});
     for (size_t p = 1; p < line.split.pages.size(); ++p) {
       const MadePage& made = line.split.pages[p];
-      auto key = std::make_pair(parent.id, made.path);
-      auto known = book.addedIds.find(key);
-      uint64_t id = known != book.addedIds.end() ? known->second : 0;
-      wantedIds.push_back(id);
+      auto known = book.addedIds.find(std::make_pair(parent.id, made.path));
+      wantedIds.push_back(known != book.addedIds.end() ? known->second : 0);
       wanted.emplace_back(&line, &made);
     }
   }
   std::vector<uint64_t> present;
   for (size_t i = own; i < plan.lines.size(); ++i) present.push_back(plan.lines[i].id);
-  bool same = present == wantedIds;
-  if (!same) {
+  if (present != wantedIds) {
     std::unordered_map<uint64_t, size_t> byId;
     for (size_t i = own; i < plan.lines.size(); ++i) byId[plan.lines[i].id] = i;
     std::vector<PlannedLine> tail;
@@ -172,14 +215,15 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
 }
 
 // The titles that the lists' menus take from pages, by the links and names they look them up by.
-void findMenuTitles(const std::vector<ListLine>& lines, const std::vector<ListEntry>& entries,
-                    MenuTitleTable* titles) {
-  std::unordered_map<std::string, const ListEntry*> byPath;
-  for (const ListEntry& entry : entries) byPath.emplace(entry.path, &entry);
+void findMenuTitles(const std::vector<ListLine>& lines,
+                    const std::vector<const ListEntry*>& entries, MenuTitleTable* titles) {
   std::set<const Menu*> menus;
   for (const ListLine& line : lines) {
     if (line.booked->menu) menus.insert(line.booked->menu.get());
   }
+  if (menus.empty()) return;
+  std::unordered_map<std::string_view, const ListEntry*> byPath;
+  for (const ListEntry* entry : entries) byPath.emplace(entry->path, entry);
   for (const Menu* menu : menus) {
     for (const auto& page : titlePages(*menu)) {
       for (const char* suffix : {"", ".de", ".en"}) {
@@ -230,7 +274,7 @@ bool mayListPagesOfLine(const BatchPlan& plan, const ListLine& line, size_t numb
     }
   }
   if (!found) return true;
-  for (const auto& spec : line.specs) {
+  for (const auto& spec : line.group->specs) {
     if (mayHoldPagesOf(spec.second.pattern, output)) return true;
   }
   return false;
@@ -247,16 +291,15 @@ void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPas
       if (seen.insert(source).second) lists->dependencies.push_back(source);
     }
   };
-  for (const auto& spec : line.specs) {
-    const SortedSet* set = pass.sets->find(spec.second, spec.first == ListKind::Sitemap);
+  for (const SortedSet* set : line.group->sets) {
     if (!set) continue;
-    for (uint32_t i : set->order) add(pass.entries[i]);
+    for (uint32_t i : set->order) add(*pass.entries[i]);
   }
   if (line.booked->menu) {
     std::set<std::string> linked;
     for (const auto& title : pass.titles) linked.insert(title.first.first);
-    for (const ListEntry& entry : pass.entries) {
-      if (linked.count(entry.path)) add(entry);
+    for (const ListEntry* entry : pass.entries) {
+      if (linked.count(entry->path)) add(*entry);
     }
   }
   // Where a new page may come: the folders that the pattern lines search whose pages may be in
@@ -273,23 +316,21 @@ void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPas
 void resolvePage(const BatchPlan& plan, const ListedPage& page, const ListPass& pass,
                  const ListSelection& which, PageLists* lists) {
   const ListLine& line = *page.line;
+  const ListGroup& group = *line.group;
   const MadePage& made = *page.made;
   lists->path = made.path;
   lists->given = made.given;
   lists->error = line.split.error;
   if (page.made == &line.split.pages[0]) lists->warnings = line.split.warnings;
-  for (const auto& error : line.errors) {
+  for (const auto& error : group.errors) {
     ResolvedList failed;
     failed.error = error.second;
     lists->lists.emplace(error.first, std::move(failed));
   }
-  for (size_t s = 0, k = 0; k < line.booked->uses.lists.size(); ++k) {
-    const auto& tag = line.booked->uses.lists[k];
-    std::string key = listKey(tag.first, tag.second);
-    if (line.errors.count(key)) continue;
-    const auto& spec = line.specs[s++];
-    lists->lists[key] = resolveList(*pass.sets, spec.second, spec.first, made.path, made.role,
-                                    line.split.valuePages);
+  for (size_t s = 0; s < group.specs.size(); ++s) {
+    const auto& spec = group.specs[s];
+    lists->lists[group.keys[s]] = resolveListIn(*pass.sets, group.sets[s], spec.second, spec.first,
+                                                made.path, made.role, line.split.valuePages);
   }
   std::vector<std::string> titles;
   if (line.booked->menu) {
@@ -302,6 +343,19 @@ void resolvePage(const BatchPlan& plan, const ListedPage& page, const ListPass& 
     findDependencies(plan, line, pass, lists);
     lists->byDates = which.byDates;
   }
+}
+
+// True when the page, which the first pass looked at (`probed`), is up to date without a second
+// look: its files are older than it, its record says it was made from them and shows what its
+// lists show now, and there is nothing to write (a dependency file) or to say (-v).
+bool settled(const BatchPlan& plan, const PlannedLine& line, const PageProbe& probed,
+             const PageLists& lists, const ListSelection& which) {
+  if (which.byDates || plan.common.verbose || !lists.error.empty() || !probed.ownUpToDate ||
+      !line.hasRecord || line.settingsChanged || line.writesDepFile) {
+    return false;
+  }
+  return matchesRecordDigest(&line.record, outputOf(line),
+                             listPageDigest(probed.ownSources, lists.digest));
 }
 
 }  // namespace
@@ -320,14 +374,19 @@ bool ListBook::isAdded(uint64_t id) const {
 void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
                   std::vector<PageProbe>& probes, const ListSelection& which, LineWorkers& workers,
                   ListPass* pass) {
+  // A batch whose pages list none has nothing to do here (a watch keeps what it found).
+  bool lists = book.listLines > 0;
+  for (const PageProbe& probe : probes) lists = lists || probe.listsPages;
+  if (!lists && !which.keep) return;
   noteFirstPass(plan, book, order, probes);
   forgetGoneLines(plan, book);
+  if (book.listLines == 0) return;
   // Every page of the batch's lines, as lists show it; then the lines whose pages list pages.
   std::vector<ListLine> lines;
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     auto found = book.lines.find(plan.lines[i].id);
     if (found == book.lines.end() || found->second.added || !found->second.isPage) continue;
-    pass->entries.push_back(found->second.entry);
+    pass->entries.push_back(&found->second.entry);
     if (found->second.listsPages && plan.lines[i].refusal.empty()) {
       ListLine line;
       line.index = i;
@@ -336,7 +395,34 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
     }
   }
   pass->sets.reset(new SetBook(pass->entries));
-  for (ListLine& line : lines) readLists(line, *pass->sets, line.booked->entry.path);
+  SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
+    forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
+  };
+  // The lists are read once for all the lines whose tags are the same, and their sets are made
+  // ready side by side (a sitemap's later, once the pages that lists add are known).
+  std::unordered_map<std::string, std::unique_ptr<ListGroup>> groups;
+  std::vector<std::pair<const ListSpec*, bool>> specs;
+  for (ListLine& line : lines) {
+    std::unique_ptr<ListGroup>& group = groups[groupKeyOf(line.booked->uses)];
+    if (!group) {
+      group.reset(new ListGroup);
+      readGroup(line.booked->uses, group.get());
+      for (const auto& spec : group->specs) {
+        if (spec.first != ListKind::Sitemap) specs.emplace_back(&spec.second, false);
+      }
+    }
+    line.group = group.get();
+  }
+  pass->sets->prepareAll(specs, &sideBySide);
+  for (ListLine& line : lines) {
+    const std::string& path = line.booked->entry.path;
+    if (line.group->splits) {
+      line.split = splitPage(path, line.group->ofLists, *pass->sets);
+    } else {
+      line.split.pages.emplace_back();
+      line.split.pages[0].path = path;
+    }
+  }
   std::vector<ListedPage> listed;
   placeAddedLines(plan, book, lines, workers, &listed, &pass->gone);
   // The pages lists add are in sitemaps, and give menus their titles.
@@ -345,11 +431,22 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
     ListEntry entry = page.line->booked->entry;
     entry.path = page.made->path;
     entry.generated = true;
-    pass->entries.push_back(std::move(entry));
+    pass->added.push_back(std::move(entry));
   }
-  for (ListLine& line : lines) {
-    for (const auto& spec : line.specs) {
-      if (spec.first == ListKind::Sitemap) pass->sets->prepare(spec.second, true);
+  for (const ListEntry& entry : pass->added) {
+    pass->entries.push_back(&entry);
+    pass->sets->addGenerated(&entry);
+  }
+  specs.clear();
+  for (auto& group : groups) {
+    for (const auto& spec : group.second->specs) {
+      if (spec.first == ListKind::Sitemap) specs.emplace_back(&spec.second, true);
+    }
+  }
+  pass->sets->prepareAll(specs, &sideBySide);
+  for (auto& group : groups) {
+    for (const auto& spec : group.second->specs) {
+      group.second->sets.push_back(pass->sets->find(spec.second, spec.first == ListKind::Sitemap));
     }
   }
   findMenuTitles(lines, pass->entries, &pass->titles);
@@ -358,12 +455,13 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
               [&](size_t k, size_t) { resolvePage(plan, listed[k], *pass, which, &resolved[k]); });
   // The pages to make now.
   std::unordered_map<size_t, size_t> looked;  // plan index -> place in `order`
+  looked.reserve(order.size());
   for (size_t k = 0; k < order.size(); ++k) looked.emplace(order[k], k);
   std::unordered_set<size_t> selected;
   if (which.selected) selected.insert(which.selected->begin(), which.selected->end());
   for (size_t k = 0; k < listed.size(); ++k) {
     const ListedPage& page = listed[k];
-    const BookedLine& booked = book.lines[plan.lines[page.index].id];
+    BookedLine& booked = book.lines[plan.lines[page.index].id];
     bool take;
     if (which.selected) {
       take = selected.count(page.line->index) != 0;
@@ -374,10 +472,18 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
           looked.count(page.line->index) || !booked.hasShown || booked.shown != resolved[k].digest;
     }
     if (!take) continue;
+    auto first = looked.find(page.index);
+    const PageProbe* probed = first != looked.end() ? &probes[first->second] : nullptr;
+    if (probed && settled(plan, plan.lines[page.index], *probed, resolved[k], which)) {
+      pass->settled.push_back(page.index);
+      pass->settledProbes.push_back(probed);
+      booked.hasShown = true;
+      booked.shown = resolved[k].digest;
+      continue;
+    }
     pass->order.push_back(page.index);
     pass->lists.push_back(std::move(resolved[k]));
-    auto first = looked.find(page.index);
-    pass->probed.push_back(first != looked.end() ? &probes[first->second] : nullptr);
+    pass->probed.push_back(probed);
   }
 }
 

@@ -6,6 +6,7 @@
 #define VELMORA_BATCH_LIST_SETS_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ struct BookedLine {
 /// Every line's page as the lists know it, by line id.
 struct ListBook {
   std::unordered_map<uint64_t, BookedLine> lines;
+  size_t listLines = 0;  ///< of them, those whose pages list pages
   /// The pages lists add, by their list's line and their path: their lines' ids.
   std::map<std::pair<uint64_t, std::string>, uint64_t> addedIds;
   bool isAdded(uint64_t id) const;
@@ -45,6 +47,7 @@ struct ListBook {
 /// that the first pass looked at and those whose lists show something else now (a watch's
 /// round), or those of `selected` lines only (-p: made as make decides, by dates).
 struct ListSelection {
+  bool keep = false;  ///< the book is kept for the next making (a watch)
   bool all = true;
   const std::vector<size_t>* selected = nullptr;  ///< plan indexes; null for none
   bool byDates = false;
@@ -58,7 +61,12 @@ struct ListPass {
   std::vector<PageLists> lists;
   std::vector<const PageProbe*> probed;
   std::vector<uint64_t> gone;  ///< lines of pages that lists added and add no more
-  std::vector<ListEntry> entries;
+  /// The lines of pages that list pages (by index), found up to date without a second look:
+  /// the first pass's look at them, and their record, say so.
+  std::vector<size_t> settled;
+  std::vector<const PageProbe*> settledProbes;
+  std::vector<const ListEntry*> entries;  ///< of the lines' pages, then of the pages lists add
+  std::deque<ListEntry> added;
   std::unique_ptr<SetBook> sets;
   MenuTitleTable titles;
 };

@@ -463,6 +463,7 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   Making second(plan, making);
   if (!stopped) {
     ListSelection which;
+    which.keep = making.lists != nullptr;
     which.all = making.lines == nullptr;
     if (making.lookAtOthers) {
       which.selected = making.lines;
@@ -474,6 +475,15 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
       if (outcome == PageOutcome::Deferred) --report.total;
     }
     making.goneLines = pass.gone;
+    // The pages found up to date by what the first pass saw, and their records.
+    report.upToDate += pass.settled.size();
+    report.total += pass.settled.size();
+    if (making.keepResults) {
+      for (size_t s = 0; s < pass.settled.size(); ++s) {
+        making.sources.push_back(pass.settledProbes[s]->walked);
+        making.sourceLines.push_back(pass.settled[s]);
+      }
+    }
     second.order = pass.order;
     second.pass = &pass;
     if (!second.order.empty()) {

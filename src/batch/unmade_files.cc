@@ -42,11 +42,6 @@ bool unchangedSince(FileSystem& fileSystem, const RecordedFile& recorded, const 
          status.modifiedNanos == recorded.modifiedNanos;
 }
 
-bool holds(const std::string& folder, const std::string& path) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         (path[folder.size()] == '/' || path[folder.size()] == '\\');
-}
-
 }  // namespace
 
 void removeUnmadeFiles(BatchPlan& plan) {
@@ -129,11 +124,17 @@ void removeUnmadeFiles(BatchPlan& plan) {
   }
   std::sort(folders.begin(), folders.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const std::string& folder : folders) {
-    if (std::any_of(outputs.begin(), outputs.end(),
-                    [&](const std::string& output) { return holds(folder, output); })) {
-      continue;
+  // Every folder that holds something the batch makes, at any depth: looked up once for each
+  // folder, however many the batch made (a list's parts make one each).
+  std::unordered_set<std::string_view> holding;
+  for (const std::string& output : outputs) {
+    for (size_t end = output.find_last_of("/\\"); end != std::string::npos && end > 0;
+         end = output.find_last_of("/\\", end - 1)) {
+      if (!holding.insert(std::string_view(output).substr(0, end)).second) break;
     }
+  }
+  for (const std::string& folder : folders) {
+    if (holding.count(folder)) continue;
     FileStatus status;
     if (!plan.fileSystem.stat(folder, &status, nullptr)) {
       recordFolder(&plan.record, folder, false, plan.recordedName);

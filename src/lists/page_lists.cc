@@ -9,6 +9,22 @@ namespace {
 
 const size_t kNamedWithoutKey = 5;
 
+// The digest of what a page's lists show, field by field: made anew for every page of a batch
+// that lists pages, so eight bytes at a time (WordDigest carries each field's length).
+struct ListDigest {
+  WordDigest words;
+  uint64_t hash = 0;
+  void add(const std::string& field) {
+    words.add(field.data(), field.size());
+    hash = words.hash;
+  }
+  void add(const char* field) { add(std::string(field)); }
+  void addCount(size_t n) {
+    words.add(static_cast<uint64_t>(n));
+    hash = words.hash;
+  }
+};
+
 // The values of a by= list for the page that lists them, in the order of `spec`: by value, or
 // with sort=count by how many pages have each.
 std::vector<ListedValue> valuesOf(const SortedSet& set, const ListSpec& spec,
@@ -60,17 +76,23 @@ const std::vector<std::string>& feedNames() {
 ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kind,
                          const std::string& pagePath, const PageRole& role,
                          const ValuePages& values) {
+  return resolveListIn(book, book.find(spec, kind == ListKind::Sitemap), spec, kind, pagePath, role,
+                       values);
+}
+
+ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListSpec& spec,
+                           ListKind kind, const std::string& pagePath, const PageRole& role,
+                           const ValuePages& values) {
   ResolvedList list;
   list.kind = kind;
   list.spec = spec;
-  const SortedSet* set = book.find(spec, kind == ListKind::Sitemap);
   if (!set) return list;
-  const std::vector<ListEntry>& entries = book.entries();
+  const std::vector<const ListEntry*>& entries = book.entries();
   if (!spec.sortKey.empty() && !(role.valuesPage && !spec.by.empty())) {
     list.withoutKey = set->order.size() - set->withKey;
     for (size_t k = set->withKey;
          k < set->order.size() && list.withoutKeyNamed.size() < kNamedWithoutKey; ++k) {
-      list.withoutKeyNamed.push_back(entries[set->order[k]].path);
+      list.withoutKeyNamed.push_back(entries[set->order[k]]->path);
     }
   }
   if (!spec.by.empty() && role.valuesPage) {
@@ -91,11 +113,7 @@ ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kin
     bool listed = false;
     if (spec.near != ListSpec::Near::None || spec.others) {
       uint32_t entry;
-      if (book.entryAt(pagePath, &entry)) {
-        auto place = set->places.find(entry);
-        listed = place != set->places.end();
-        if (listed) own = place->second;
-      }
+      listed = book.entryAt(pagePath, &entry) && set->placeOf(entry, &own);
     }
     if (spec.near == ListSpec::Near::Previous) {
       if (listed && own > 0) places.push_back(own - 1);
@@ -106,7 +124,7 @@ ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kin
       std::string folder = pagePath.substr(0, pagePath.find('/'));
       if (same != set->byRest.end() && pagePath.find('/') != std::string::npos) {
         for (uint32_t place : same->second) {
-          const std::string& path = entries[set->order[place]].path;
+          const std::string& path = entries[set->order[place]]->path;
           if (path.compare(0, folder.size() + 1, folder + "/") != 0) places.push_back(place);
         }
       }
@@ -116,7 +134,7 @@ ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kin
       if (spec.first) end = std::min(end, spec.first);
       size_t from = spec.per ? (role.part - 1) * spec.per : 0;
       if (spec.per) end = std::min(end, from + spec.per);
-      for (size_t k = from; k < end; ++k) list.pages.push_back(&entries[set->order[k]]);
+      for (size_t k = from; k < end; ++k) list.pages.push_back(entries[set->order[k]]);
       return list;
     } else {
       places.resize(set->order.size());
@@ -127,13 +145,13 @@ ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kin
   if (spec.first) keepSlice(&places, 0, spec.first);
   if (spec.per) keepSlice(&places, (role.part - 1) * spec.per, spec.per);
   list.pages.reserve(places.size());
-  for (uint32_t place : places) list.pages.push_back(&entries[set->order[place]]);
+  for (uint32_t place : places) list.pages.push_back(entries[set->order[place]]);
   return list;
 }
 
 uint64_t listsDigest(const PageLists& lists, const std::vector<std::string>& names,
                      const std::vector<std::string>& menuTitles) {
-  FieldDigest digest;
+  ListDigest digest;
   digest.add(lists.path);
   digest.add(lists.error);
   digest.addCount(lists.lists.size());
@@ -157,7 +175,8 @@ uint64_t listsDigest(const PageLists& lists, const std::vector<std::string>& nam
         if (!which) continue;
         for (const std::string& name : *which) {
           const std::string* value = page->tag(name);
-          digest.add(value ? "=" + *value : std::string());
+          digest.addCount(value ? 1 : 0);
+          if (value) digest.add(*value);
         }
       }
     }

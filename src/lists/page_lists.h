@@ -77,6 +77,11 @@ ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kin
                          const std::string& pagePath, const PageRole& role,
                          const ValuePages& values);
 
+/// resolveList from the set `set` (book.find of the spec; null for none), found before.
+ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListSpec& spec,
+                           ListKind kind, const std::string& pagePath, const PageRole& role,
+                           const ValuePages& values);
+
 /// The digest of what `lists` shows: for each list, each listed page's path and the values of
 /// its meta-tags `names` (the page's Entry tags, and what feeds and sitemaps write), or each
 /// value with its count and page; the meta-tags given; and `menuTitles`, the titles the page's

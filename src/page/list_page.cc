@@ -39,7 +39,7 @@ bool mayListPages(Page& page) {
 }
 
 bool looksAtLists(Page& page) {
-  ListTagUse uses = findListTags(page.files, page.sources);
+  ListTagUse uses = findListTags(page.files, page.sources, page.probe == nullptr);
   std::shared_ptr<const Menu> menu = menuWithPageTitles(page);
   bool lists = uses.any || menu;
   if (!page.probe) {

@@ -14,8 +14,15 @@ const char* const kListTagStarts[] = {"@[List:",    "@[EndList]", "@[Entry",
                                       "@[IfEntry:", "@[Feed:",    "@[Sitemap:"};
 
 bool holdsListTag(const char* text, size_t size) {
-  for (const char* start : kListTagStarts) {
-    if (textHolds(text, size, start)) return true;
+  const char* end = text + size;
+  for (const char* p = text; p < end;) {
+    p = static_cast<const char*>(memchr(p, '@', static_cast<size_t>(end - p)));
+    if (!p) return false;
+    for (const char* start : kListTagStarts) {
+      size_t length = strlen(start);
+      if (static_cast<size_t>(end - p) >= length && memcmp(p, start, length) == 0) return true;
+    }
+    ++p;
   }
   return false;
 }
@@ -23,7 +30,7 @@ bool holdsListTag(const char* text, size_t size) {
 // Notes the list tags of the text at `text` (its first NUL ends it); `placeOf` says where one
 // stands for the error of a run of one page.
 template <typename PlaceOf>
-void scanText(const char* text, ListTagUse* use, const PlaceOf& placeOf) {
+void scanText(const char* text, ListTagUse* use, bool where, const PlaceOf& placeOf) {
   ParsedTag tag;
   for (const char* p = strchr(text, '@'); p; p = strchr(p + 1, '@')) {
     if (p[1] != '[') continue;
@@ -37,7 +44,7 @@ void scanText(const char* text, ListTagUse* use, const PlaceOf& placeOf) {
     bool other = name == "EndList" || name == "EntryLink" || name == "EntryPath" ||
                  name == "EntryURL" || name == "EntryValue" || name == "EntryCount";
     if (!listing && !entry && !other) continue;
-    if (!use->any) use->where = placeOf(p);
+    if (!use->any && where) use->where = placeOf(p);
     use->any = true;
     if (listing) {
       auto found = std::make_pair(kind, tag.argument);
@@ -53,7 +60,7 @@ void scanText(const char* text, ListTagUse* use, const PlaceOf& placeOf) {
 
 bool holdsListTags(const FileData& file) { return holdsListTag(file.text, markdownTextSize(file)); }
 
-ListTagUse findListTags(FileReader& files, const PageSources& sources) {
+ListTagUse findListTags(FileReader& files, const PageSources& sources, bool where) {
   ListTagUse use;
   for (size_t i = 0; i < sources.files.size(); ++i) {
     const SourceFile& file = sources.files[i];
@@ -65,7 +72,8 @@ ListTagUse findListTags(FileReader& files, const PageSources& sources) {
     if (!holdsListTag(data.text, markdownTextSize(data))) continue;
     bool markdown = file.role == SourceRole::Content && !file.included && isMarkdownPath(file.path);
     if (!markdown) {
-      scanText(data.text, &use, [&](const char* at) { return sourceWhere(sources, i, at, true); });
+      scanText(data.text, &use, where,
+               [&](const char* at) { return sourceWhere(sources, i, at, true); });
       continue;
     }
     // In a Markdown file, the tags that its HTML holds as tags: not those in code.
@@ -73,7 +81,7 @@ ListTagUse findListTags(FileReader& files, const PageSources& sources) {
     std::shared_ptr<const MarkdownContent> content =
         markdownSource(files, sources, file.path, &ignored);
     if (!content) continue;
-    scanText(content->html.text, &use, [&](const char* at) {
+    scanText(content->html.text, &use, where, [&](const char* at) {
       const char* source = markdownSourceAt(*content, at);
       Place place{displayPath(file.path), data.text, source, &data.lines};
       return atLines(place, true);

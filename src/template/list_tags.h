@@ -26,7 +26,8 @@ struct ListTagUse {
 /// True when the text of `file` holds the beginning of a tag of a list (in code or not).
 bool holdsListTags(const FileData& file);
 
-/// The list tags of the files of `sources` (walked as far as the page has read them).
-ListTagUse findListTags(FileReader& files, const PageSources& sources);
+/// The list tags of the files of `sources` (walked as far as the page has read them); with
+/// `where`, the first one's place too.
+ListTagUse findListTags(FileReader& files, const PageSources& sources, bool where);
 
 #endif  // VELMORA_TEMPLATE_LIST_TAGS_H_
