@@ -171,7 +171,7 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
   for (const BatchLine& line : lines) {
     InputPlace place{0, 0};
     bool pattern =
-        line.error.empty() && findPatternPlace(LineArguments{line.args, line.quotedStars},
+        line.error.empty() && findPatternPlace(LineArguments{line.args, line.quotedStars, {}},
                                                inputPlaces(line.args), &place);
     if (!pattern) {
       // A line without a pattern stays as it is.

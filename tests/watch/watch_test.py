@@ -339,6 +339,20 @@ class WatchTest(SiteTest):
         rounds = self.marker(watch, 1)
         self.assertTrue(all(not r.failed for r in rounds), rounds)
 
+    def test_outputs_in_a_searched_folder_are_no_pages_and_start_no_rounds(self):
+        self.site(1, extra_lines=["-i own.tpl -c body=pages/** -o pages/copy/**"])
+        os.makedirs(self.path("pages"))
+        write(self.path("pages/a.txt"), body("page a"))
+        self.age()
+        watch = self.start()
+        self.assertIn("pages/copy/a.txt", watch.first.made)
+        # Its output lands in the folder it searches: no round takes it for a page of its own.
+        self.assertOnlyMarker(self.marker(watch, 1))
+        write(self.path("pages/a.txt"), body("page a again"))
+        self.assertEqual(watch.rounds_until("pages/copy/a.txt")[-1].made, ["pages/copy/a.txt"])
+        self.assertOnlyMarker(self.marker(watch, 2))
+        self.assertFalse(os.path.exists(self.path("pages/copy/copy")))
+
     def test_burst_of_saves_is_one_or_two_rounds(self):
         self.site(2)
         watch = self.start()
