@@ -103,11 +103,17 @@ RoundResult BatchWatch::planAndMakeAll() {
   std::string text, reason;
   std::string name = batchFileName(run_.batchPath);
   if (!readBatchFile(fileSystem_, run_.batchPath, &text, &reason)) {
-    Messages messages;
-    reportUsageError(messages, PageError::usage("can not read batch file " + name + ": " + reason));
-    fflush(stderr);
-    // The batch file is gone or cannot be read (an editor between removing and writing it): the
-    // pages stay as they are, and the batch file is watched for its return.
+    // The batch file is not there yet, or gone, or cannot be read (an editor between removing
+    // and writing it): the pages stay as they are, and the batch file is watched for its
+    // return. One line says so, once for as long as it stays so.
+    if (reason != unreadable_) {
+      Messages messages;
+      writeMessage(messages, Stream::Err,
+                   madeOnce_
+                       ? "Error: can not read batch file " + name + ": " + reason + "\n"
+                       : "waiting for batch file " + name + ": " + reason + " (Ctrl+C ends)\n");
+      unreadable_ = reason;
+    }
     planned_ = false;
     RoundResult waiting = last_;
     if (std::find(waiting.watch.files.begin(), waiting.watch.files.end(), run_.batchPath) ==
@@ -118,6 +124,7 @@ RoundResult BatchWatch::planAndMakeAll() {
     last_ = waiting;
     return waiting;
   }
+  unreadable_.clear();
   plan_ = std::make_unique<BatchPlan>(common_, name, fileSystem_);
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;

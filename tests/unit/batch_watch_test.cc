@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,4 +183,45 @@ TEST_F(BatchWatchTest, ASaveDuringARoundGetsARoundAfterIt) {
   EXPECT_TRUE(savedDuring);
   EXPECT_EQ(fs.find("b.html")->bytes, "[b3]-") << "the page follows the last save";
   (void)built;
+}
+
+TEST_F(BatchWatchTest, ABatchFileMissingAtStartIsWaitedForWithOneLine) {
+  std::string batch = fs.find("site.batch")->bytes;
+  fs.remove("site.batch");
+  testing::internal::CaptureStderr();
+  RoundResult waiting = watch.first();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "waiting for batch file site.batch: No such file or directory (Ctrl+C ends)\n")
+      << "one line, and no usage text";
+  EXPECT_FALSE(waiting.clean) << "a stop now ends with status 1";
+  EXPECT_EQ(waiting.watch.files, std::vector<std::string>{"site.batch"});
+  EXPECT_FALSE(watch.madeOnce());
+  EXPECT_TRUE(told.empty());
+
+  // Rounds while it is still missing say nothing more.
+  RoundResult still = round({"site.batch"});
+  EXPECT_EQ(lastErrors, "");
+  EXPECT_FALSE(still.clean);
+
+  fs.addFile("site.batch", batch);
+  RoundResult made = round({"site.batch"});
+  EXPECT_TRUE(watch.madeOnce());
+  EXPECT_TRUE(made.clean);
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html", "s.html"}));
+  EXPECT_NE(lastErrors.find("3 pages: 3 made"), std::string::npos)
+      << "the first round that finds it makes the batch as a first build does: " << lastErrors;
+}
+
+TEST_F(BatchWatchTest, AStopWhileTheBatchFileIsMissingEndsWithStatus1) {
+  fs.remove("site.batch");
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  testing::internal::CaptureStderr();
+  RoundResult start = watch.first();
+  watcher.stopAt(1000);
+  LoopEnd end = runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return watch.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(end.lastRoundClean);
 }

@@ -67,7 +67,7 @@ class Round:
 class Watch:
     """velmora -w running on a folder, with its standard error read line by line."""
 
-    def __init__(self, folder, *extra, batch="site.txt"):
+    def __init__(self, folder, *extra, batch="site.txt", built=True):
         self.folder = folder
         self.lines = queue.Queue()
         self.all = []
@@ -77,6 +77,11 @@ class Watch:
         threading.Thread(target=self._read, daemon=True).start()
         if "--serve" in extra:
             self.port = int(SERVING.match(self.wait_for(SERVING)[-1]).group(1))
+        if built:
+            self.built()
+
+    def built(self):
+        """Waits for the first build and the line that says what is watched."""
         self.first = self.next_round()
         self.wait_for(WATCHING)
         if WINDOWS:
@@ -143,9 +148,11 @@ class Watch:
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise
-        while self.lines.get(timeout=TIMEOUT) is not None:
-            pass
-        return status
+        while True:
+            line = self.lines.get(timeout=TIMEOUT)
+            if line is None:
+                return status
+            self.all.append(line)
 
     def close(self):
         if self.process.poll() is None:
@@ -352,6 +359,32 @@ class WatchTest(SiteTest):
         self.assertEqual(watch.rounds_until("pages/copy/a.txt")[-1].made, ["pages/copy/a.txt"])
         self.assertOnlyMarker(self.marker(watch, 2))
         self.assertFalse(os.path.exists(self.path("pages/copy/copy")))
+
+    def test_a_batch_file_missing_at_start_is_waited_for(self):
+        self.site(2)
+        batch = read(self.path("site.txt"))
+        os.remove(self.path("site.txt"))
+        watch = Watch(self.dir, built=False)
+        self.addCleanup(watch.close)
+        self.assertEqual(watch.next_line(), "waiting for batch file site.txt: No such file or "
+                         "directory (Ctrl+C ends)")
+        write(self.path("site.txt"), batch)
+        watch.built()
+        self.assertEqual(watch.all[1:], watch.first.lines + [watch.all[-1]],
+                         "the one line, then the first build")
+        self.assertEqual(len(watch.first.made), 3)
+        write(self.path("p1.txt"), body("edited"))
+        self.assertEqual(watch.rounds_until("p1.html")[-1].made, ["p1.html"])
+        self.assertEqual(watch.stop(), 0)
+
+    def test_a_stop_while_the_batch_file_is_missing_is_status_1(self):
+        if WINDOWS:
+            self.skipTest("a POSIX signal is no Windows stop")
+        watch = Watch(self.dir, built=False)
+        self.addCleanup(watch.close)
+        self.assertTrue(watch.next_line().startswith("waiting for batch file site.txt: "))
+        self.assertEqual(watch.stop(), 1)
+        self.assertEqual(len(watch.all), 1, watch.all)
 
     def test_burst_of_saves_is_one_or_two_rounds(self):
         self.site(2)
