@@ -49,7 +49,9 @@ BatchWatch::~BatchWatch() = default;
 RoundResult BatchWatch::first() { return planAndMakeAll(); }
 
 RoundResult BatchWatch::round(const WatchRound& changes) {
-  bool all = changes.rescan || !planned_;
+  // A batch file changed since it was planned is planned again as a whole, from its new text,
+  // whether or not this round's events name it yet: its lines may have moved.
+  bool all = changes.rescan || !planned_ || batchFileChanged();
   std::set<uint64_t> ids;
   std::set<size_t> patternLines;
   auto take = [&](const std::string& path) {

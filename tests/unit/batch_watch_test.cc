@@ -225,3 +225,56 @@ TEST_F(BatchWatchTest, AStopWhileTheBatchFileIsMissingEndsWithStatus1) {
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(end.lastRoundClean);
 }
+
+TEST_F(BatchWatchTest, ABatchFileThatCannotBeReadIsWatchedOnceAndToldOnce) {
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  RoundResult start = first();
+  std::string batch = fs.find("site.batch")->bytes;
+  watcher.at(10, {"site.batch"}, false, [&] { fs.remove("site.batch"); });
+  watcher.at(100, {"site.batch"});
+  watcher.at(200, {"site.batch"}, true);
+  watcher.at(300, {"site.batch"}, false, [&] {
+    fs.tick();
+    fs.addFile("site.batch", batch + "-c main=solo.html -o t.html\n");
+  });
+  watcher.stopAt(400);
+  testing::internal::CaptureStderr();
+  runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return watch.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(watcher.lists.empty());
+  for (const WatchList& list : watcher.lists) {
+    EXPECT_EQ(std::count(list.files.begin(), list.files.end(), "site.batch"), 1);
+  }
+  EXPECT_EQ(said.find("Error: can not read batch file site.batch: No such file or directory\n"), 0u)
+      << said;
+  EXPECT_EQ(said.find("can not read", 8), std::string::npos) << "told once: " << said;
+  EXPECT_EQ(said.find("Usage"), std::string::npos) << said;
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << said;
+  EXPECT_NE(fs.find("a.html"), nullptr) << "the pages stayed while it could not be read";
+}
+
+// The batch file changed during a round whose events did not name it (they come with the next
+// burst): a round for another change plans the batch again from its new text, as a whole,
+// rather than the old plan's line numbers applied to the new lines.
+TEST_F(BatchWatchTest, ARoundAfterTheBatchFileChangedPlansItAgainAsAWhole) {
+  first();
+  fs.addFile("site.batch",
+             "-c main=solo.html -o t.html\n-c main=pages/*.html -o *.html -t x=1\n"
+             "-c main=solo.html -o s.html\n");
+  fs.addFile("pages/c.html", "<body>c</body>");
+  round({"pages/c.html"});
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().failures.size(), 0u);
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"t.html", "a.html", "b.html", "c.html"}))
+      << lastErrors;
+  // A page of the new text's second line fails with that line's number.
+  fs.addFile("pages/d.html", "no body");
+  round({"pages/d.html"});
+  ASSERT_EQ(told.back().failures.size(), 1u);
+  EXPECT_NE(told.back().failures[0].messages.find("batch line site.batch:2, output d.html"),
+            std::string::npos)
+      << told.back().failures[0].messages;
+}
