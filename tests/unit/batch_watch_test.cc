@@ -278,3 +278,80 @@ TEST_F(BatchWatchTest, ARoundAfterTheBatchFileChangedPlansItAgainAsAWhole) {
             std::string::npos)
       << told.back().failures[0].messages;
 }
+
+// `git checkout` of another branch and back: the folder a pattern searches goes, with its files,
+// and comes back.
+TEST_F(BatchWatchTest, ASourceFolderRemovedAndRestoredGivesItsPagesBack) {
+  first();
+  fs.remove("pages");
+  round({"pages"});
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().failures.empty());
+  EXPECT_EQ(fs.find("a.html"), nullptr) << "the page of a removed source is removed";
+  EXPECT_NE(fs.find("s.html"), nullptr);
+  fs.addFile("pages/a.html", "<body>a</body>");
+  fs.addFile("pages/b.html", "<body>b</body>");
+  RoundResult back = round({"pages"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html"})) << lastErrors;
+  ASSERT_NE(fs.find("a.html"), nullptr);
+  EXPECT_EQ(fs.find("a.html")->bytes, "[a]-");
+  EXPECT_EQ(std::count(back.watch.files.begin(), back.watch.files.end(), "pages/a.html"), 1);
+  fs.addFile("pages/a.html", "<body>a2</body>");
+  round({"pages/a.html"});
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"a.html"}) << "watched again";
+}
+
+// A release unpacked in place of the searched folder, its files older than the pages: dates
+// alone would call every page up to date.
+TEST_F(BatchWatchTest, ASearchedFolderReplacedWholeIsSeenWhateverTheDatesOfItsFiles) {
+  first();
+  int64_t past = fs.find("pages/a.html")->modifiedNanos - 1000;
+  fs.remove("pages");
+  fs.addFile("pages/a.html", "<body>new a</body>");
+  fs.addFile("pages/c.html", "<body>c</body>");
+  fs.setTime("pages/a.html", past);
+  fs.setTime("pages/c.html", past);
+  round({"pages"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "c.html"})) << lastErrors;
+  ASSERT_NE(fs.find("a.html"), nullptr);
+  EXPECT_EQ(fs.find("a.html")->bytes, "[new a]-");
+  EXPECT_EQ(fs.find("b.html"), nullptr) << lastErrors;
+}
+
+TEST_F(BatchWatchTest, AFileAPageNoLongerUsesMakesItAgainNoMore) {
+  first();
+  fs.addFile("page.tpl", "[@[Content:main]]");
+  RoundResult dropped = round({"page.tpl"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html", "s.html"}));
+  EXPECT_EQ(std::count(dropped.watch.files.begin(), dropped.watch.files.end(), "foot.html"), 0);
+  size_t rounds = told.size();
+  fs.addFile("foot.html", "no longer included");
+  round({"foot.html"});
+  EXPECT_EQ(told.size(), rounds) << "an edit of what no page is made from makes no page";
+  EXPECT_EQ(fs.find("a.html")->bytes, "[a]");
+}
+
+// Between the first build's reading of the batch file and the watches' start, the file is
+// saved: no event will tell of it, so the round that examines what came to be watched does.
+TEST_F(BatchWatchTest, ABatchFileEditedWhileTheWatchIsSetUpIsPlannedAgain) {
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  bool saved = false;
+  BatchWatch setUp(run, common, fs, [&](const WatchRoundReport& report) {
+    told.push_back(report);
+    if (saved) return;
+    saved = true;
+    fs.tick();
+    fs.addFile("site.batch", fs.find("site.batch")->bytes + "-c main=solo.html -o t.html\n");
+  });
+  testing::internal::CaptureStderr();
+  RoundResult start = setUp.first();
+  watcher.stopAt(1000);
+  runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return setUp.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << said;
+  EXPECT_NE(fs.find("t.html"), nullptr);
+}
