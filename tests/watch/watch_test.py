@@ -36,7 +36,9 @@ import serve_lib  # noqa: E402 - raw HTTP requests and the live-reload WebSocket
 VELMORA = None
 PREFIX = []  # what runs velmora (empty: velmora itself)
 WINDOWS = False
-TIMEOUT = 30  # seconds: a guard against a hang, never a measure of speed
+# Seconds: a guard against a hang, never a measure of speed (a sanitizer's build on a machine
+# busy with other work may take long for the first build of 1500 pages).
+TIMEOUT = 300
 
 SUMMARY = re.compile(r"^(\d+) pages?: (\d+) made, (\d+) up to date, (\d+) failed$")
 MADE = re.compile(r"^generating file (\S+) \.\.\. done\.$")
@@ -67,12 +69,12 @@ class Round:
 class Watch:
     """velmora -w running on a folder, with its standard error read line by line."""
 
-    def __init__(self, folder, *extra, batch="site.txt", built=True):
+    def __init__(self, folder, *extra, batch="site.txt", built=True, prefix=()):
         self.folder = folder
         self.lines = queue.Queue()
         self.all = []
         self.process = subprocess.Popen(
-            PREFIX + [VELMORA, "-b", batch, "-w"] + list(extra), cwd=folder,
+            list(prefix) + PREFIX + [VELMORA, "-b", batch, "-w"] + list(extra), cwd=folder,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         threading.Thread(target=self._read, daemon=True).start()
         if "--serve" in extra:
@@ -161,6 +163,18 @@ class Watch:
 
 
 def write(path, text):
+    """Saves a file whole, as most editors do: written beside it under a name that the watch
+    and the patterns pass over, then renamed into place. A round therefore never reads it half
+    written, however long the machine keeps this process from writing the rest."""
+    folder, name = os.path.split(path)
+    temporary = os.path.join(folder, "." + name + ".swp")
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.replace(temporary, path)
+
+
+def write_in_place(path, text):
+    """Saves a file in place: a round may read it between its truncation and its new text."""
     with open(path, "w") as f:
         f.write(text)
 
@@ -296,7 +310,7 @@ class WatchTest(SiteTest):
         self.site(2)
         watch = self.start()
         for name in (".p0.txt.swp", "p0.txt~", "4913", ".#p0.txt", "p0.html.tmp"):
-            write(self.path(name), "x")
+            write_in_place(self.path(name), "x")
             os.remove(self.path(name))
         self.assertOnlyMarker(self.marker(watch, 1))
 
@@ -386,17 +400,25 @@ class WatchTest(SiteTest):
         self.assertEqual(watch.stop(), 1)
         self.assertEqual(len(watch.all), 1, watch.all)
 
-    def test_burst_of_saves_is_one_or_two_rounds(self):
+    def test_burst_of_saves_is_a_few_rounds(self):
         self.site(2)
         watch = self.start()
+        began = time.monotonic()
         for n in range(100):
-            write(self.path("p0.txt"), body("save %d" % n))
+            write_in_place(self.path("p0.txt"), body("save %d" % n))
+        took = time.monotonic() - began
         rounds = []
         while "save 99" not in read(self.path("p0.html")):
             rounds.append(watch.next_round())
         rounds += self.marker(watch, 1)[:-1]
-        self.assertLessEqual(len(rounds), 2, rounds)
-        self.assertTrue(all(r.made == ["p0.html"] for r in rounds), rounds)
+        # A burst waits for its end, but half a second at most: a burst that the machine spread
+        # over a longer time is a round for every half second it took, and one for its end.
+        self.assertLessEqual(len(rounds), 2 + int(took / 0.5), (took, rounds))
+        # Each round makes the page, or fails it where it read the file between its truncation
+        # and its new text.
+        self.assertTrue(all(r.made == ["p0.html"] or (r.made == [] and r.failed == 1)
+                            for r in rounds), rounds)
+        self.assertEqual(rounds[-1].made, ["p0.html"], rounds)
 
     def test_edit_during_a_round_gets_a_round_after_it(self):
         pages = 1500
@@ -432,6 +454,29 @@ class WatchTest(SiteTest):
         write(self.path("shared.inc"), "shared-2")
         self.assertEqual(watch.rounds_until("p0.html")[-1].made, ["p0.html", "p1.html"])
         self.assertEqual(watch.stop(signal.SIGTERM), 0)
+
+    def test_watches_that_run_out_are_told_and_polling_takes_over(self):
+        # In a user namespace of its own, velmora may be given no inotify watches at all.
+        if WINDOWS or not shutil.which("unshare"):
+            self.skipTest("no user namespace to lower the inotify limit in")
+        limited = ["unshare", "--user", "--map-root-user", "sh", "-c",
+                   "echo 0 > /proc/sys/user/max_inotify_watches && exec \"$@\"", "sh"]
+        probe = subprocess.run(limited + ["true"], capture_output=True, timeout=TIMEOUT)
+        if probe.returncode != 0:
+            self.skipTest("the inotify limit cannot be lowered here: %r" % probe.stderr)
+        self.site(2)
+        watch = Watch(self.dir, prefix=limited)
+        self.addCleanup(watch.close)
+        notices = [line for line in watch.all if "ran out" in line]
+        self.assertEqual(len(notices), 1, watch.all)
+        self.assertIn("fs.inotify.max_user_watches", notices[0])
+        self.assertTrue(notices[0].endswith("; watching by polling every 500 ms instead"),
+                        notices[0])
+        self.assertTrue(watch.all[-1].startswith("watching ") and "by polling" in watch.all[-1],
+                        watch.all)
+        write(self.path("p1.txt"), body("polled"))
+        self.assertEqual(watch.rounds_until("p1.html")[-1].made, ["p1.html"])
+        self.assertEqual(watch.stop(), 0)
 
     def test_stop_during_a_round_leaves_no_temporary_file(self):
         if WINDOWS:
