@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/batch.h"
+#include "batch/earlier_record.h"
 #include "batch/line_checks.h"
 #include "page/make_page.h"
 #include "platform/file_watch.h"
@@ -127,6 +128,7 @@ RoundResult BatchWatch::planAndMakeAll() {
     return waiting;
   }
   unreadable_.clear();
+  if (!madeOnce_) removeEarlierRecord(fileSystem_);
   plan_ = std::make_unique<BatchPlan>(common_, name, fileSystem_);
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;

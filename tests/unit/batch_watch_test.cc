@@ -355,3 +355,18 @@ TEST_F(BatchWatchTest, ABatchFileEditedWhileTheWatchIsSetUpIsPlannedAgain) {
   EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << said;
   EXPECT_NE(fs.find("t.html"), nullptr);
 }
+
+TEST_F(BatchWatchTest, AnEarlierVelmorasRecordInTheFolderIsRemovedOnce) {
+  fs.addFile(".velmora-state",
+             "# velmora: the settings each page of the batch was made with\nabc\ta.html\n");
+  testing::internal::CaptureStderr();
+  watch.first();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("removed file .velmora-state, the settings record of an earlier velmora"), 0u)
+      << said;
+  ASSERT_NE(fs.find(".velmora-state"), nullptr) << "the batch file's own record, written anew";
+  EXPECT_EQ(fs.find(".velmora-state")->bytes.rfind("# velmora: what this batch made", 0), 0u);
+  fs.addFile("pages/b.html", "<body>b2</body>");
+  round({"pages/b.html"});
+  EXPECT_EQ(lastErrors.find("removed file .velmora-state"), std::string::npos) << lastErrors;
+}
