@@ -359,6 +359,12 @@ class WatchTest(SiteTest):
         os.remove(self.path("pages/a.txt"))
         rounds = self.marker(watch, 1)
         self.assertTrue(all(not r.failed for r in rounds), rounds)
+        # Its page goes with it, and the folders the batch made for pages no longer made.
+        removed = [line.replace("\\", "/") for line in watch.all if line.startswith("removed ")]
+        self.assertIn("removed file out/a.html, which no line of the batch makes any more",
+                      removed)
+        self.assertFalse(os.path.exists(self.path("out/a.html")))
+        self.assertTrue(os.path.exists(self.path("out/sub/b.html")))
 
     def test_outputs_in_a_searched_folder_are_no_pages_and_start_no_rounds(self):
         self.site(1, extra_lines=["-i own.tpl -c body=pages/** -o pages/copy/**"])
@@ -384,8 +390,10 @@ class WatchTest(SiteTest):
                          "directory (Ctrl+C ends)")
         write(self.path("site.txt"), batch)
         watch.built()
-        self.assertEqual(watch.all[1:], watch.first.lines + [watch.all[-1]],
+        shown = len(watch.first.lines)
+        self.assertEqual(watch.all[1:shown + 1], watch.first.lines,
                          "the one line, then the first build")
+        self.assertTrue(WATCHING.match(watch.all[shown + 1]), watch.all)
         self.assertEqual(len(watch.first.made), 3)
         write(self.path("p1.txt"), body("edited"))
         self.assertEqual(watch.rounds_until("p1.html")[-1].made, ["p1.html"])
@@ -560,6 +568,50 @@ class ServeTest(SiteTest):
         message = self.round_message(events)
         self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
         self.assertEqual(watch.stop(), 0)
+
+    def test_hidden_files_are_served_by_no_name_and_no_temporary_folder_stays(self):
+        self.site(1)
+        os.makedirs(self.path(".git"))
+        write(self.path(".git/config"), "[core]\n")
+        write(self.path(".env"), "SECRET=1\n")
+        watch, _ = self.start_serving()
+        # The batch's record lies beside its batch file, here in the served folder.
+        self.assertTrue(os.path.exists(self.path(".velmora-state")))
+        names = [".git", ".env", ".velmora-state"]
+        targets = ["/.git/config", "/.env", "/.velmora-state"]
+        if WINDOWS:
+            short = self.short_names(names)
+            self.assertNotIn(".git", short[0], "Wine gave no short name")
+            targets += ["/" + short[0] + "/config", "/" + short[1], "/" + short[2]]
+        for target in targets:
+            with self.subTest(target=target):
+                answer = serve_lib.request(watch.port, target)
+                self.assertEqual(answer.status, 404, target)
+                self.assertNotIn(b"SECRET", answer.body)
+                self.assertNotIn(b"[core]", answer.body)
+        self.assertEqual(serve_lib.request(watch.port, "/p0.html").status, 200)
+        # Pages are written through a temporary folder of their own on Windows: it goes with
+        # each page, and none is left after a round, nor once velmora is gone (under Wine it is
+        # ended outright, a POSIX signal being no Windows stop).
+        write(self.path("p0.txt"), body("again"))
+        watch.rounds_until("p0.html")
+        self.assertEqual(self.temporary_folders(), [])
+        watch.stop()
+        self.assertEqual(self.temporary_folders(), [])
+
+    def temporary_folders(self):
+        return sorted(os.path.join(d, n) for d, folders, _ in os.walk(self.dir) for n in folders
+                      if n == ".velmora-tmp")
+
+    def short_names(self, names):
+        """The short (8.3) names of `names` in the site's folder, as Wine's winepath gives
+        them, run by the Wine that runs velmora."""
+        windows = ["Z:" + self.path(name).replace("/", "\\") for name in names]
+        result = subprocess.run(PREFIX + ["winepath", "-s"] + windows, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        lines = result.stdout.split()
+        self.assertEqual(len(lines), len(names), (result.stdout, result.stderr))
+        return [line.rsplit("\\", 1)[-1] for line in lines]
 
     def test_a_wrong_or_taken_address_is_an_error(self):
         self.site(1)
