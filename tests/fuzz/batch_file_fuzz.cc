@@ -129,9 +129,12 @@ Expansion expand(const std::vector<BatchLine>& lines, const FolderLister& list,
   expansion.lines =
       expandPatternLines(lines, "site.batch", list, messages, &expansion.searches, sideBySide);
   for (const MessageChunk& chunk : messages.chunks) {
-    // The warnings of patterns that match nothing (a skipped name has a warning of its own).
-    if (chunk.text.compare(0, 8, "Warning:") == 0 &&
-        chunk.text.find(" matches no file") != std::string::npos) {
+    // The warnings of patterns that match nothing (a skipped name has a warning of its own,
+    // which may name a pattern that holds these words: only a first line that ends so counts).
+    std::string first = chunk.text.substr(0, chunk.text.find('\n'));
+    const std::string ending = " matches no file";
+    if (first.compare(0, 8, "Warning:") == 0 && first.size() >= ending.size() &&
+        first.compare(first.size() - ending.size(), ending.size(), ending) == 0) {
       ++expansion.warnings;
     }
   }
