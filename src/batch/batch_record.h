@@ -51,8 +51,8 @@ struct BatchRecord {
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too
   bool cutShort = false;          ///< its last line had no line feed (a run killed while writing)
   std::deque<std::string> added;  ///< the text of names and paths recorded since
-  BlockArena<char> texts;  ///< what the views of `files` name, as read from the file
-  std::string appended;  ///< the record lines added since reading, to be appended
+  BlockArena<char> texts;         ///< what the views of `files` name, as read from the file
+  std::string appended;           ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;
   /// The records of pages found up to date by their dates alone (recordClaimed), to be appended
   /// unless another run recorded the same file since this run read the record.
