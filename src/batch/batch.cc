@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
+#include "batch/earlier_record.h"
 #include "batch/line_checks.h"
 #include "batch/make_batch.h"
 #include "batch/parallel_lines.h"
@@ -91,6 +92,7 @@ int runBatch(const RunOptions& run, const Settings& common, FileSystem& fileSyst
     reportUsageError(messages, PageError::usage("can not read batch file " + name + ": " + reason));
     return 1;
   }
+  removeEarlierRecord(fileSystem);
   auto owned = std::make_unique<BatchPlan>(common, name, fileSystem);
   BatchPlan& plan = *owned;
   plan.workFolder = run.workFolder;

@@ -281,6 +281,7 @@ void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineW
   plan.lines.clear();
   plan.searches.clear();
   plan.patternLines.clear();
+  plan.fileLineCount = fileLines.size();
   plan.lines.reserve(fileLines.size());
   for (size_t i = 0; i < fileLines.size(); ++i) {
     PatternSearch search;
@@ -344,8 +345,8 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   std::vector<size_t> toPlan;
   std::vector<uint64_t> added;
   size_t i = 0;
-  while (i < plan.lines.size()) {
-    size_t fileLine = plan.lines[i].fileLine;
+  // Line by line of the batch file, those whose pattern found nothing last time too.
+  for (size_t fileLine = 0; fileLine < plan.fileLineCount; ++fileLine) {
     size_t end = i;
     while (end < plan.lines.size() && plan.lines[end].fileLine == fileLine) ++end;
     if (!replanned.count(fileLine)) {

@@ -114,6 +114,7 @@ struct BatchPlan {
   /// The lines of the batch file that may hold a pattern, in order (the others are a page each,
   /// as they stand: the plan's lines hold them).
   std::vector<PatternFileLine> patternLines;
+  size_t fileLineCount = 0;        ///< the batch file's lines that are pages, patterns or not
   std::vector<PlannedLine> lines;  ///< the pages, in order
   /// What the lines know of their files, a store for each thread that plans lines.
   std::vector<std::unique_ptr<PlannedFiles>> files;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/batch.h"
+#include "batch/earlier_record.h"
 #include "batch/line_checks.h"
 #include "check/batch_links.h"
 #include "page/make_page.h"
@@ -50,7 +51,9 @@ BatchWatch::~BatchWatch() = default;
 RoundResult BatchWatch::first() { return planAndMakeAll(); }
 
 RoundResult BatchWatch::round(const WatchRound& changes) {
-  bool all = changes.rescan || !planned_;
+  // A batch file changed since it was planned is planned again as a whole, from its new text,
+  // whether or not this round's events name it yet: its lines may have moved.
+  bool all = changes.rescan || !planned_ || batchFileChanged();
   std::set<uint64_t> ids;
   std::set<size_t> patternLines;
   auto take = [&](const std::string& path) {
@@ -107,11 +110,17 @@ RoundResult BatchWatch::planAndMakeAll() {
   std::string text, reason;
   std::string name = batchFileName(run_.batchPath);
   if (!readBatchFile(fileSystem_, run_.batchPath, &text, &reason)) {
-    Messages messages;
-    reportUsageError(messages, PageError::usage("can not read batch file " + name + ": " + reason));
-    fflush(stderr);
-    // The batch file is gone or cannot be read (an editor between removing and writing it): the
-    // pages stay as they are, and the batch file is watched for its return.
+    // The batch file is not there yet, or gone, or cannot be read (an editor between removing
+    // and writing it): the pages stay as they are, and the batch file is watched for its
+    // return. One line says so, once for as long as it stays so.
+    if (reason != unreadable_) {
+      Messages messages;
+      writeMessage(messages, Stream::Err,
+                   madeOnce_
+                       ? "Error: can not read batch file " + name + ": " + reason + "\n"
+                       : "waiting for batch file " + name + ": " + reason + " (Ctrl+C ends)\n");
+      unreadable_ = reason;
+    }
     planned_ = false;
     RoundResult waiting = last_;
     if (std::find(waiting.watch.files.begin(), waiting.watch.files.end(), run_.batchPath) ==
@@ -122,6 +131,8 @@ RoundResult BatchWatch::planAndMakeAll() {
     last_ = waiting;
     return waiting;
   }
+  unreadable_.clear();
+  if (!madeOnce_) removeEarlierRecord(fileSystem_);
   plan_ = std::make_unique<BatchPlan>(common_, name, fileSystem_);
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;

@@ -101,8 +101,9 @@ def check_site_described_once(run, env, site, out, blocks):
              for n in range(1, 15)] + ["en/index.html", "de/index.html"]
     output = run(blocks[0], "the batch of the site described once")
     check("32 pages: 32 made, 0 up to date, 0 failed" in output, "the batch made\n" + output)
+    # The published folder holds the site alone: no record, no temporary file.
     files = sorted(os.path.relpath(os.path.join(folder, name), out)
-                   for folder, _, names in os.walk(out) for name in names if name != ".velmora-state")
+                   for folder, _, names in os.walk(out) for name in names)
     check(files == sorted(pages + ["logo.svg", "style.css"]), "the batch made %s" % files)
     output = run(blocks[1], "the root Makefile of the site described once")
     check(len(made(output)) == 32 and "Warning" not in output and "Error" not in output,
@@ -137,6 +138,9 @@ def check_site_described_once(run, env, site, out, blocks):
     check(output == "generating file de/buecher/buch15.html ... done.\n",
           "a new content file makes more or less than its page:\n" + output)
     check(make() == "", "a make after the new page prints something")
+    hidden = sorted(os.path.join(folder, name) for folder, folders, names in os.walk(out)
+                    for name in folders + names if name.startswith("."))
+    check(not hidden, "the published folder holds %s" % hidden)
 
 
 def main():

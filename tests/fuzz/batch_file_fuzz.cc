@@ -186,7 +186,7 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
   for (const BatchLine& line : lines) {
     InputPlace place{0, 0};
     bool pattern =
-        line.error().empty() && findPatternPlace(LineArguments{argsOf(line), quotedOf(line)},
+        line.error().empty() && findPatternPlace(LineArguments{argsOf(line), quotedOf(line), {}},
                                                  inputPlaces(argsOf(line)), &place);
     if (!pattern) {
       // A line without a pattern stays as it is.
