@@ -43,7 +43,8 @@ if errorlevel 1 goto failed
 echo -c "main=%SITE%"\content\*.html -o *.html>>"%DEPS%\pages.batch"
 echo -c "main=%SITE%"\content\*.md -o *.html>>"%DEPS%\pages.batch"
 rem The news, the feed and the sitemap list pages: velmora makes them after the others.
-echo -i "%SITE%\templates\news.tpl" -c "main=%SITE%"\news\*.md -o news\*.html>>"%DEPS%\pages.batch"
+rem The output path is the page's address as well, so its folder is written with a "/".
+echo -i "%SITE%\templates\news.tpl" -c "main=%SITE%"\news\*.md -o news/*.html>>"%DEPS%\pages.batch"
 echo -i "%SITE%\templates\feed.tpl" -o feed.xml>>"%DEPS%\pages.batch"
 echo -i "%SITE%\templates\sitemap.tpl" -o sitemap.xml>>"%DEPS%\pages.batch"
 echo -a "%SITE%"\assets\style.css -o style.css>>"%DEPS%\pages.batch"
