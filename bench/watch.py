@@ -255,6 +255,31 @@ def main():
                      ""))
         rows.append(("the first over the second", "%.2f" % ratio, "<= 1.5"))
 
+        # The header that every page includes, beside a batch build of every page after the
+        # same save.
+        header = os.path.join(root, "src", "tpl", "header.html")
+        served = Served(velmora, root)
+        whole, rebuilt = [], []
+        last = name(args.pages - 1) + ".html"
+        for n in range(3):
+            mark = served.mark()
+            t0 = time.monotonic_ns()
+            save_in_place(header, "<header>Bench site %d @[RelativeURL]</header>\n" % n)
+            whole.append((served.wait_for(last, mark, timeout=300) - t0) / 1e6)
+        served.stop()
+        for n in range(3):
+            save_in_place(header, "<header>Bench site b%d @[RelativeURL]</header>\n" % n)
+            t0 = time.monotonic_ns()
+            subprocess.run([velmora] + COMMON + ["-b", "pages.batch"], cwd=root,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            rebuilt.append((time.monotonic_ns() - t0) / 1e6)
+        rows.append(("save of the header every page includes to its last page's message, median",
+                     "%.0f ms" % statistics.median(whole), ""))
+        rows.append(("velmora -b of every page after the same save, median",
+                     "%.0f ms" % statistics.median(rebuilt), ""))
+        rows.append(("the first over the second",
+                     "%.2f" % (statistics.median(whole) / statistics.median(rebuilt)), "<= 1.2"))
+
         # 1,000 scripted saves, as they come; then no page may lack its last text.
         served = Served(velmora, root)
         subprocess.run(["git", "init", "-q"], cwd=pages_dir, check=True)

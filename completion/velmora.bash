@@ -7,7 +7,7 @@
 # Keep the option lists in step with velmora's usage text, README.md and doc/velmora.1.
 
 _velmora() {
-  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -w --poll --serve -v -wl -wf -wt -wm -wb --links=off --links=warn --links=error -h --help --version"
+  local options="-i -o -m -mt -c -s -d -a -t -C -b -j -p -w --poll --serve -v -wl -wf -wt -wm -wb --links=off --links=warn --links=error -h --help --version"
   local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
@@ -41,7 +41,7 @@ _velmora() {
   fi
 
   case $prev in
-    -i | -o | -m | -mt | -d | -a | -b)
+    -i | -o | -m | -mt | -d | -a | -b | -p)
       _velmora_files "$cur"
       return
       ;;

@@ -95,9 +95,10 @@ python3 tests/serve/serve_test.py --windows \
   --driver "env LC_ALL=$wine_locale $wine $build_dir/tests/serve/velmora_serve_driver.exe" || failed=1
 
 # The batch-file example builds the example site under Wine's cmd, with one velmora.exe -b run;
-# its pages must be byte for byte the pages that make and the POSIX build make. Each build keeps
-# its own files in .deps/ (make its dependency files, build_site.bat the list of pages it hands
-# velmora), which is left out of the comparison. Wine shows the root folder as drive Z:.
+# its pages must be byte for byte the pages that make and the POSIX build make, and the folders
+# hold nothing else: each build keeps its own files (make its dependency files, build_site.bat
+# the list of pages it hands velmora and velmora's record) in the folder beside, OUT.deps. Wine
+# shows the root folder as drive Z:.
 echo "-- tests/watch/watch_test.py (velmora.exe -w and --serve under Wine, ReadDirectoryChangesW)"
 python3 tests/watch/watch_test.py --windows --velmora "$exe" \
   --command "env LC_ALL=$wine_locale $wine" || failed=1
@@ -105,7 +106,8 @@ python3 tests/watch/watch_test.py --windows --velmora "$exe" \
 echo "-- examples/windows/build_site.bat (cmd under Wine)"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 native=$(cd "$VELMORA_BUILD_DIR" && pwd)/velmora
-rm -rf "$build_dir/site-bat" "$build_dir/site-make"
+rm -rf "$build_dir/site-bat" "$build_dir/site-make" "$build_dir/site-bat.deps" \
+  "$build_dir/site-make.deps"
 make -s -C examples/site OUT="$build_dir/site-make" VELMORA="$native" 2>/dev/null
 build_site() {
   LC_ALL=$wine_locale "$wine" cmd.exe /c "$(windows_path "$PWD/examples/windows/build_site.bat")" \
@@ -121,17 +123,18 @@ if ! build_site; then
 fi
 # One velmora.exe -b run for all the pages and the copied stylesheet ends with the line that
 # counts them.
-pages=$(($(ls examples/site/content | wc -l) + 1))
+# Every content file's page, every post's, the feed, the sitemap and the stylesheet.
+pages=$(($(ls examples/site/content | wc -l) + $(ls examples/site/news | wc -l) + 3))
 if ! grep -q "^$pages pages: " "$build_dir/site-bat.log"; then
   echo "FAIL build_site.bat did not make its $pages pages with one velmora.exe -b run:"
   cat "$build_dir/site-bat.log"
   failed=1
 fi
-if diff -r -x .deps -x .velmora-state "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
+if diff -r "$build_dir/site-make" "$build_dir/site-bat" >/dev/null; then
   echo "build_site.bat made the same $(ls "$build_dir/site-bat" | wc -l) files as make"
 else
   echo "FAIL the site that build_site.bat made differs from the one make built"
-  diff -r -x .deps -x .velmora-state "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
+  diff -r "$build_dir/site-make" "$build_dir/site-bat" | head -n 20 || true
   failed=1
 fi
 exit "$failed"

@@ -72,6 +72,16 @@ std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args) {
   return places;
 }
 
+std::vector<size_t> writtenPlaces(const std::vector<std::string>& args) {
+  std::vector<size_t> places;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (!takesValue(args[i])) continue;
+    if (args[i] == "-o" || args[i] == "-d") places.push_back(i + 1);
+    ++i;
+  }
+  return places;
+}
+
 bool mayHoldPattern(const BatchLine& line) {
   if (line.failed()) return false;
   return line.filledIn() ? holdsStar(line.extra->args)
@@ -87,6 +97,7 @@ std::vector<BatchLine> expandPatternLine(const BatchLine& line, const std::strin
   LineArguments arguments;
   arguments.args = lineArguments(line, &arguments.quotedStars);
   std::vector<InputPlace> inputs = inputPlaces(arguments.args);
+  arguments.written = writtenPlaces(arguments.args);
   InputPlace place{0, 0};
   if (!findPatternPlace(arguments, inputs, &place)) return {line};
   search->line = line.number;

@@ -24,6 +24,9 @@ struct PatternSearch {
 /// "LABEL=".
 std::vector<InputPlace> inputPlaces(const std::vector<std::string>& args);
 
+/// Where the line's arguments name a file the line writes: the values of -o and -d.
+std::vector<size_t> writtenPlaces(const std::vector<std::string>& args);
+
 /// False for a line that holds no pattern, which is one page as it stands (most lines: a line
 /// without a '*' holds none); true when it may hold one.
 bool mayHoldPattern(const BatchLine& line);

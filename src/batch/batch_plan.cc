@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "batch/line_checks.h"
 #include "batch/parallel_lines.h"
 #include "batch/settings_digest.h"
 #include "page/command_line.h"
@@ -70,9 +69,9 @@ void examineOutputOf(FileSystem& fileSystem, PlannedWrite& written, OutputTarget
   written.exists = target->exists;
   written.status = target->status;
   if (target->path == written.path) {
-    written.target.clear();
+    written.target.reset();
   } else {
-    written.target = target->path;
+    written.target.reset(new std::string(target->path));
   }
 }
 
@@ -195,13 +194,8 @@ void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers&
 std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messages& messages,
                                          PatternSearch* search, LineWorkers& workers) {
   *search = PatternSearch();
-  if (!mayHoldPattern(plan.fileLines[fileLine])) {
-    std::vector<PlannedLine> page(1);
-    page[0].line = plan.fileLines[fileLine];
-    page[0].fileLine = fileLine;
-    page[0].id = plan.nextId++;
-    return page;
-  }
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  if (!pattern) return {};
   SideBySide sideBySide = [&workers](size_t count, const std::function<void(size_t)>& job) {
     forEachLine(workers, count, [&job](size_t i, size_t) { job(i); });
   };
@@ -211,7 +205,7 @@ std::vector<PlannedLine> pagesOfFileLine(BatchPlan& plan, size_t fileLine, Messa
     return fileSystem.listFolder(folder, entries, reason);
   };
   std::vector<BatchLine> found =
-      expandPatternLine(plan.fileLines[fileLine], plan.name, list, messages, search, &sideBySide);
+      expandPatternLine(pattern->line, plan.name, list, messages, search, &sideBySide);
   std::vector<PlannedLine> pages(found.size());
   for (size_t k = 0; k < found.size(); ++k) {
     pages[k].line = std::move(found[k]);
@@ -231,6 +225,19 @@ BatchPlan::BatchPlan(const Settings& commonOptions, std::string batchName, FileS
   shared->batch = true;
 }
 
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine) {
+  auto found = std::lower_bound(
+      plan.patternLines.begin(), plan.patternLines.end(), fileLine,
+      [](const PatternFileLine& line, size_t index) { return line.index < index; });
+  return found != plan.patternLines.end() && found->index == fileLine ? &*found : nullptr;
+}
+
+const std::string& originOf(const BatchPlan& plan, size_t fileLine) {
+  static const std::string kNone;
+  const PatternFileLine* pattern = patternLineAt(plan, fileLine);
+  return pattern ? pattern->origin : kNone;
+}
+
 FileKey readKeyOf(const PlannedLine& line, size_t w) {
   const PlannedWrite& written = line.written[w];
   return fileKeyAt(written.path, written.hasFolder, written.folder);
@@ -240,7 +247,7 @@ OutputTarget outputOf(const PlannedLine& line) {
   OutputTarget target;
   if (!line.writesOutput || line.written.empty()) return target;
   const PlannedWrite& written = line.written[0];
-  target.path = written.target.empty() ? std::string(written.path) : written.target;
+  target.path = written.target ? *written.target : std::string(written.path);
   target.exists = written.exists;
   target.status = written.status;
   return target;
@@ -270,27 +277,30 @@ void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineW
   plan.shared->workFolder = plan.workFolder;
   plan.shared->startFolder = plan.startFolder;
   plan.text = std::move(text);
-  plan.fileLines = parseBatchText(plan.text, &workers);
+  std::vector<BatchLine> fileLines = parseBatchText(plan.text, &workers);
   plan.lines.clear();
   plan.searches.clear();
-  plan.origins.assign(plan.fileLines.size(), std::string());
-  plan.lines.reserve(plan.fileLines.size());
-  for (size_t i = 0; i < plan.fileLines.size(); ++i) {
+  plan.patternLines.clear();
+  plan.fileLineCount = fileLines.size();
+  plan.lines.reserve(fileLines.size());
+  for (size_t i = 0; i < fileLines.size(); ++i) {
     PatternSearch search;
-    if (!mayHoldPattern(plan.fileLines[i])) {
+    if (!mayHoldPattern(fileLines[i])) {
       // Most lines: one page as it stands.
       plan.lines.emplace_back();
       PlannedLine& page = plan.lines.back();
-      page.line = plan.fileLines[i];
+      page.line = fileLines[i];
       page.fileLine = i;
       page.id = plan.nextId++;
       continue;
     }
+    plan.patternLines.push_back(PatternFileLine{i, fileLines[i], std::string()});
     std::vector<PlannedLine> pages = pagesOfFileLine(plan, i, messages, &search, workers);
     for (PlannedLine& page : pages) plan.lines.push_back(std::move(page));
     if (search.pattern.empty()) continue;
     plan.searches.push_back(std::move(search));
-    for (const std::string& arg : lineArguments(plan.fileLines[i])) plan.origins[i] += arg + '\n';
+    std::string& origin = plan.patternLines.back().origin;
+    for (const std::string& arg : lineArguments(fileLines[i])) origin += arg + '\n';
   }
 }
 
@@ -313,13 +323,18 @@ void planBatchLines(BatchPlan& plan, LineWorkers& workers) {
   plan.commonInputs.clear();
   forEachNamedInput(plan.common,
                     [&](const std::string& path) { plan.commonInputs.push_back(path); });
+  // A menu template among the common options is read by every line that names a menu.
+  const std::string& menuTemplate = plan.common.menuTemplatePath;
+  if (!menuTemplate.empty() && std::find(plan.commonInputs.begin(), plan.commonInputs.end(),
+                                         menuTemplate) == plan.commonInputs.end()) {
+    plan.commonInputs.push_back(menuTemplate);
+  }
   if (plan.commonInputs.size() > kCommonInputs) plan.commonInputs.resize(kCommonInputs);
   FileReader files;
   files.cache = &plan.shared->files;
   plan.commonPaths.clear();
   plan.commonRead = examineCommonInputs(plan.commonInputs, files, &plan.commonPaths);
   planLines(plan, nullptr, workers);
-  checkLines(plan, workers);
 }
 
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
@@ -330,8 +345,8 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   std::vector<size_t> toPlan;
   std::vector<uint64_t> added;
   size_t i = 0;
-  while (i < plan.lines.size()) {
-    size_t fileLine = plan.lines[i].fileLine;
+  // Line by line of the batch file, those whose pattern found nothing last time too.
+  for (size_t fileLine = 0; fileLine < plan.fileLineCount; ++fileLine) {
     size_t end = i;
     while (end < plan.lines.size() && plan.lines[end].fileLine == fileLine) ++end;
     if (!replanned.count(fileLine)) {
@@ -370,7 +385,6 @@ std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size
   }
   toPlan.assign(again.begin(), again.end());
   planLines(plan, &toPlan, workers);
-  checkLines(plan, workers);
   return added;
 }
 
@@ -424,4 +438,13 @@ std::string recordKeyOf(BatchPlan& plan, const PlannedLine& line, size_t w, Fold
   std::string_view key = line.written[w].key;
   if (key.compare(0, 5, "path:") != 0) return std::string(key);
   return writtenFileKey(plan.fileSystem, std::string(line.written[w].path), folders);
+}
+
+const std::string& recordOriginOf(const BatchPlan& plan, const PlannedLine& line) {
+  auto added = plan.added.origins.find(line.id);
+  return added != plan.added.origins.end() ? added->second : originOf(plan, line.fileLine);
+}
+
+void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers) {
+  planLines(plan, &indexes, workers);
 }

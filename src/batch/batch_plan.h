@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,7 +43,7 @@ struct PlannedWrite {
   FileStatus status;  ///< when it exists
   FileIdentity folder;
   /// Of the output: the file writing it replaces, links followed, when that is not `path`.
-  std::string target;
+  std::unique_ptr<std::string> target;
 };
 
 /// One page of the batch, as planned: what its arguments say before its page is made, the
@@ -49,7 +51,7 @@ struct PlannedWrite {
 /// examined, and why it is refused, if it is.
 struct PlannedLine {
   BatchLine line;        ///< its arguments (a pattern line's page: filled in)
-  size_t fileLine = 0;   ///< the batch file's line it comes from (BatchPlan::fileLines)
+  size_t fileLine = 0;   ///< the batch file's line it comes from, counting its pages only
   uint64_t id = 0;       ///< names the line for as long as the plan is kept
   bool scanned = false;  ///< the arguments are right
   bool writesOutput = false;
@@ -82,19 +84,37 @@ OutputTarget outputOf(const PlannedLine& line);
 /// The key by which reads look up the w-th file that `line` writes.
 FileKey readKeyOf(const PlannedLine& line, size_t w);
 
+/// The pages that lists add to a batch (a part of an index, the page of a tag), each a line of
+/// the plan after those of the batch file: the origin under which the record names each one
+/// (by line id), and the origins of every line whose lists may add pages, so that a page they
+/// add no longer is removed as a pattern line's page is.
+struct AddedPages {
+  std::unordered_map<uint64_t, std::string> origins;
+  std::set<std::string> listOrigins;
+};
+
+/// A line of the batch file that may hold a pattern: its pages are found again when a folder it
+/// searched changes.
+struct PatternFileLine {
+  size_t index = 0;  ///< among the batch file's lines (PlannedLine::fileLine)
+  BatchLine line;
+  /// The pattern line as the record names the pages it finds; empty when it holds none.
+  std::string origin;
+};
+
 /// A batch as planned.
 struct BatchPlan {
   BatchPlan(const Settings& commonOptions, std::string batchName, FileSystem& files);
   const Settings& common;
   std::string name;  ///< the batch file as messages name it
   FileSystem& fileSystem;
-  std::string workFolder;            ///< -C, as given
-  std::string startFolder;           ///< with -C: the folder velmora was started in
-  std::string text;                  ///< the batch file's text, which the lines view
-  std::vector<BatchLine> fileLines;  ///< the batch file's lines, as it holds them
-  /// For each of them, the pattern line as the record names the pages it finds; empty for a
-  /// line without a pattern.
-  std::vector<std::string> origins;
+  std::string workFolder;   ///< -C, as given
+  std::string startFolder;  ///< with -C: the folder velmora was started in
+  std::string text;         ///< the batch file's text, which the lines view
+  /// The lines of the batch file that may hold a pattern, in order (the others are a page each,
+  /// as they stand: the plan's lines hold them).
+  std::vector<PatternFileLine> patternLines;
+  size_t fileLineCount = 0;        ///< the batch file's lines that are pages, patterns or not
   std::vector<PlannedLine> lines;  ///< the pages, in order
   /// What the lines know of their files, a store for each thread that plans lines.
   std::vector<std::unique_ptr<PlannedFiles>> files;
@@ -111,7 +131,23 @@ struct BatchPlan {
   /// What the next making reads through: the files examined while planning, and the texts read.
   std::unique_ptr<SharedInputs> shared;
   uint64_t nextId = 1;
+  AddedPages added;
 };
+
+/// The batch file's line `fileLine` when it may hold a pattern; null for one that holds none.
+const PatternFileLine* patternLineAt(const BatchPlan& plan, size_t fileLine);
+
+/// How the record names the pattern line that found the pages of the batch file's line
+/// `fileLine`; empty for a line without a pattern.
+const std::string& originOf(const BatchPlan& plan, size_t fileLine);
+
+/// The origin under which the record names the page of `line`: its pattern line's, or for a
+/// page that a list adds, its list's.
+const std::string& recordOriginOf(const BatchPlan& plan, const PlannedLine& line);
+
+/// Plans the lines `indexes` of the plan, added to it since it was planned (pages that lists
+/// add); the lines are to be checked again then (line_checks.h).
+void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers);
 
 /// Where a batch line stands, as its messages name it: FILE:LINE.
 std::string linePlace(const BatchPlan& plan, const BatchLine& line);
@@ -125,13 +161,13 @@ void scanLineSettings(const BatchPlan& plan, const PlannedLine& line, Settings* 
 /// (warnings about them go to `messages`).
 void readBatchLines(BatchPlan& plan, std::string text, Messages& messages, LineWorkers& workers);
 
-/// Plans the lines read: reads the settings record, examines every line's files and checks
-/// them all, from the threads of `workers`.
+/// Plans the lines read: reads the settings record and examines every line's files, from the
+/// threads of `workers`. The lines are then checked together (line_checks.h) before any is made.
 void planBatchLines(BatchPlan& plan, LineWorkers& workers);
 
 /// Plans again the pages of the batch file's lines `fileLines` (pattern lines whose folders
 /// changed), keeping each page that is found again as it was; the pages they come to replace
-/// theirs, and every line is checked again. Returns the ids of the pages that are new.
+/// theirs, and every line is to be checked again. Returns the ids of the pages that are new.
 std::vector<uint64_t> replanPatternLines(BatchPlan& plan, const std::vector<size_t>& fileLines,
                                          Messages& messages, LineWorkers& workers);
 

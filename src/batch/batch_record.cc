@@ -47,27 +47,20 @@ int hexValue(char c) {
   return -1;
 }
 
-// The text of a field as read: a view into the record's text, or where it holds escapes, the
-// text they stand for, kept in `added`.
-bool fieldText(std::string_view field, std::deque<std::string>* added, std::string_view* text) {
-  if (field.find('%') == std::string_view::npos) {
-    *text = field;
-    return true;
-  }
-  std::string plain;
+// The text that a field's escapes stand for, in `plain`; false when they are damaged.
+bool decodeField(std::string_view field, std::string* plain) {
+  plain->clear();
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '%') {
-      plain.push_back(field[i]);
+      plain->push_back(field[i]);
       continue;
     }
     if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
       return false;
     }
-    plain.push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
+    plain->push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
     i += 2;
   }
-  added->push_back(std::move(plain));
-  *text = added->back();
   return true;
 }
 
@@ -122,8 +115,22 @@ Fields fieldsOf(std::string_view line) {
 struct RecordPart {
   std::vector<std::pair<std::string_view, RecordedFile>> files;
   std::vector<std::pair<std::string_view, std::pair<bool, std::string_view>>> folders;
-  std::deque<std::string>* decoded = nullptr;  ///< kept by the record, which the views outlive
+  /// The texts that its escapes stand for; the other views name the record's text.
+  std::deque<std::string> decoded;
   size_t lines = 0;
+
+  // The text of a field: false when its escapes are damaged.
+  bool text(std::string_view field, std::string_view* text) {
+    if (field.find('%') == std::string_view::npos) {
+      *text = field;
+      return true;
+    }
+    std::string plain;
+    if (!decodeField(field, &plain)) return false;
+    decoded.push_back(std::move(plain));
+    *text = decoded.back();
+    return true;
+  }
 };
 
 // Takes one line into `part`: false when it is no record (a line of another version, or one that
@@ -131,9 +138,8 @@ struct RecordPart {
 bool parseLine(std::string_view line, RecordPart* part) {
   Fields f = fieldsOf(line);
   if (f[0].size() != 1 || f.size() < 2) return false;
-  std::deque<std::string>* decoded = part->decoded;
   std::string_view first;
-  if (!fieldText(f[1], decoded, &first)) return false;
+  if (!part->text(f[1], &first)) return false;
   RecordedFile file;
   switch (f[0][0]) {
     case 'W':
@@ -145,17 +151,17 @@ bool parseLine(std::string_view line, RecordPart* part) {
       file.kind = RecordedFile::Page;
       [[fallthrough]];
     case 'D':
-      if (f.size() != 9 || !fieldText(f[2], decoded, &file.batch) ||
-          !fieldText(f[3], decoded, &file.origin) || !parseNumber(f[4], &file.identity.device) ||
-          !parseNumber(f[5], &file.identity.index) || !parseSigned(f[6], &file.size) ||
-          !parseSigned(f[7], &file.modifiedNanos) || !fieldText(f[8], decoded, &file.path)) {
+      if (f.size() != 9 || !part->text(f[2], &file.batch) || !part->text(f[3], &file.origin) ||
+          !parseNumber(f[4], &file.identity.device) || !parseNumber(f[5], &file.identity.index) ||
+          !parseSigned(f[6], &file.size) || !parseSigned(f[7], &file.modifiedNanos) ||
+          !part->text(f[8], &file.path)) {
         return false;
       }
       if (f[0][0] == 'D') file.kind = RecordedFile::DepFile;
       break;
     case 'P':
       // (A fourth field names the run that wrote it.)
-      if ((f.size() != 3 && f.size() != 4) || !fieldText(f[2], decoded, &file.batch)) {
+      if ((f.size() != 3 && f.size() != 4) || !part->text(f[2], &file.batch)) {
         return false;
       }
       file.kind = RecordedFile::Pending;
@@ -167,7 +173,7 @@ bool parseLine(std::string_view line, RecordPart* part) {
     case 'F':
     case 'G': {
       std::string_view batch;
-      if (f.size() != 3 || !fieldText(f[2], decoded, &batch)) return false;
+      if (f.size() != 3 || !part->text(f[2], &batch)) return false;
       part->folders.push_back({first, {f[0][0] == 'F', batch}});
       return true;
     }
@@ -176,6 +182,13 @@ bool parseLine(std::string_view line, RecordPart* part) {
   }
   part->files.emplace_back(first, file);
   return true;
+}
+
+// A copy of `text` kept in `texts`.
+std::string_view keepText(BlockArena<char>* texts, std::string_view text) {
+  Span<char> room = texts->take(text.size());
+  std::copy(text.begin(), text.end(), room.begin());
+  return std::string_view(room.begin(), room.size());
 }
 
 // Reads the record lines of the `size` bytes at `text` into `part`. A line with no line feed
@@ -217,10 +230,6 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
   }
   starts.push_back(size);
   std::vector<RecordPart> parts(starts.size() - 1);
-  for (RecordPart& part : parts) {
-    record->decoded.emplace_back();
-    part.decoded = &record->decoded.back();
-  }
   auto parse = [&](size_t k) { parsePart(text + starts[k], starts[k + 1] - starts[k], &parts[k]); };
   if (parts.size() > 1) {
     (*sideBySide)(parts.size(), parse);
@@ -230,9 +239,28 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
   size_t lines = 0, files = record->files.size();
   for (const RecordPart& part : parts) files += part.files.size();
   record->files.reserve(files);
+  // What the table needs of the text is kept apart from it, so that the text can go: a name
+  // and a path a line, and each batch and origin once for the lines one after another that
+  // share it.
+  std::string_view lastBatch, lastOrigin;
+  auto share = [record](std::string_view value, std::string_view* last) {
+    if (last->data() == nullptr || *last != value) *last = keepText(&record->texts, value);
+    return *last;
+  };
   for (RecordPart& part : parts) {
     lines += part.lines;
-    for (const auto& file : part.files) record->files.set(file.first, file.second);
+    for (const auto& file : part.files) {
+      RecordedFile kept = file.second;
+      kept.path = keepText(&record->texts, kept.path);
+      kept.batch = share(kept.batch, &lastBatch);
+      kept.origin = share(kept.origin, &lastOrigin);
+      uint32_t at = record->files.indexOf(file.first);
+      if (at == record->files.kNone) {
+        record->files.emplace(keepText(&record->texts, file.first), kept);
+      } else {
+        record->files.valueAt(at) = kept;
+      }
+    }
     for (const auto& folder : part.folders) {
       record->folders[std::string(folder.first)] = {folder.second.first,
                                                     std::string(folder.second.second)};
@@ -295,16 +323,17 @@ bool readRecordFile(FileSystem& fileSystem, BatchRecord* record, std::string* wa
     return false;
   }
   size_t size = static_cast<size_t>(status.size);
-  if (fileSystem.readWholeFile(record->file, true, size, &record->text, &size, &reason) !=
+  std::unique_ptr<char[]> text;
+  if (fileSystem.readWholeFile(record->file, true, size, &text, &size, &reason) !=
       ReadOutcome::Read) {
-    record->text.reset();
     return false;
   }
-  record->cutShort = size > 0 && record->text[size - 1] != '\n';
+  record->cutShort = size > 0 && text[size - 1] != '\n';
   record->readWhole = true;
   record->readIdentity = status.identity;
   record->readSize = size;
-  record->lines = parseRecords(record->text.get(), size, record, sideBySide);
+  // What the table needs of the text is kept apart from it: the rest goes.
+  record->lines = parseRecords(text.get(), size, record, sideBySide);
   return true;
 }
 
@@ -504,9 +533,7 @@ bool keysAddedSince(FileSystem& fileSystem, const BatchRecord& record,
       size < record.readSize) {
     return false;
   }
-  std::deque<std::string> decoded;
   RecordPart part;
-  part.decoded = &decoded;
   const char* at = text.get() + record.readSize;
   const char* end = text.get() + size;
   std::string own = "\t" + record.runName;
@@ -545,9 +572,7 @@ void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
   std::set<std::string> others;
   if (keysAddedSince(fileSystem, *record, &others)) {
-    std::deque<std::string> decoded;
     RecordPart part;
-    part.decoded = &decoded;
     size_t at = 0;
     while (at < record->claimed.size()) {
       size_t end = record->claimed.find('\n', at) + 1;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "batch/line_store.h"
 #include "paths/page_patterns.h"
 #include "platform/file_system.h"
 #include "text/flat_table.h"
@@ -49,11 +50,9 @@ struct BatchRecord {
   std::map<std::string, std::pair<bool, std::string>> folders;
   size_t lines = 0;               ///< the lines the file held when read, superseded ones too
   bool cutShort = false;          ///< its last line had no line feed (a run killed while writing)
-  std::unique_ptr<char[]> text;   ///< the file as read: what the views of `files` name
   std::deque<std::string> added;  ///< the text of names and paths recorded since
-  /// The texts that escapes in the file stand for, a list for each part read side by side.
-  std::deque<std::deque<std::string>> decoded;
-  std::string appended;  ///< the record lines added since reading, to be appended
+  BlockArena<char> texts;         ///< what the views of `files` name, as read from the file
+  std::string appended;           ///< the record lines added since reading, to be appended
   size_t appendedLines = 0;
   /// The records of pages found up to date by their dates alone (recordClaimed), to be appended
   /// unless another run recorded the same file since this run read the record.

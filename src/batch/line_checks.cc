@@ -1,6 +1,8 @@
 #include "batch/line_checks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,46 +51,6 @@ const char* writtenFileMessage(const PlannedLine& line, size_t write) {
   return line.writesDepFile && write + 1 == line.written.size() ? kDepFileIsInput : kOutputIsInput;
 }
 
-// The files that the lines name to read, by the key of their folder and name and by identity,
-// each with the first line that names it (and by identity, the path it named it by).
-struct InputTables {
-  struct Named {
-    size_t line;
-    const std::string_view* path;
-  };
-  FlatTable<FileKey, size_t, FileKeyHash> byKey;  ///< names held by the lines' plans
-  FlatTable<FileIdentity, Named, FileIdentityHash> byIdentity;
-};
-
-InputTables indexInputs(const BatchPlan& plan) {
-  InputTables tables;
-  // Most lines name a file of their own and some that many lines name (a menu, say): the
-  // tables grow past this only for lines that name more of their own.
-  tables.byKey.reserve(plan.lines.size() + plan.commonRead.size());
-  tables.byIdentity.reserve(plan.lines.size() + plan.commonRead.size());
-  auto note = [&](const KnownFile& read, size_t i) {
-    size_t& line = tables.byKey.valueAt(tables.byKey.emplace(fileKeyOf(read), i).first);
-    line = std::min(line, i);
-    if (read.exists) {
-      InputTables::Named named{i, &read.path};
-      InputTables::Named& first =
-          tables.byIdentity.valueAt(tables.byIdentity.emplace(read.status.identity, named).first);
-      if (i < first.line) first = named;
-    }
-  };
-  std::vector<size_t> firstUse(plan.commonInputs.size(), kNoLine);
-  for (size_t i = 0; i < plan.lines.size(); ++i) {
-    for (size_t k = 0; k < firstUse.size(); ++k) {
-      if ((plan.lines[i].common >> k & 1) != 0 && firstUse[k] == kNoLine) firstUse[k] = i;
-    }
-    for (const KnownFile& input : plan.lines[i].inputs) note(input, i);
-  }
-  for (size_t k = 0; k < firstUse.size(); ++k) {
-    if (firstUse[k] != kNoLine) note(plan.commonRead[k], firstUse[k]);
-  }
-  return tables;
-}
-
 // Lists the files that every line writes (the lines still to be refused among them), with
 // the index of each line's first file in the table.
 std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
@@ -121,42 +83,71 @@ std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
   return firstFile;
 }
 
-// Refuses each line that writes a file that another line's command line names to read; then
-// takes the files of every refused line out of the table of written files: a refused line
-// writes nothing, so its files may be read.
-void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
-                         const std::vector<size_t>& firstFile, LineWorkers& workers) {
-  const auto& inputKeys = inputs.byKey;
-  const auto& inputIdentities = inputs.byIdentity;
+// The written file (its index in the plan's table) that the line `reader` reads as `read`, when
+// it is another line's: by the key of its folder and name, or as one file under two names by
+// identity (a plan kept between rounds may hold an identity that the system has given to another
+// file since, so the two are looked at again).
+size_t writtenFileRead(BatchPlan& plan, const KnownFile& read, const std::vector<uint32_t>& writer,
+                       size_t reader) {
+  const WrittenFileTable& table = plan.written;
+  const size_t* found = table.byKey.find(fileKeyOf(read));
+  if (!found && read.exists) {
+    found = table.byIdentity.find(read.status.identity);
+    if (found && !sameFileNow(plan.fileSystem, std::string(table.files[*found].path),
+                              std::string(read.path))) {
+      found = nullptr;
+    }
+  }
+  // A line's own inputs are checked as a page alone checks them.
+  return found && writer[*found] != reader ? *found : kNoLine;
+}
+
+// Refuses each line that writes a file that another line's command line names to read (naming
+// the first line that reads it): the lines look up what they read among what the lines write,
+// side by side. Then takes the files of every refused line out of the table of written files: a
+// refused line writes nothing, so its files may be read.
+void refuseWrittenInputs(BatchPlan& plan, const std::vector<size_t>& firstFile,
+                         LineWorkers& workers) {
+  WrittenFileTable& table = plan.written;
+  std::vector<uint32_t> writer(table.files.size());
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) writer[k] = static_cast<uint32_t>(i);
+  }
+  std::unique_ptr<std::atomic<size_t>[]> firstReader(new std::atomic<size_t>[table.files.size()]);
+  for (size_t k = 0; k < table.files.size(); ++k) firstReader[k].store(kNoLine);
+  auto readBy = [&](size_t file, size_t reader) {
+    size_t before = firstReader[file].load();
+    while (reader < before && !firstReader[file].compare_exchange_weak(before, reader)) {
+    }
+  };
+  forEachLine(workers, plan.lines.size(), [&](size_t i, size_t) {
+    for (const KnownFile& read : plan.lines[i].inputs) {
+      size_t file = writtenFileRead(plan, read, writer, i);
+      if (file != kNoLine) readBy(file, i);
+    }
+  });
+  // A file of the common options is read first by the first line that names it.
+  for (size_t c = 0; c < plan.commonRead.size() && c < 64; ++c) {
+    size_t first = 0;
+    while (first < plan.lines.size() && (plan.lines[first].common >> c & 1) == 0) ++first;
+    if (first == plan.lines.size()) continue;
+    size_t file = writtenFileRead(plan, plan.commonRead[c], writer, first);
+    if (file != kNoLine) readBy(file, first);
+  }
   forEachLine(workers, plan.lines.size(), [&](size_t i, size_t) {
     PlannedLine& line = plan.lines[i];
     if (!line.refusal.empty()) return;
-    for (size_t w = 0; w < line.written.size(); ++w) {
-      const PlannedWrite& planned = line.written[w];
-      const size_t* byKey = inputKeys.find(readKeyOf(line, w));
-      size_t reader = plan.lines.size();
-      if (byKey) {
-        reader = *byKey;
-      } else if (planned.exists) {
-        const InputTables::Named* byIdentity = inputIdentities.find(planned.status.identity);
-        // One file under two names; a plan kept between rounds may hold an identity that the
-        // system has given to another file since, so the two are looked at again.
-        if (byIdentity && sameFileNow(plan.fileSystem, std::string(line.written[w].path),
-                                      std::string(*byIdentity->path))) {
-          reader = byIdentity->line;
-        }
-      }
-      // A line's own inputs are checked as a page alone checks them.
-      if (reader != plan.lines.size() && reader != i) {
-        line.refusal =
-            std::string(writtenFileMessage(line, w)) + "\n" +
-            hintLine("line " + std::to_string(plan.lines[reader].line.number) +
-                     " of the batch reads " + displayPath(std::string(line.written[w].path)));
-        return;
-      }
+    for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) {
+      size_t reader = firstReader[k].load();
+      if (reader == kNoLine) continue;
+      size_t w = k - firstFile[i];
+      line.refusal =
+          std::string(writtenFileMessage(line, w)) + "\n" +
+          hintLine("line " + std::to_string(plan.lines[reader].line.number) +
+                   " of the batch reads " + displayPath(std::string(line.written[w].path)));
+      return;
     }
   });
-  WrittenFileTable& table = plan.written;
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     if (plan.lines[i].refusal.empty()) continue;
     for (size_t k = firstFile[i]; k < firstFile[i + 1]; ++k) {
@@ -173,15 +164,13 @@ void refuseWrittenInputs(BatchPlan& plan, const InputTables& inputs,
 
 void checkLines(BatchPlan& plan, LineWorkers& workers) {
   for (PlannedLine& line : plan.lines) line.refusal.clear();
-  InputTables inputs;
   std::vector<size_t> firstFile;
   // The tables that do not need each other are built side by side.
-  forEachLine(workers, 3, [&](size_t task, size_t) {
+  forEachLine(workers, 2, [&](size_t task, size_t) {
     if (task == 0) findDuplicateFiles(plan);
-    if (task == 1) inputs = indexInputs(plan);
-    if (task == 2) firstFile = listWrittenFiles(plan);
+    if (task == 1) firstFile = listWrittenFiles(plan);
   });
-  refuseWrittenInputs(plan, inputs, firstFile, workers);
+  refuseWrittenInputs(plan, firstFile, workers);
   plan.shared->written = &plan.written;
 }
 

@@ -47,6 +47,10 @@ struct Making {
   bool terminal = false;   ///< the status line wants to hear of every page
   size_t completed = 0;    ///< guarded by `lock`, on a terminal: pages done, in any order
   std::string lastOutput;  ///< guarded by `lock`, on a terminal: the output of the page done last
+  /// The first pass: what it finds of each page, for the lists (each line's own).
+  std::vector<PageProbe>* probes = nullptr;
+  /// The second pass: what each page's lists show.
+  const ListPass* pass = nullptr;
 };
 
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
@@ -54,6 +58,8 @@ void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
   m.results[k].reset(new PageResult);
   PageResult& result = *m.results[k];
   result.outcome = outcome;
+  // A page left to the second pass, or only looked at, says nothing yet.
+  result.skipped = outcome == PageOutcome::Deferred;
   result.outputPath = page.settings.outputPath;
   result.messages = std::move(page.messages);
   result.done = true;
@@ -118,6 +124,10 @@ void reportRest(Making& m, BatchReport& report, size_t shown) {
 // coming is a change; one that failed before it began the walk is made from what its command
 // line names.
 std::vector<SourceFile> sourcesOf(Page& page, PageOutcome outcome) {
+  // A page that lists pages, found up to date by what the first pass saw of its files.
+  if (page.probed && page.sources.files.empty() && outcome == PageOutcome::UpToDate) {
+    return page.probed->walked;
+  }
   bool begun = !page.sources.inputPath.empty() || !page.sources.copyPath.empty();
   if (outcome == PageOutcome::Failed && !begun) {
     startPageSources(sourceRequestOf(page.settings, nullptr), &page.sources);
@@ -131,14 +141,15 @@ std::vector<SourceFile> sourcesOf(Page& page, PageOutcome outcome) {
   return sources;
 }
 
-// Tells the making what the page of line `i` (the k-th made) was made from, and how it ended.
-// The sources of each line are its own; the rest is guarded.
-void notePage(Making& m, size_t k, size_t i, Page& page, PageOutcome outcome) {
+// Tells the making what the page of line `i` was made from, and how it ended.
+void notePage(Making& m, size_t i, Page& page, PageOutcome outcome) {
   BatchMaking& making = m.making;
-  if (!making.keepResults) return;
-  making.sources[k] = sourcesOf(page, outcome);
-  if (outcome != PageOutcome::Failed) return;
+  if (!making.keepResults || outcome == PageOutcome::Deferred) return;
+  std::vector<SourceFile> sources = sourcesOf(page, outcome);
   std::lock_guard<std::mutex> hold(m.lock);
+  making.sources.push_back(std::move(sources));
+  making.sourceLines.push_back(i);
+  if (outcome != PageOutcome::Failed) return;
   std::string text;
   for (const MessageChunk& chunk : page.messages.chunks) {
     if (chunk.stream == Stream::Err && !chunk.progress) text += chunk.text;
@@ -183,9 +194,15 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   page.files.line = line.line.number;
   page.settingsChanged = line.settingsChanged;
   page.recorded = line.hasRecord ? &line.record : nullptr;
+  page.probe = m.probes ? &(*m.probes)[k] : nullptr;
+  if (m.pass) {
+    page.lists = &m.pass->lists[k];
+    page.probed = m.pass->probed[k];
+  }
+  bool onlyLooked = page.probe && page.probe->collectOnly;
   PageOutcome outcome;
   if (!line.scanned || !line.refusal.empty()) {
-    outcome = failLine(page, line, plan);
+    outcome = onlyLooked ? PageOutcome::Deferred : failLine(page, line, plan);
   } else {
     page.outputTarget = outputOf(line);
     page.outputExamined = line.writesOutput;
@@ -195,7 +212,13 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
     page.files.known = Span<const KnownFile>(line.inputs.begin(), line.inputs.size());
     // Scanned when the line was planned: the settings are made again, not kept meanwhile.
     scanLineSettings(plan, line, &page.settings);
-    outcome = makePage(page);
+    // A line only looked at is not made, whatever it is (a copy, a page that fails).
+    bool copy = !page.settings.copyPath.empty();
+    outcome = onlyLooked && copy ? PageOutcome::Deferred : makePage(page);
+    if (onlyLooked) {
+      outcome = PageOutcome::Deferred;
+      page.messages = Messages();
+    }
   }
   if (outcome == PageOutcome::Failed) {
     std::string output =
@@ -204,7 +227,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
                  "  batch line " + linePlace(plan, line.line) + ", output " + output + "\n");
   }
   if (m.making.pageDone) m.making.pageDone(i, page, outcome, bytes);
-  notePage(m, k, i, page, outcome);
+  notePage(m, i, page, outcome);
   releaseTexts(plan, m.uses, k);
   m.outcomes[k] = outcome;
   // A page found up to date as its record says has nothing new to record.
@@ -244,8 +267,9 @@ void work(Making& m) {
 // made: a run stopped before it records them leaves them to be made again.
 void recordPendingPages(Making& m) {
   BatchPlan& plan = m.plan;
-  for (size_t i : m.order) {
-    PlannedLine& line = plan.lines[i];
+  for (size_t k = 0; k < m.order.size(); ++k) {
+    PlannedLine& line = plan.lines[m.order[k]];
+    if (m.probes && (*m.probes)[k].collectOnly) continue;
     if (line.pending && line.scanned && line.refusal.empty()) {
       recordPending(&plan.record, std::string(line.written[0].key), plan.recordedName);
     }
@@ -274,7 +298,10 @@ void recordPages(Making& m) {
                     std::string(before.path), std::string(before.batch),
                     std::string(before.origin));
     }
-    if (m.outcomes[k] == PageOutcome::Failed || !line.writesOutput) continue;
+    if (m.outcomes[k] == PageOutcome::Failed || m.outcomes[k] == PageOutcome::Deferred ||
+        !line.writesOutput) {
+      continue;
+    }
     // A page found up to date is what its record says already.
     bool recorded = m.outcomes[k] == PageOutcome::UpToDate && line.hasRecord;
     if (!recorded && written.output && written.outputStatus.kind == FileKind::Regular) {
@@ -290,7 +317,7 @@ void recordPages(Making& m) {
       auto record = m.outcomes[k] == PageOutcome::UpToDate ? recordClaimed : recordWritten;
       record(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
              absoluteInBatch(plan, std::string(line.written[0].path)), plan.recordedName,
-             plan.origins[line.fileLine]);
+             recordOriginOf(plan, line));
       // What is recorded now is what the next making compares with.
       line.settingsChanged = false;
       line.pending = false;
@@ -304,13 +331,13 @@ void recordPages(Making& m) {
     if (written.depFile && line.writesDepFile &&
         !(depRecord && depRecord->kind == RecordedFile::DepFile &&
           depRecord->size == written.depFileSize && depRecord->batch == plan.recordedName &&
-          depRecord->origin == plan.origins[line.fileLine])) {
+          depRecord->origin == recordOriginOf(plan, line))) {
       RecordedFile depFile;
       depFile.kind = RecordedFile::DepFile;
       depFile.size = written.depFileSize;
       recordWritten(&plan.record, recordKeyOf(plan, line, line.written.size() - 1, &folders),
                     depFile, absoluteInBatch(plan, std::string(line.written.back().path)),
-                    plan.recordedName, plan.origins[line.fileLine]);
+                    plan.recordedName, recordOriginOf(plan, line));
     }
   }
 }
@@ -327,29 +354,100 @@ int finishReport(Making& m, BatchReport& report) {
   return finishBatchReport(report);
 }
 
-}  // namespace
-
-int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t jobs,
-              const std::string& threadFailure) {
-  Making m(plan, making);
-  if (making.lines) {
-    m.order = *making.lines;
-  } else {
-    m.order.resize(plan.lines.size());
-    for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = i;
-  }
+// Makes ready the making of the lines of `m.order`: its tables, and the record of the pages about
+// to be made with other settings.
+void prepareMaking(Making& m) {
   size_t count = m.order.size();
-  m.uses = countUses(plan, m.order);
+  m.uses = countUses(m.plan, m.order);
   m.outcomes.assign(count, PageOutcome::Failed);
-  if (making.keepResults) m.outputs.assign(count, std::string());
+  if (m.making.keepResults) m.outputs.assign(count, std::string());
   m.written.resize(count);
   recordPendingPages(m);
   m.results.resize(count);
   m.done.reset(new std::atomic<bool>[count]);
   for (size_t k = 0; k < count; ++k) m.done[k].store(false);
-  making.sources.assign(making.keepResults ? count : 0, {});
-  BatchReport report = startBatchReport(count, plan.common.verbose);
+}
+
+// Makes the lines of `m`, on `threads` threads of `workers` (none: here, one at a time), each
+// page's block shown whole and in the order of the lines; returns what ended it early, if
+// anything.
+std::exception_ptr runMaking(Making& m, BatchReport& report, LineWorkers& workers, size_t threads,
+                             size_t before) {
+  size_t count = m.order.size();
   m.terminal = report.terminal;
+  std::exception_ptr stopped;
+  if (threads == 0) {
+    StatusMemo memo;
+    try {
+      for (size_t k = 0; k < count; ++k) {
+        // The status line names the page being made: a slow one is seen while it is made.
+        if (report.terminal) showProgress(report, before + k, plannedPage(m, k));
+        makeLine(m, k, &memo);
+        showPageResult(report, *m.results[k]);
+        showProgress(report, before + k + 1, m.results[k]->outputPath);
+        m.results[k].reset();
+      }
+    } catch (...) {
+      stopped = std::current_exception();
+    }
+    return stopped;
+  }
+  std::string firstPage = report.terminal && count > 0 ? plannedPage(m, 0) : "";
+  if (count > 0) showProgress(report, before, firstPage);
+  workers.start([&m](size_t) { work(m); });
+  // Each page's block is shown whole, in the order of the lines, whichever page ends first.
+  size_t shown = reportPages(m, report);
+  try {
+    workers.wait();
+  } catch (...) {
+    stopped = std::current_exception();
+    reportRest(m, report, shown);
+  }
+  return stopped;
+}
+
+// The pages made, in the order of the lines, whichever page was done first.
+void noteMadeOutputs(const Making& m, BatchMaking& making) {
+  for (size_t k = 0; k < m.order.size(); ++k) {
+    if (m.outcomes[k] == PageOutcome::Made) making.madeOutputs.push_back(m.outputs[k]);
+  }
+}
+
+// The lines of the first pass: those asked for, but the pages that lists add, which the second
+// pass makes; with lookAtOthers, every other line too, only looked at.
+std::vector<size_t> firstPassLines(const BatchPlan& plan, const BatchMaking& making,
+                                   const ListBook& book, std::vector<PageProbe>* probes) {
+  std::vector<bool> asked(plan.lines.size(), making.lines == nullptr);
+  if (making.lines) {
+    for (size_t i : *making.lines) asked[i] = true;
+  }
+  std::vector<size_t> order;
+  std::vector<bool> looked;
+  for (size_t i = 0; i < plan.lines.size(); ++i) {
+    if ((!asked[i] && !making.lookAtOthers) || book.isAdded(plan.lines[i].id)) continue;
+    order.push_back(i);
+    looked.push_back(!asked[i]);
+  }
+  probes->resize(order.size());
+  for (size_t k = 0; k < order.size(); ++k) (*probes)[k].collectOnly = looked[k];
+  return order;
+}
+
+}  // namespace
+
+int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t jobs,
+              const std::string& threadFailure) {
+  ListBook ownBook;
+  ListBook& book = making.lists ? *making.lists : ownBook;
+  making.sources.clear();
+  making.sourceLines.clear();
+  std::vector<PageProbe> probes;
+  Making first(plan, making);
+  first.order = firstPassLines(plan, making, book, &probes);
+  first.probes = &probes;
+  size_t count = first.order.size();
+  prepareMaking(first);
+  BatchReport report = startBatchReport(count, plan.common.verbose);
 
   size_t threads = std::min(count <= 1 ? 1 : jobs, std::max<size_t>(count, 1));
   size_t started = threads > 1 ? std::min(workers.count(), threads) : 0;
@@ -362,55 +460,62 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   }
   // What ended the making early: the pages in place stay, and are recorded, but no summary is
   // shown for a batch that was not made whole; the caller reports the error.
-  std::exception_ptr stopped;
-  if (started == 0) {
-    // One page at a time (also when no thread could be started): each is made and shown here,
-    // in order.
-    StatusMemo memo;
-    try {
-      for (size_t k = 0; k < count; ++k) {
-        // The status line names the page being made: a slow one is seen while it is made.
-        if (report.terminal) showProgress(report, k, plannedPage(m, k));
-        makeLine(m, k, &memo);
-        showPageResult(report, *m.results[k]);
-        showProgress(report, k + 1, m.results[k]->outputPath);
-        m.results[k].reset();
-      }
-    } catch (...) {
-      stopped = std::current_exception();
+  std::exception_ptr stopped = runMaking(first, report, workers, started, 0);
+  // The second pass: the pages that list pages, once every page's meta-tags are known.
+  ListPass pass;
+  Making second(plan, making);
+  if (!stopped) {
+    ListSelection which;
+    which.keep = making.lists != nullptr;
+    which.all = making.lines == nullptr;
+    if (making.lookAtOthers) {
+      which.selected = making.lines;
+      which.byDates = true;
     }
-  } else {
-    std::string firstPage = report.terminal && count > 0 ? plannedPage(m, 0) : "";
-    if (count > 0) showProgress(report, 0, firstPage);
-    workers.start([&m](size_t) { work(m); });
-    // Each page's block is shown whole, in the order of the lines, whichever page ends first.
-    size_t shown = reportPages(m, report);
-    try {
-      workers.wait();
-    } catch (...) {
-      stopped = std::current_exception();
-      reportRest(m, report, shown);
+    planListPass(plan, book, first.order, probes, which, workers, &pass);
+    // The pages the first pass left to the second are counted there.
+    for (PageOutcome outcome : first.outcomes) {
+      if (outcome == PageOutcome::Deferred) --report.total;
+    }
+    making.goneLines = pass.gone;
+    // The pages found up to date by what the first pass saw, and their records.
+    report.upToDate += pass.settled.size();
+    report.total += pass.settled.size();
+    if (making.keepResults) {
+      for (size_t s = 0; s < pass.settled.size(); ++s) {
+        making.sources.push_back(pass.settledProbes[s]->walked);
+        making.sourceLines.push_back(pass.settled[s]);
+      }
+    }
+    second.order = pass.order;
+    second.pass = &pass;
+    if (!second.order.empty()) {
+      prepareMaking(second);
+      report.total += second.order.size();
+      size_t more = second.order.size() <= 1 ? 0 : std::min(started, second.order.size());
+      stopped = runMaking(second, report, workers, more, count);
     }
   }
   if (stopped) {
     clearBatchStatus(report);
-    recordPages(m);
+    recordPages(first);
+    recordPages(second);
     writeRecord(plan);
     std::rethrow_exception(stopped);
   }
   if (making.keepResults) {
-    // In the order of the lines, whichever page was done first.
-    for (size_t k = 0; k < count; ++k) {
-      if (m.outcomes[k] == PageOutcome::Made) {
-        making.madeOutputs.push_back(m.outputs[k]);
-      }
-    }
+    noteMadeOutputs(first, making);
+    noteMadeOutputs(second, making);
     std::sort(making.failures.begin(), making.failures.end(),
               [](const FailedPage& a, const FailedPage& b) { return a.index < b.index; });
   }
+  std::vector<bool> failed(second.order.size());
+  for (size_t k = 0; k < failed.size(); ++k) failed[k] = second.outcomes[k] == PageOutcome::Failed;
+  noteListsShown(book, plan, pass, failed);
   if (making.pagesDone) making.pagesDone();
-  recordPages(m);
+  recordPages(first);
+  recordPages(second);
   if (making.removeUnmade) removeUnmadeFiles(plan);
   writeRecord(plan);
-  return finishReport(m, report);
+  return finishReport(first, report);
 }

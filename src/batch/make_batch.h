@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
+#include "batch/list_sets.h"
 #include "page/page.h"
 #include "template/page_sources.h"
 
@@ -42,11 +43,21 @@ struct BatchMaking {
   /// were written, for the link check to read them there).
   std::function<void(size_t line, Page& page, PageOutcome outcome, const std::string& bytes)>
       pageDone;
+  /// What the lists know of the batch's pages, kept from one making to the next (a watch);
+  /// null: the making's own.
+  ListBook* lists = nullptr;
+  /// The lines that are not to be made are looked at all the same, for what the lines to make
+  /// list (-p); the pages of those that list pages are then made as make decides, by dates.
+  bool lookAtOthers = false;
   // What it found.
-  /// For each line made (by its place in `lines`, or by index): the files its page was made
+  /// For each page made (its line, by index, in `sourceLines`): the files its page was made
   /// from, with their statuses as the page found them (their texts let go); for a page that
-  /// failed before it looked at its files, those its command line names, as they are now.
+  /// failed before it looked at its files, those its command line names, as they are now. The
+  /// pages that list pages come after the others, and so do the pages lists add.
   std::vector<std::vector<SourceFile>> sources;
+  std::vector<size_t> sourceLines;
+  /// The lines (by id) of the pages that lists added before and add no more.
+  std::vector<uint64_t> goneLines;
   std::vector<std::string> madeOutputs;  ///< the pages written
   std::vector<FailedPage> failures;
   size_t made = 0, failed = 0;

@@ -42,17 +42,16 @@ bool unchangedSince(FileSystem& fileSystem, const RecordedFile& recorded, const 
          status.modifiedNanos == recorded.modifiedNanos;
 }
 
-bool holds(const std::string& folder, const std::string& path) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         (path[folder.size()] == '/' || path[folder.size()] == '\\');
-}
-
 }  // namespace
 
 void removeUnmadeFiles(BatchPlan& plan) {
   // A batch from standard input cannot be told from another one: it removes nothing; nor does
-  // a batch of no pattern line, as nothing but a pattern line finds its pages no more.
-  if (plan.recordedName == "-" || plan.searches.empty() || !readWhole(plan)) return;
+  // a batch of no pattern line and no list that adds pages, as nothing else finds its pages no
+  // more.
+  if (plan.recordedName == "-" || (plan.searches.empty() && plan.added.listOrigins.empty()) ||
+      !readWhole(plan)) {
+    return;
+  }
   std::unordered_set<std::string> made;
   std::vector<std::string> outputs;
   FolderKeys keys;
@@ -66,8 +65,11 @@ void removeUnmadeFiles(BatchPlan& plan) {
   }
   std::unordered_set<std::string_view> written(outputs.begin(), outputs.end());
   std::vector<std::string> superseded;
-  std::set<std::string> origins(plan.origins.begin(), plan.origins.end());
-  origins.erase(std::string());
+  std::set<std::string> origins;
+  for (const PatternFileLine& pattern : plan.patternLines) {
+    if (!pattern.origin.empty()) origins.insert(pattern.origin);
+  }
+  origins.insert(plan.added.listOrigins.begin(), plan.added.listOrigins.end());
   std::vector<std::pair<std::string, RecordedFile>> gone;
   for (const auto& entry : plan.record.files.records()) {
     if (entry.value.kind == RecordedFile::Gone || made.count(std::string(entry.name))) continue;
@@ -122,11 +124,17 @@ void removeUnmadeFiles(BatchPlan& plan) {
   }
   std::sort(folders.begin(), folders.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const std::string& folder : folders) {
-    if (std::any_of(outputs.begin(), outputs.end(),
-                    [&](const std::string& output) { return holds(folder, output); })) {
-      continue;
+  // Every folder that holds something the batch makes, at any depth: looked up once for each
+  // folder, however many the batch made (a list's parts make one each).
+  std::unordered_set<std::string_view> holding;
+  for (const std::string& output : outputs) {
+    for (size_t end = output.find_last_of("/\\"); end != std::string::npos && end > 0;
+         end = output.find_last_of("/\\", end - 1)) {
+      if (!holding.insert(std::string_view(output).substr(0, end)).second) break;
     }
+  }
+  for (const std::string& folder : folders) {
+    if (holding.count(folder)) continue;
     FileStatus status;
     if (!plan.fileSystem.stat(folder, &status, nullptr)) {
       recordFolder(&plan.record, folder, false, plan.recordedName);

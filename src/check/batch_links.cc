@@ -273,7 +273,8 @@ struct BatchLinks::State {
 
   // The page of line `i` as the making wrote it.
   void pageMade(size_t i, Page& page, PageOutcome outcome, const std::string& bytes) {
-    if (outcome != PageOutcome::Made) return;
+    // A page of a line that lists added while the pages are made is checked once they are.
+    if (outcome != PageOutcome::Made || i >= madeNow.size()) return;
     madeNow[i] = page.written.output ? 1 : 2;
     madeStatus[i] = page.written.outputStatus;
     if (!isChecked[i]) return;
@@ -288,26 +289,33 @@ struct BatchLinks::State {
     examined[i] = std::move(made);
   }
 
+  /// Finds each line's page in the site, and the batch's files; what was examined is let go.
+  void knowSite();
   LinksChecked check(LineWorkers* workers);
 };
 
 BatchLinks::BatchLinks(BatchPlan& plan, std::vector<size_t> lines, LinkCheckOptions options)
     : state_(new State(plan, std::move(lines), options)) {
-  State& s = *state_;
-  s.sitePaths.resize(plan.lines.size());
+  state_->knowSite();
+}
+
+void BatchLinks::State::knowSite() {
+  sitePaths.assign(plan.lines.size(), std::string());
+  madeLines.clear();
   std::vector<std::string> made;
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     const PlannedLine& line = plan.lines[i];
     if (line.scanned && line.refusal.empty() && line.writesOutput &&
-        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &s.sitePaths[i])) {
-      made.push_back(s.sitePaths[i]);
-      s.madeLines.push_back(i);
+        sitePathOf(std::string(line.written[0].path), plan.workAbsolute, &sitePaths[i])) {
+      made.push_back(sitePaths[i]);
+      madeLines.push_back(i);
     }
   }
-  s.targets.reset(new SiteTargets(plan.fileSystem, std::string(), made));
-  s.isChecked.assign(plan.lines.size(), 0);
-  for (size_t i : s.lines) s.isChecked[i] = !s.sitePaths[i].empty();
-  s.examined.resize(plan.lines.size());
+  targets.reset(new SiteTargets(plan.fileSystem, std::string(), made));
+  isChecked.assign(plan.lines.size(), 0);
+  for (size_t i : lines) isChecked[i] = !sitePaths[i].empty();
+  examined.clear();
+  examined.resize(plan.lines.size());
 }
 
 BatchLinks::~BatchLinks() = default;
@@ -341,6 +349,14 @@ LinksChecked BatchLinks::check(LineWorkers* workers) { return state_->check(work
 
 LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   auto began = std::chrono::steady_clock::now();
+  // Lines that lists added while the pages were made: the site is known again with their
+  // pages, which are checked too, and the pages made are read back.
+  if (followed && plan.lines.size() != madeNow.size()) {
+    lines = checkedLines(plan);
+    knowSite();
+    madeNow.resize(plan.lines.size(), 2);
+    madeStatus.resize(plan.lines.size());
+  }
   SiteTargets& site = *targets;
   FileSystem& fileSystem = plan.fileSystem;
   size_t threads = threadsOf(workers);
@@ -776,5 +792,6 @@ int statusAfterCheck(const RunOptions& run, int status, const LinksChecked& chec
 
 bool checksLinks(const RunOptions& run, const Settings& common) {
   if (run.links == LinkChecking::Off || !common.warnBrokenLinks) return false;
-  return !run.batchPath.empty() || run.links != LinkChecking::Default;
+  // A batch made one page at a time (-p, as make starts it) is checked as a page made alone is.
+  return (!run.batchPath.empty() && run.pages.empty()) || run.links != LinkChecking::Default;
 }

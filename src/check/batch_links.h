@@ -89,7 +89,8 @@ LinksChecked checkPageLinks(const Settings& settings, FileSystem& fileSystem);
 int statusAfterCheck(const RunOptions& run, int status, const LinksChecked& checked);
 
 /// Whether a run's pages are checked: a batch's unless --links=off or -wb among the common
-/// options, a page made alone only when --links asks for it.
+/// options, a page made alone, or pages of a batch made one at a time (-p), only when --links
+/// asks for it.
 bool checksLinks(const RunOptions& run, const Settings& common);
 
 #endif  // VELMORA_CHECK_BATCH_LINKS_H_

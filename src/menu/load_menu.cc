@@ -38,6 +38,19 @@ void findBlanks(const TextLines& file, size_t i, size_t tabs, std::string::size_
   }
 }
 
+// The meta-tag whose value a title written "@[Tag:NAME]" takes from the page its link leads to;
+// empty for any other title.
+std::string titleFromPage(const std::string& title) {
+  static const char kOpen[] = "@[Tag:";
+  size_t open = sizeof kOpen - 1;
+  if (title.size() <= open + 1 || title.compare(0, open, kOpen) != 0 || title.back() != ']') {
+    return std::string();
+  }
+  std::string name = title.substr(open, title.size() - open - 1);
+  if (name.find_first_of(":]%") != std::string::npos) return std::string();
+  return name;
+}
+
 void loadMenuEntries(const TextLines& file, Menu* menu) {
   int32_t previousLevel = -1;
   // One allocation for the whole list: growing it step by step would at times hold it twice.
@@ -63,6 +76,7 @@ void loadMenuEntries(const TextLines& file, Menu* menu) {
     findBlanks(file, i, tabs, slashes, menu);
     previousLevel = level;
     menu->entries.emplace_back(title.substr(tabs), link, level, file.starts[i]);
+    menu->entries.back().titleFrom = titleFromPage(menu->entries.back().title);
   }
 }
 
@@ -138,6 +152,23 @@ void loadMenuTemplates(const TextLines& file, const std::string& name, Menu* men
 }
 
 }  // namespace
+
+bool takesTitlesFromPages(const Menu& menu) {
+  for (const MenuEntry& entry : menu.entries) {
+    if (!entry.titleFrom.empty()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> menuTitleLinks(const std::string& link, const std::string& outputPath) {
+  std::vector<std::string> links;
+  if (outputPath.size() >= 3) {
+    std::string suffix = outputPath.substr(outputPath.size() - 3);
+    if (suffix == ".de" || suffix == ".en") links.push_back(link + suffix);
+  }
+  links.push_back(link);
+  return links;
+}
 
 Menu loadMenu(FileReader& files, const std::string& menuPath, const std::string& menuTemplatePath) {
   Menu menu;

@@ -22,7 +22,26 @@ struct MenuEntry {
   std::string link;
   int32_t level;
   const char* line;
+  /// For a title written "@[Tag:NAME]": NAME. The title is then that meta-tag of the page the
+  /// link leads to, which a batch finds (MenuTitleTable).
+  std::string titleFrom;
 };
+
+/// A title that a menu entry takes from a page of the batch: whether the page defines the
+/// meta-tag, and its value.
+struct MenuTitle {
+  bool defined = false;
+  std::string title;
+};
+
+/// The titles menu entries take from pages, by the output path of the page as an entry's link
+/// names it (with ".de" or ".en" after it, as a page being made has) and the meta-tag's name;
+/// only the pages a batch makes are in it.
+using MenuTitleTable = std::map<std::pair<std::string, std::string>, MenuTitle>;
+
+/// The links under which a page being made at `outputPath` looks up the title of an entry that
+/// links to `link`: with the page's ".de" or ".en", where it has one, then as it stands.
+std::vector<std::string> menuTitleLinks(const std::string& link, const std::string& outputPath);
 
 /// The menu entries in menu-file order.
 using MenuEntryList = std::vector<MenuEntry>;
@@ -53,6 +72,9 @@ struct Menu {
   std::string menuFileName;  ///< as messages show it
   std::vector<MenuWarning> blankWarnings;
 };
+
+/// True when some entry of `menu` takes its title from a page.
+bool takesTitlesFromPages(const Menu& menu);
 
 /// Reads the menu file and the menu template file; fatal on a malformed line or a file that
 /// cannot be read.

@@ -126,17 +126,57 @@ void writeLaterSiblings(const MenuWriter& w, size_t from, int32_t depth) {
 
 }  // namespace
 
+std::string menuEntryTitle(const MenuOptions& options, size_t index, std::string* warning) {
+  const MenuEntryList& entries = options.menu->entries;
+  const MenuEntry& entry = entries[index];
+  warning->clear();
+  if (entry.titleFrom.empty()) return entry.title;
+  size_t source = findLinkSource(entries, index);
+  const std::string& link = source == kNoEntry ? entry.link : entries[source].link;
+  if (options.titles) {
+    for (const std::string& page : menuTitleLinks(link, options.outputPath)) {
+      auto found = options.titles->find({page, entry.titleFrom});
+      if (found == options.titles->end()) continue;
+      if (found->second.defined) return found->second.title;
+      *warning = "the title of the menu entry of " + page + " comes from the meta-tag " +
+                 entry.titleFrom + " of that page, which does not define it: it is empty";
+      return std::string();
+    }
+  }
+  *warning = "the title of the menu entry of " + link +
+             " comes from that page, which the batch does not make: it is empty";
+  return std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> titlePages(const Menu& menu) {
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (size_t k = 0; k < menu.entries.size(); ++k) {
+    const MenuEntry& entry = menu.entries[k];
+    if (entry.titleFrom.empty()) continue;
+    size_t source = findLinkSource(menu.entries, k);
+    pages.emplace_back(source == kNoEntry ? entry.link : menu.entries[source].link,
+                       entry.titleFrom);
+  }
+  return pages;
+}
+
 void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole role,
                      OutputSink& output, Messages& messages) {
   const MenuEntryList& entries = options.menu->entries;
   const MenuEntry& entry = entries[index];
+  std::string titleWarning;
+  std::string title = menuEntryTitle(options, index, &titleWarning);
+  if (!titleWarning.empty()) {
+    Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line,
+               &options.menu->menuFile->lines};
+    writeWarning(messages, titleWarning, atLines(line, false));
+  }
   size_t source = findLinkSource(entries, index);
   const std::string& link = source == kNoEntry ? entry.link : entries[source].link;
   if (link.empty() && options.warnEmptyMenuLink) {
     Place line{options.menu->menuFileName, options.menu->menuFile->text, entry.line,
                &options.menu->menuFile->lines};
-    writeWarning(messages, "empty menu-link for menu-title '" + entry.title + "'",
-                 atLines(line, false));
+    writeWarning(messages, "empty menu-link for menu-title '" + title + "'", atLines(line, false));
   }
   MenuStyle style = MenuStyle::Normal;
   if (role == MenuEntryRole::Current) style = MenuStyle::Current;
@@ -145,7 +185,9 @@ void renderMenuEntry(const MenuOptions& options, size_t index, MenuEntryRole rol
   }
   auto found = options.menu->templates.find(MenuTemplateKey{style, entry.level});
   std::string line = found == options.menu->templates.end() ? std::string() : found->second;
-  line = replaceAll(line, "@[MenuTitle]", entry.title);
+  // The way up first: what a title or a link holds is not looked at for it.
+  line = replaceAll(line, "@[Root]", options.root);
+  line = replaceAll(line, "@[MenuTitle]", title);
   line = replaceAll(line, "@[MenuLink]", link);
   line += '\n';
   writeOutput(output, line);

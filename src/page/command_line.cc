@@ -9,54 +9,71 @@ namespace {
 
 const std::string kBanner = "velmora v1.0 - a generator of static web pages\n";
 
+// How velmora is run, one line per mode: the help and the short usage text begin with it.
+const char kSynopsis[] =
+    "Usage: velmora [options] -i <input file> -o <output file>\n"
+    "       velmora [options] -a <file> -o <output file>\n"
+    "       velmora [options] -b <batch file> [-j <pages>] [-p <page>]...\n"
+    "       velmora [options] -b <batch file> [-j <pages>] -w [--poll]\n"
+    "       velmora [options] -b <batch file> [-j <pages>] --serve [[ADDR:]PORT] [--poll]\n";
+
 const std::string kUsage =
-    "Usage: velmora [-v] [-wl] [-wf] [-wt] -i <input file> -o <output file> -m <menu file> -mt "
-    "<menu template file>\n"
-    "\t-c <label>=<content file> -c <label>=<content file>... -c <label>=<content file>\n"
-    "\n"
-    "\t-v  = verbose\n"
-    "\t-wl = do not warn, if a menu link is empty\n"
-    "\t-wf = do not warn, if a menu is referenced in input HTML template, but no menu file is "
-    "specified\n"
-    "\t-wt = do not warn, if a meta-tag is undefined\n"
-    "\n";
+    kSynopsis +
+    std::string(
+        "\n"
+        "\t-i <input file> -o <output file> [-m <menu file> -mt <menu template file>]\n"
+        "\t-c <label>=<content file> -c <label>=<content file>... -c <label>=<content file>\n"
+        "\n"
+        "\t-v  = verbose\n"
+        "\t-wl = do not warn, if a menu link is empty\n"
+        "\t-wf = do not warn, if a menu is referenced in input HTML template, but no menu file is "
+        "specified\n"
+        "\t-wt = do not warn, if a meta-tag is undefined\n"
+        "\n");
 
 const std::string kMoreHelp = "Run 'velmora --help' for all options.\n";
 
 const std::string kHelp =
-    "Usage: velmora [options] -i <input file> -o <output file>\n"
-    "       velmora [options] -b <batch file>\n"
-    "\n"
-    "  -i <input file>         the input HTML template\n"
-    "  -o <output file>        the page to write; also the page's address\n"
-    "  [-c <label>=<file>]     a content file, written by @[Content:label]; may be repeated\n"
-    "  [-m <menu file>]        the menu file (needs -mt)\n"
-    "  [-mt <menu template>]   the menu template file\n"
-    "  [-s <site prefix>]      the site's address, written by @[SiteURL]\n"
-    "  [-d <dependency file>]  also write a dependency file for make or ninja\n"
-    "  [-a <file>]             copy the file as it is to the output, instead of making a page\n"
-    "  [-t <name>=<value>]     define a meta-tag; '-t <name>' defines it empty; may be repeated\n"
-    "  [-C <folder>]           work in the folder, as if started there\n"
-    "  [-b <batch file>]       make a page for every line of a batch file ('-': standard input)\n"
-    "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
-    "  [-w]                    with -b: watch, and make again the pages whose files change\n"
-    "  [--poll]                with -w: look for changes at intervals, not by the system's events\n"
-    "  [--serve [[ADDR:]PORT]] with -b: watch, and serve the pages to a browser that reloads\n"
-    "                          them (default 127.0.0.1:8390)\n"
-    "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
-    "  [-wl]                   do not warn, if a menu link is empty\n"
-    "  [-wf]                   do not warn, if a menu is referenced, but no menu file is given\n"
-    "  [-wt]                   do not warn, if a meta-tag is undefined\n"
-    "  [-wm]                   do not warn about blanks at the start of a menu line or around //\n"
-    "  [-wb]                   do not check the page's links (a batch checks them by default)\n"
-    "  [--links=off|warn|error] check the links of the pages made: not at all, a warning for\n"
-    "                          each broken one, or also fail the run (a page made alone: off)\n"
-    "  [-h], [--help]          show this help\n"
-    "  [--version]             show the version\n"
-    "\n"
-    "With -b, the options on the command line are common to every page, and each line of the\n"
-    "batch file adds those of its page. A batch line whose -i, -c or -a file holds '*' or '**'\n"
-    "makes one page for every file that matches.\n";
+    kSynopsis +
+    std::string(
+        "\n"
+        "  -i <input file>         the input HTML template\n"
+        "  -o <output file>        the page to write; also the page's address\n"
+        "  [-c <label>=<file>]     a content file, written by @[Content:label]; may be repeated\n"
+        "  [-m <menu file>]        the menu file (needs -mt)\n"
+        "  [-mt <menu template>]   the menu template file\n"
+        "  [-s <site prefix>]      the site's address, written by @[SiteURL]\n"
+        "  [-d <dependency file>]  also write a dependency file for make or ninja\n"
+        "  [-a <file>]             copy the file as it is to the output, instead of making a page\n"
+        "  [-t <name>=<value>]     define a meta-tag; '-t <name>' defines it empty; may be "
+        "repeated\n"
+        "  [-C <folder>]           work in the folder, as if started there\n"
+        "  [-b <batch file>]       make a page for every line of a batch file ('-': standard "
+        "input)\n"
+        "  [-j <pages>]            with -b: pages made at once (default: one per processor)\n"
+        "  [-p <page>]             with -b: make only this page of the batch; may be repeated\n"
+        "  [-w]                    with -b: watch, and make again the pages whose files change\n"
+        "  [--poll]                with -w: look for changes at intervals, not by the system's "
+        "events\n"
+        "  [--serve [[ADDR:]PORT]] with -b: watch, and serve the pages to a browser that reloads\n"
+        "                          them (default 127.0.0.1:8390)\n"
+        "  [-v]                    verbose: the banner, and the files the up-to-date check tests\n"
+        "  [-wl]                   do not warn, if a menu link is empty\n"
+        "  [-wf]                   do not warn, if a menu is referenced, but no menu file is "
+        "given\n"
+        "  [-wt]                   do not warn, if a meta-tag is undefined\n"
+        "  [-wm]                   do not warn about blanks at the start of a menu line or around "
+        "//\n"
+        "  [-wb]                   do not check the page's links (a batch checks them by default)\n"
+        "  [--links=off|warn|error] check the links of the pages made: not at all, a warning for\n"
+        "                          each broken one, or also fail the run (a page made alone: off)\n"
+        "  [-h], [--help]          show this help\n"
+        "  [--version]             show the version\n"
+        "\n"
+        "With -b, the options on the command line are common to every page, and each line of the\n"
+        "batch file adds those of its page. A batch line whose -i, -c or -a file holds '*' or "
+        "'**'\n"
+        "makes one page for every file that matches.\n");
 
 const std::string kVersion = "velmora 1.0\n";
 
@@ -137,6 +154,8 @@ const Option kOptions[] = {
     {"-b", [](Target t, const std::string& v) { t.run->batchPath = v; }, nullptr, nullptr, false},
     {"-C", [](Target t, const std::string& v) { t.run->workFolder = v; }, nullptr, nullptr, false},
     {"-j", setJobs, nullptr, nullptr, false},
+    {"-p", [](Target t, const std::string& v) { t.run->pages.push_back(v); }, nullptr, nullptr,
+     false},
     {"-v", nullptr, &Settings::verbose, nullptr, true},
     {"-wl", nullptr, &Settings::warnEmptyMenuLink, nullptr, false},
     {"-wf", nullptr, &Settings::warnMenuWithoutFile, nullptr, false},
@@ -195,6 +214,12 @@ void scanCommandLine(const std::vector<std::string>& args, RunOptions* run, Sett
   if (run->batchPath.empty() && run->jobs != 0) {
     throw PageError::usage("'-j' needs a batch file (-b)");
   }
+  if (run->batchPath.empty() && !run->pages.empty()) {
+    throw PageError::usage("'-p' needs a batch file (-b)");
+  }
+  if (run->watch && !run->pages.empty()) {
+    throw PageError::usage("'-p' makes pages of a batch once: it can not be used with a watch");
+  }
   if (run->poll && !run->watch) throw PageError::usage("'--poll' needs a watch (-w)");
   if (run->watch && run->batchPath.empty()) {
     throw PageError::usage(run->serve ? "'--serve' needs a batch file (-b)"
@@ -212,6 +237,7 @@ void scanBatchLine(const std::vector<std::string>& args, Settings* settings,
   if (!line.batchPath.empty()) throw PageError::usage("'-b' can not be used in a batch file");
   if (!line.workFolder.empty()) throw PageError::usage("'-C' can not be used in a batch file");
   if (line.jobs != 0) throw PageError::usage("'-j' can not be used in a batch file");
+  if (!line.pages.empty()) throw PageError::usage("'-p' can not be used in a batch file");
   if (line.watch || line.poll) {
     throw PageError::usage("'-w', '--poll' and '--serve' can not be used in a batch file");
   }

@@ -35,7 +35,7 @@ namespace {
 // Paths as the folder velmora was started in sees them (with -C they are taken from the folder
 // it works in).
 std::string depFileText(const Settings& settings, const PageSources& sources,
-                        const SharedInputs& shared) {
+                        const SharedInputs& shared, const std::vector<std::string>* extra) {
   std::vector<std::string> names;
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
@@ -52,6 +52,9 @@ std::string depFileText(const Settings& settings, const PageSources& sources,
   };
   add(settings.outputPath);
   for (const SourceFile& file : sources.files) add(file.path);
+  if (extra) {
+    for (const std::string& path : *extra) add(path);
+  }
   std::string text = escapeForMake(names[0]) + ":";
   for (size_t i = 1; i < names.size(); ++i) text += " \\\n  " + escapeForMake(names[i]);
   text += "\n";
@@ -62,9 +65,10 @@ std::string depFileText(const Settings& settings, const PageSources& sources,
 }  // namespace
 
 void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                    OutputFile& output, PageWritten* written) {
+                    OutputFile& output, PageWritten* written,
+                    const std::vector<std::string>* extra) {
   const std::string& path = settings.depFilePath;
-  std::string text = depFileText(settings, sources, shared);
+  std::string text = depFileText(settings, sources, shared, extra);
   makeFolderOf(shared.fileSystem, path, "dependency file", &written->foldersMade);
   output.open(shared.fileSystem, examineOutput(shared.fileSystem, path), path);
   output.requireOpen(kCannotWrite);
@@ -76,18 +80,20 @@ void prepareDepFile(const Settings& settings, const PageSources& sources, Shared
 void commitDepFile(OutputFile& output) { output.commit(kCannotWrite); }
 
 void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                  PageWritten* written) {
+                  PageWritten* written, const std::vector<std::string>* extra) {
   OutputFile output;
-  prepareDepFile(settings, sources, shared, output, written);
+  prepareDepFile(settings, sources, shared, output, written, extra);
   commitDepFile(output);
   written->depFile = true;
 }
 
 void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
                           SharedInputs& shared, OutputFile& page, const char* cannotWrite,
-                          PageWritten* written) {
+                          PageWritten* written, const std::vector<std::string>* extra) {
   OutputFile depFile;
-  if (!settings.depFilePath.empty()) prepareDepFile(settings, sources, shared, depFile, written);
+  if (!settings.depFilePath.empty()) {
+    prepareDepFile(settings, sources, shared, depFile, written, extra);
+  }
   page.finish(cannotWrite, true);
   if (depFile.isOpen()) commitDepFile(depFile);
   page.commit(cannotWrite);

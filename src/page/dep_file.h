@@ -17,10 +17,11 @@ std::string escapeForMake(const std::string& path);
 
 /// Writes the dependency file of the page of `settings`, made from `sources` (walked whole),
 /// into `output`, written out but not yet in place (commitDepFile puts it there); paths are
-/// named from the folder velmora was started in (`shared`). Throws "can not write dependency
-/// file".
+/// named from the folder velmora was started in (`shared`). `extra` names further files the
+/// page depends on (those of the pages its lists show). Throws "can not write dependency file".
 void prepareDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                    OutputFile& output, PageWritten* written);
+                    OutputFile& output, PageWritten* written,
+                    const std::vector<std::string>* extra = nullptr);
 
 /// Puts a dependency file that prepareDepFile wrote in place; throws "can not write dependency
 /// file".
@@ -32,10 +33,10 @@ void commitDepFile(OutputFile& output);
 /// gets what was written.
 void commitPageAndDepFile(const Settings& settings, const PageSources& sources,
                           SharedInputs& shared, OutputFile& page, const char* cannotWrite,
-                          PageWritten* written);
+                          PageWritten* written, const std::vector<std::string>* extra = nullptr);
 
 /// Writes the dependency file in one step; `written` gets what was written.
 void writeDepFile(const Settings& settings, const PageSources& sources, SharedInputs& shared,
-                  PageWritten* written);
+                  PageWritten* written, const std::vector<std::string>* extra = nullptr);
 
 #endif  // VELMORA_PAGE_DEP_FILE_H_

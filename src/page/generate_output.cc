@@ -1,8 +1,11 @@
 #include "page/generate_output.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "lists/page_paths.h"
 #include "page/dep_file.h"
+#include "page/list_page.h"
 #include "page/output_file.h"
 #include "page/output_folder.h"
 #include "page/page_inputs.h"
@@ -23,22 +26,32 @@ void startSources(Page& page) {
 // What rendering the page reads, taken from its settings, sources and tables.
 RenderInput renderInputOf(const Page& page) {
   const Settings& settings = page.settings;
+  std::string normal;
+  std::string root = normalPagePath(settings.outputPath, &normal) ? rootPath(normal) : "";
   return RenderInput{page.sources,
                      settings.outputPath,
                      settings.sitePrefix,
                      page.metaTags,
                      settings.warnUndefinedMetaTag,
                      MenuOptions{page.menu.get(), settings.outputPath, settings.warnEmptyMenuLink,
-                                 settings.warnMenuWithoutFile}};
+                                 settings.warnMenuWithoutFile,
+                                 page.lists ? page.lists->menuTitles : nullptr, root},
+                     page.lists};
+}
+
+// The files beside its own that a page's dependency file names: those of the pages its lists
+// show.
+const std::vector<std::string>* extraDependencies(const Page& page) {
+  return page.lists ? &page.lists->dependencies : nullptr;
 }
 
 const char kCannotCreate[] = "can not create output file";
 
 // What a page found up to date is, for the record.
-void noteUpToDate(Page& page) {
+void noteUpToDate(Page& page, uint64_t digest) {
   page.written.output = page.outputTarget.exists;
   page.written.outputStatus = page.outputTarget.status;
-  page.written.sources = sourcesDigest(page.sources);
+  page.written.sources = digest;
 }
 const char kCannotWrite[] = "can not write output file";
 
@@ -70,7 +83,10 @@ void requireUnchangedTexts(const Page& page) {
   }
 }
 
-void makeThePage(Page& page) {
+// Makes the page; false when, in a batch's first pass, its files turn out to hold tags of lists
+// (in a file it includes: its template and content files are looked at before): the page is
+// then left to the second pass, nothing written.
+bool makeThePage(Page& page) {
   const Settings& settings = page.settings;
   SharedInputs& shared = *page.shared;
   writeProgress(page.messages, "generating file " + displayPath(settings.outputPath) + " ... ",
@@ -89,7 +105,7 @@ void makeThePage(Page& page) {
     // began.
     page.output.readsBeganAt(shared.readsBeganNanos);
   }
-  collectMetaTags(page.files, page.sources, settings.metaTags, &page.metaTags);
+  collectMetaTags(page.files, page.sources, givenMetaTags(page), &page.metaTags);
   if (!settings.menuPath.empty()) {
     page.menu = sharedMenu(*page.shared, page.files, settings.menuPath, settings.menuTemplatePath);
     if (settings.warnMenuBlanks) {
@@ -97,6 +113,21 @@ void makeThePage(Page& page) {
         writeWarning(page.messages, warning.message, warning.where);
       }
     }
+    // A menu that takes titles from pages is one of lists, which only a batch has.
+    if (!page.probe && !page.lists && takesTitlesFromPages(*page.menu)) looksAtLists(page);
+  }
+  if (page.probe) {
+    // Read whole now, while the page's temporary file is there, as rendering would read it.
+    completeSources(page.files, page.sources);
+    if (looksAtLists(page)) {
+      page.output.discard();
+      return false;
+    }
+  }
+  if (page.lists) {
+    if (!page.lists->error.empty()) throw PageError::fault(page.lists->error);
+    for (const std::string& warning : page.lists->warnings)
+      writeWarning(page.messages, warning, "");
   }
   PageError error;
   FileText text = sourceText(page.files, page.sources, settings.inputPath, &error);
@@ -111,29 +142,119 @@ void makeThePage(Page& page) {
   if (page.sources.failed) throw page.sources.failure;
   warnAboutIncludedDefinitions(page.sources, page.messages);
   commitPageAndDepFile(page.settings, page.sources, *page.shared, page.output, kCannotWrite,
-                       &page.written);
+                       &page.written, extraDependencies(page));
+  if (page.lists) page.written.sources = listPageDigest(page.written.sources, page.lists->digest);
   writeProgress(page.messages, "done.\n", false);
   warnAboutMissingIncludes(page);
+  return true;
+}
+
+// Up to date: says so with -v, and writes the dependency file of the page made from `sources`.
+PageOutcome keepUpToDate(Page& page, const PageSources& sources, uint64_t digest) {
+  if (page.settings.verbose) {
+    writeMessage(page.messages, Stream::Out,
+                 "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
+  }
+  noteUpToDate(page, digest);
+  if (!page.settings.depFilePath.empty()) {
+    writeDepFile(page.settings, sources, *page.shared, &page.written, extraDependencies(page));
+  }
+  return PageOutcome::UpToDate;
+}
+
+// A page that lists pages, in a batch's second pass: made again unless its files are older than
+// it, its settings unchanged, and the record says it was made from these files and shows what its
+// lists show now; or, where it is made as make decides (byDates), unless the pages its lists show
+// are older than it as well. The first pass's look at its files serves when it was made in this
+// making; else it is walked now.
+PageOutcome generateListPage(Page& page) {
+  const PageLists& lists = *page.lists;
+  const PageProbe* probed = page.probed;
+  bool datesOk;
+  uint64_t own;
+  if (probed) {
+    for (const MessageChunk& chunk : probed->messages.chunks) page.messages.chunks.push_back(chunk);
+    page.written.foldersMade = probed->foldersMade;
+    datesOk = probed->ownUpToDate;
+    own = probed->ownSources;
+  } else {
+    startSources(page);
+    datesOk = !page.settingsChanged &&
+              isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
+                         page.settings.verbose ? &page.messages : nullptr);
+    completeSources(page.files, page.sources);
+    datesOk = datesOk && !page.sources.failed;
+    own = sourcesDigest(page.sources);
+  }
+  uint64_t digest = listPageDigest(own, lists.digest);
+  bool upToDate =
+      datesOk && lists.error.empty() && page.recorded &&
+      matchesRecordDigest(page.recorded, page.outputTarget, digest) &&
+      (!lists.byDates || lists.newestDependency <= page.outputTarget.status.modifiedNanos);
+  if (!upToDate) {
+    if (probed) startSources(page);
+    makeThePage(page);
+    return PageOutcome::Made;
+  }
+  if (!probed) return keepUpToDate(page, page.sources, digest);
+  PageSources walked;
+  walked.files = probed->walked;
+  return keepUpToDate(page, walked, digest);
+}
+
+// In a batch's first pass: a page that lists pages is left to the second, once its files have
+// been looked at; what it said from its `said`-th message on is said again there.
+PageOutcome deferPage(Page& page, bool datesOk, size_t said) {
+  PageProbe& probe = *page.probe;
+  page.messages.chunks.resize(std::min(said, page.messages.chunks.size()));
+  page.messages.progressOpen = false;
+  probe.foldersMade = std::move(page.written.foldersMade);
+  noteMetaTags(page, false);
+  probe.ownUpToDate = datesOk && !page.sources.failed;
+  probe.ownSources = sourcesDigest(page.sources);
+  probe.walked = page.sources.files;
+  for (SourceFile& file : probe.walked) {
+    file.text = nullptr;
+    file.tag = nullptr;
+  }
+  probe.messages = std::move(page.messages);
+  page.messages = Messages();
+  page.messages.direct = probe.messages.direct;
+  return PageOutcome::Deferred;
 }
 
 }  // namespace
 
 PageOutcome generateOutput(Page& page) {
+  if (page.lists) return generateListPage(page);
   startSources(page);
-  if (page.settingsChanged ||
-      !isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
-                  page.settings.verbose ? &page.messages : nullptr) ||
-      !matchesRecord(page.recorded, page.outputTarget, page.sources)) {
-    makeThePage(page);
+  bool datesOk = !page.settingsChanged &&
+                 isUpToDate(page.outputTarget, page.settings.outputPath, page.sources, page.files,
+                            page.settings.verbose ? &page.messages : nullptr);
+  bool upToDate = datesOk && matchesRecord(page.recorded, page.outputTarget, page.sources);
+  bool onlyLooked = page.probe && page.probe->collectOnly;
+  if (upToDate || onlyLooked || (page.probe && mayListPages(page))) {
+    // Every file of the page is looked at, for the tags of lists: in a batch a page that has
+    // them is made after the others, and a page made alone must not be taken for up to date.
+    completeSources(page.files, page.sources);
+    if (looksAtLists(page) || onlyLooked) {
+      return deferPage(page, datesOk, page.messages.chunks.size());
+    }
+  }
+  if (!upToDate) {
+    size_t said = page.messages.chunks.size();
+    bool made;
+    try {
+      made = makeThePage(page);
+    } catch (const PageError&) {
+      // A page that fails is listed all the same, with what its files define.
+      noteMetaTags(page, false);
+      throw;
+    }
+    if (!made) return deferPage(page, datesOk, said);
+    noteMetaTags(page, true);
     return PageOutcome::Made;
   }
-  if (page.settings.verbose) {
-    writeMessage(page.messages, Stream::Out,
-                 "file " + displayPath(page.settings.outputPath) + " is up-to-date, done.\n");
-  }
-  noteUpToDate(page);
-  if (!page.settings.depFilePath.empty()) {
-    writeDepFile(page.settings, page.sources, *page.shared, &page.written);
-  }
-  return PageOutcome::UpToDate;
+  noteMetaTags(page, false);
+  return keepUpToDate(page, page.sources, sourcesDigest(page.sources));
 }

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "lists/page_lists.h"
 #include "menu/menu.h"
 #include "page/output_file.h"
 #include "page/settings.h"
 #include "page/shared_inputs.h"
+#include "template/list_tags.h"
 #include "template/meta_tags.h"
 #include "template/page_sources.h"
 #include "template/render_template.h"
@@ -37,6 +39,28 @@ struct PageWritten {
   std::vector<std::string> foldersMade;  ///< the folders made for the page's files, as named
 };
 
+/// In a batch, what the first pass over a page found, for the lists of the batch: what lists
+/// show of the page (its meta-tags, and its files for their dependency files), and whether the
+/// page lists pages itself; such a page is left to the second pass, which makes it from its
+/// lists once every page has been looked at.
+struct PageProbe {
+  bool collectOnly = false;  ///< the page is only looked at: this run does not make it
+  bool looked = false;       ///< it is a page whose files were looked at (not a copy)
+  bool listsPages = false;   ///< it holds tags of lists, or its menu takes titles from pages
+  ListTagUse uses;
+  std::shared_ptr<const Menu> menu;  ///< its menu, when it takes titles from pages
+  bool metaTagsKnown = false;        ///< its meta-tags could be collected
+  std::vector<std::pair<std::string, std::string>> metaTags;
+  std::vector<std::string> sources;  ///< its files, as named
+  int64_t newestSource = 0;
+  // For a page that lists pages: what the second pass takes over.
+  bool ownUpToDate = false;        ///< its output is newer than its files, its settings unchanged
+  uint64_t ownSources = 0;         ///< sourcesDigest of its files
+  std::vector<SourceFile> walked;  ///< its files, their texts let go
+  Messages messages;               ///< what the first pass said of it
+  std::vector<std::string> foldersMade;  ///< the folders it made for its files
+};
+
 struct Page {
   Settings settings;
   Messages messages;
@@ -55,9 +79,15 @@ struct Page {
   /// In a batch: what it recorded of the page when it made it last; null for nothing recorded.
   const PageRecord* recorded = nullptr;
   PageWritten written;
+  /// In a batch's first pass: where what it finds goes (see PageProbe).
+  PageProbe* probe = nullptr;
+  /// In its second pass: what the page's lists show, and what the first pass found of it (null
+  /// when it was not looked at in this making).
+  const PageLists* lists = nullptr;
+  const PageProbe* probed = nullptr;
 };
 
-/// How a page ended.
-enum class PageOutcome { Made, UpToDate, Failed };
+/// How a page ended; Deferred: a batch's first pass left it to the second.
+enum class PageOutcome { Made, UpToDate, Failed, Deferred };
 
 #endif  // VELMORA_PAGE_PAGE_H_

@@ -38,10 +38,11 @@ enum class LinkChecking {
 
 /// What the command line asks of the run as a whole, apart from its pages.
 struct RunOptions {
-  std::string batchPath;     ///< "-b": the batch file of a whole site; empty for one page
-  std::string workFolder;    ///< "-C": the folder velmora works in; empty for where it started
-  std::string startFolder;   ///< with -C: the absolute path of the folder velmora started in
-  int jobs = 0;              ///< "-j": pages made at once in a batch; 0 when not given
+  std::string batchPath;    ///< "-b": the batch file of a whole site; empty for one page
+  std::string workFolder;   ///< "-C": the folder velmora works in; empty for where it started
+  std::string startFolder;  ///< with -C: the absolute path of the folder velmora started in
+  int jobs = 0;             ///< "-j": pages made at once in a batch; 0 when not given
+  std::vector<std::string> pages;  ///< "-p": with -b, the pages of the batch to make; empty: all
   bool watch = false;        ///< "-w": after the batch, make again what its changed files make
   bool poll = false;         ///< "--poll": watch by comparing file statuses at intervals
   bool serve = false;        ///< "--serve": serve the pages while watching (implies -w)

@@ -1,5 +1,7 @@
 #include "page/up_to_date.h"
 
+#include "text/digest.h"
+
 namespace {
 
 void trace(Messages* messages, const std::string& path) {
@@ -35,8 +37,19 @@ bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageS
 bool matchesRecord(const PageRecord* recorded, const OutputTarget& output,
                    const PageSources& sources) {
   if (!recorded) return true;
+  return matchesRecordDigest(recorded, output, sourcesDigest(sources));
+}
+
+bool matchesRecordDigest(const PageRecord* recorded, const OutputTarget& output, uint64_t digest) {
+  if (!recorded) return true;
   const FileStatus& status = output.status;
   return output.exists && status.identity == recorded->identity && status.size == recorded->size &&
-         status.modifiedNanos == recorded->modifiedNanos &&
-         sourcesDigest(sources) == recorded->sources;
+         status.modifiedNanos == recorded->modifiedNanos && digest == recorded->sources;
+}
+
+uint64_t listPageDigest(uint64_t sources, uint64_t lists) {
+  WordDigest digest;
+  digest.add(sources);
+  digest.add(lists);
+  return digest.hash;
 }

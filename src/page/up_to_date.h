@@ -22,4 +22,11 @@ bool isUpToDate(const OutputTarget& output, const std::string& outputPath, PageS
 bool matchesRecord(const PageRecord* recorded, const OutputTarget& output,
                    const PageSources& sources);
 
+/// matchesRecord for a page whose digest of what it is made from is `digest`.
+bool matchesRecordDigest(const PageRecord* recorded, const OutputTarget& output, uint64_t digest);
+
+/// The digest a batch records of a page that lists pages: of its files and of what its lists
+/// show.
+uint64_t listPageDigest(uint64_t sources, uint64_t lists);
+
 #endif  // VELMORA_PAGE_UP_TO_DATE_H_

@@ -1,7 +1,9 @@
 #include "paths/page_patterns.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -207,6 +209,85 @@ size_t fillOffset(const std::vector<InputPlace>& inputs, size_t arg) {
   return 0;
 }
 
+// A path as the line's arguments spell it, for comparing two spellings: slashes for either
+// separator, without the "./" parts before its first name.
+std::string comparable(const std::string& path) {
+  std::string plain = path;
+  std::replace(plain.begin(), plain.end(), '\\', '/');
+  size_t start = 0;
+  for (;;) {
+    if (plain.compare(start, 2, "./") == 0) {
+      start += 2;
+    } else if (start < plain.size() && plain[start] == '/' && start > 0) {
+      ++start;
+    } else {
+      break;
+    }
+  }
+  return plain.substr(start);
+}
+
+// The files a pattern line writes itself, as its written arguments' patterns name them: a file
+// the pattern finds that is one of them is its own output, never one of its pages (it would
+// find the outputs of its outputs at the next run, one folder deeper each time).
+class OwnOutputs {
+ public:
+  OwnOutputs(const LineArguments& line, const std::vector<InputPlace>& inputs,
+             const InputPlace& place, const std::vector<std::vector<size_t>>& quoted,
+             const PathPattern& pattern)
+      : input_(line.args[place.arg].substr(place.offset)),
+        inputQuoted_(from(quoted[place.arg], place.offset)),
+        inputBase_(comparable(pattern.base)) {
+    for (size_t arg : line.written) {
+      if (arg >= line.args.size() || arg == place.arg) continue;
+      size_t offset = std::min(fillOffset(inputs, arg), line.args[arg].size());
+      std::string text = line.args[arg].substr(offset);
+      std::vector<size_t> stars = from(quoted[arg], offset);
+      if (countWildcards(text, stars) <= 0) continue;
+      std::unique_ptr<Written> written(new Written);
+      std::string error;
+      if (!parsePattern(text, stars, &written->pattern, &error)) continue;
+      written->base = comparable(written->pattern.base);
+      written->matcher.reset(new PatternMatcher(written->pattern));
+      // Its folder within the folder the pattern searches: every file there that it names is
+      // made by the line, whether or not its source is still there.
+      written->within = written->base.compare(0, inputBase_.size(), inputBase_) == 0;
+      written_.push_back(std::move(written));
+    }
+  }
+
+  bool any() const { return !written_.empty(); }
+
+  // True when the line writes `file` (a found file's path, one of `found`, which holds them
+  // all comparable) from another file.
+  bool writes(const std::string& file, const std::unordered_set<std::string>& found) {
+    std::string path = comparable(file);
+    for (const std::unique_ptr<Written>& written : written_) {
+      if (path.compare(0, written->base.size(), written->base) != 0) continue;
+      if (!written->matcher->matches(path.substr(written->base.size()), {}, &captures_)) continue;
+      std::string source, error;
+      if (!fillWildcards(input_, inputQuoted_, captures_, &source, &error)) continue;
+      source = comparable(source);
+      if (source == path) continue;  // its own output: the page fails as such
+      if (written->within || found.count(source)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Written {
+    PathPattern pattern;
+    std::string base;
+    std::unique_ptr<PatternMatcher> matcher;
+    bool within = false;
+  };
+  std::string input_;
+  std::vector<size_t> inputQuoted_;
+  std::string inputBase_;
+  std::vector<std::unique_ptr<Written>> written_;
+  std::vector<std::string> captures_;
+};
+
 }  // namespace
 
 bool findPatternPlace(const LineArguments& line, const std::vector<InputPlace>& inputs,
@@ -262,6 +343,14 @@ bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>&
   }
   std::vector<FoundFile> found;
   if (!findFiles(pattern, list, &found, error, reason, skipped, sideBySide)) return false;
+  OwnOutputs own(line, inputs, place, quoted, pattern);
+  if (own.any() && !found.empty()) {
+    std::unordered_set<std::string> all;
+    for (const FoundFile& file : found) all.insert(comparable(file.path));
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const FoundFile& file) { return own.writes(file.path, all); }),
+                found.end());
+  }
   // Each page is made on its own; the first file whose page cannot be made names the error.
   pages->assign(found.size(), FoundPage());
   std::vector<std::string> errors(found.size());

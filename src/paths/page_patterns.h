@@ -64,10 +64,12 @@ struct InputPlace {
 };
 
 /// A batch line's arguments, and where a '*' was written inside double quotes (argument,
-/// offset): such a '*' stands for itself.
+/// offset): such a '*' stands for itself; and which arguments name a file the line writes (the
+/// values of -o and -d).
 struct LineArguments {
   std::vector<std::string> args;
   std::vector<std::pair<size_t, size_t>> quotedStars;
+  std::vector<size_t> written;
 };
 
 /// The line's pattern: the first of `inputs` (in the order of the line) whose path holds a
@@ -87,7 +89,10 @@ struct FoundPage {
 /// pattern's n-th wildcard took. No page at all when nothing matches (the caller warns, naming
 /// the pattern). False with `error` (and, for a folder that cannot be listed, `reason`) when
 /// the pattern is malformed, another argument holds more wildcards than it, or a folder cannot
-/// be listed. `skipped` gets what findFiles skips.
+/// be listed. `skipped` gets what findFiles skips. A file the line would write itself is no
+/// page of it: one that a written argument's pattern names, made from another file (one the pattern
+/// finds too, or any where the argument's folder lies within the pattern's), so that a line whose
+/// outputs land in the folders it searches finds the same pages at every run.
 bool expandPatternLine(const LineArguments& line, const std::vector<InputPlace>& inputs,
                        const InputPlace& place, const FolderLister& list,
                        std::vector<FoundPage>* pages, std::string* error, std::string* reason,

@@ -219,13 +219,22 @@ bool fillWildcards(const std::string& text, const std::vector<size_t>& quotedSta
       return false;
     }
     const std::string& capture = captures[used++];
+    // What a '**' took from the middle of a name ("en**.html" on en/index.html) begins with
+    // the separator after that name: at the start of a name it is left out, so that no
+    // separator doubles and a relative path stays relative.
+    size_t from = 0;
+    if (startsName(text, at)) {
+      while (from < capture.size() && isSeparator(capture[from])) ++from;
+    }
+    // A wildcard that is a whole folder's name and takes nothing names no folder: its
+    // separators go too, so that `*/x.html` filled with nothing is `x.html`, never `/x.html`.
     bool folderLevel =
-        run == 2 && startsName(text, at) && at + 2 < text.size() && isSeparator(text[at + 2]);
+        startsName(text, at) && at + run < text.size() && isSeparator(text[at + run]);
     at += run;
-    if (folderLevel && capture.empty()) {
+    if (folderLevel && from == capture.size()) {
       while (at < text.size() && isSeparator(text[at])) ++at;  // no folder: no separators either
     } else {
-      *filled += capture;
+      filled->append(capture, from, std::string::npos);
     }
   }
   return true;

@@ -8,6 +8,8 @@
 //         without their last separator ("pages/**/*.html": "en/hikes" and "easy", or "" and
 //         "index"), and where it takes none, a '**/' filled in elsewhere leaves out its
 //         separator too ("out/**/*.html" gives out/index.html, not out//index.html).
+//         What a '**' after a name's text took begins with a separator ("/index" from
+//         en/index.html for "en**.html"), left out where it fills in a name's start.
 // Either separator matches either. Names compare byte for byte (on Windows too). No wildcard
 // takes a '.' that begins a name: such a name is matched only by a '.' written at the start of
 // the pattern's own name ("*.html" and "**.html" skip .draft.html and .git/, ".*" takes .keep).

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -497,8 +498,9 @@ class PosixFileSystem : public FileSystem {
   bool makeWhole(const std::string& native, const std::string& text, bool* exists,
                  std::string* err) {
     std::string folder = folderOf(native);
+    unsigned long seed = tempSeed_++;
     std::string temp =
-        folder + tempFileName(native.substr(folder.size()), getpid(), &tempSeed_, kNameLimit);
+        folder + tempFileName(native.substr(folder.size()), getpid(), &seed, kNameLimit);
     int fd = -1;
     PendingEntry entry = nullptr;
     {
@@ -662,7 +664,8 @@ class PosixFileSystem : public FileSystem {
   static const off_t kListedFolderSize = 4096;
 
   mode_t mask_ = 022;
-  unsigned long tempSeed_ = tempNameSeed(static_cast<unsigned long>(getpid()));
+  /// Threads that make files whole at once each take a seed of their own from it.
+  std::atomic<unsigned long> tempSeed_{tempNameSeed(static_cast<unsigned long>(getpid()))};
   uint32_t plainPermissions_ = 0644;
   std::mutex mappingsLock_;
   std::unordered_map<const char*, PendingEntry> mappings_;

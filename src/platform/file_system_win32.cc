@@ -494,6 +494,26 @@ bool createTempFile(const std::string& path, TempFile* temp, std::string* err) {
   return createIn(folder, ".", base, temp, &code, err);
 }
 
+// Removes velmora's hidden folder that held the temporary file `tempPath` once it is empty, so
+// that no empty folder of velmora's stays in a published folder, however the run ends later.
+// It stays while other temporary files are in it (the removal fails then), and a run that
+// finds it gone makes it again.
+void releaseTempFolder(const std::string& tempPath) {
+  std::string::size_type split = folderLength(tempPath);
+  if (split == 0) {
+    return;
+  }
+  std::string folder = tempPath.substr(0, split - 1);
+  std::string::size_type nameAt = folderLength(folder);
+  if (folder.compare(nameAt, std::string::npos, kTempFolderName) != 0) {
+    return;
+  }
+  std::wstring wide;
+  if (widePath(folder, &wide)) {
+    RemoveDirectoryW(wide.c_str());
+  }
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   ~WindowsFileSystem() override {
@@ -765,6 +785,7 @@ class WindowsFileSystem : public FileSystem {
       endPendingChange();
       if (moved) {
         temp->handle.reset();
+        releaseTempFolder(temp->path);
         return true;
       }
       SetLastError(error);
@@ -810,6 +831,9 @@ class WindowsFileSystem : public FileSystem {
       endPendingChange();
     }
     temp->handle.reset();
+    if (removed) {
+      releaseTempFolder(temp->path);
+    }
     return removed;
   }
 

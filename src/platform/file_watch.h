@@ -54,6 +54,9 @@ struct WatchOptions {
   int pollMillis = 500;       ///< the interval of polling
   /// Tests only: behave as if the system had no more than this many watches (0: its own limit).
   int nativeWatchLimit = 0;
+  /// Tests only: polling takes file times as a file system whose clock moves in steps of this
+  /// many ns would give them (0: as they are).
+  int64_t fileClockStepNanos = 0;
 };
 
 /// A watcher for this system. It falls back to polling, and says so in a notice that names the

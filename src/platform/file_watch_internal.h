@@ -122,8 +122,6 @@ class FolderPlacement {
   /// Tries every missing folder again, for a system that may not tell of a folder made; false
   /// as for set.
   bool retryMissing(std::set<std::string>* paths);
-  /// Whether `id` is a watch in use.
-  bool knows(int id) const { return pathsOfId_.count(id) != 0; }
   size_t systemWatchCount() const { return watches_.size(); }
 
  private:

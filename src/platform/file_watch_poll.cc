@@ -52,13 +52,23 @@ bool isRecent(const ProbedPath& probed) {
   return latest > fileClockNanos() - kRecentNanos;
 }
 
+// The status of `native`, its times in steps of `stepNanos` when that is not 0.
+ProbedPath probeInSteps(const std::string& native, int64_t stepNanos) {
+  ProbedPath probed = probePath(native);
+  if (stepNanos > 0) {
+    probed.modified -= probed.modified % stepNanos;
+    probed.changed -= probed.changed % stepNanos;
+  }
+  return probed;
+}
+
 // Records what `file` is now. The bytes are read before the status is taken again: a change
 // between the two then shows in the status, and one after it in the bytes.
-void takeSnapshot(FileState* file, ProbedPath probed) {
+void takeSnapshot(FileState* file, ProbedPath probed, int64_t stepNanos) {
   file->hashed = false;
   if (isRecent(probed)) {
     file->hashed = hashFileBytes(file->native, &file->hash);
-    probed = probePath(file->native);
+    probed = probeInSteps(file->native, stepNanos);
   }
   file->probed = probed;
 }
@@ -76,7 +86,8 @@ class PollingWatcher : public FileWatcher {
  public:
   explicit PollingWatcher(const WatchOptions& options)
       : intervalNanos_(std::max(1, options.pollMillis) * 1000000LL),
-        intervalMillis_(std::max(1, options.pollMillis)) {}
+        intervalMillis_(std::max(1, options.pollMillis)),
+        stepNanos_(options.fileClockStepNanos) {}
 
   void watch(const WatchList& list) override {
     std::map<std::string, FileState> files;
@@ -91,7 +102,7 @@ class PollingWatcher : public FileWatcher {
           file.spellings.clear();
         } else {
           file.native = native;
-          takeSnapshot(&file, probePath(native));
+          takeSnapshot(&file, probeInSteps(native, stepNanos_), stepNanos_);
         }
       }
       if (std::find(file.spellings.begin(), file.spellings.end(), path) == file.spellings.end()) {
@@ -161,14 +172,14 @@ class PollingWatcher : public FileWatcher {
   void scan(std::set<std::string>* paths) {
     for (auto& entry : files_) {
       FileState& file = entry.second;
-      ProbedPath now = probePath(file.native);
+      ProbedPath now = probeInSteps(file.native, stepNanos_);
       bool changed = now != file.probed;
       if (!changed && file.hashed) {
         uint64_t hash = 0;
         changed = !hashFileBytes(file.native, &hash) || hash != file.hash;
       }
       if (changed) paths->insert(file.spellings.begin(), file.spellings.end());
-      if (changed || file.hashed) takeSnapshot(&file, now);
+      if (changed || file.hashed) takeSnapshot(&file, now, stepNanos_);
     }
     for (auto& entry : folders_) {
       FolderState& folder = entry.second;
@@ -190,6 +201,7 @@ class PollingWatcher : public FileWatcher {
 
   int64_t intervalNanos_;
   int intervalMillis_;
+  int64_t stepNanos_;
   int64_t nextScan_ = 0;
   std::map<std::string, FileState> files_;
   std::map<std::string, FolderState> folders_;

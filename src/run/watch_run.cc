@@ -58,8 +58,9 @@ int runBatchWatch(const RunOptions& run, const Settings& common, FileSystem& fil
   bool announced = false;
   auto round = [&](const WatchRound& changes) {
     RoundResult result = watch.round(changes);
-    if (!announced) {
-      // After the first round, which looks at what changed while the watches were set up.
+    if (!announced && watch.madeOnce()) {
+      // After the first round, which looks at what changed while the watches were set up (or,
+      // for a batch file that was missing, after the round that made its pages first).
       tell("watching " + std::to_string(watch.watchedFiles()) + " files by " + watcher->method() +
            " (Ctrl+C ends)");
       announced = true;

@@ -88,3 +88,24 @@ BodyCut findBody(const char* text, size_t size) {
   }
   return cut;
 }
+
+bool findHeadTitle(const char* text, size_t size, const char** begin, const char** end) {
+  if (wideEncodingOf(text, size)) return false;
+  if (const void* nul = memchr(text, '\0', size)) {
+    size = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  }
+  HtmlTokenizer scan(text, size);
+  HtmlTag tag;
+  while (scan.next(&tag)) {
+    if (scan.nameIs(tag.name, "body")) return false;
+    if (tag.closing || tag.foreign || !tag.holdsText || !scan.nameIs(tag.name, "title")) continue;
+    const char* first = text + tag.text.begin;
+    const char* last = text + tag.text.end;
+    while (first < last && isSpace(*first)) ++first;
+    while (last > first && isSpace(last[-1])) --last;
+    *begin = first;
+    *end = last;
+    return true;
+  }
+  return false;
+}

@@ -27,6 +27,11 @@ struct BodyCut {
 /// text (or at a tag that the text ends inside).
 BodyCut findBody(const char* text, size_t size);
 
+/// The text of the first title element before the body of the file whose `size` bytes are
+/// `text`, as the file writes it (character references and all), without the blanks around it;
+/// false when the file has none there.
+bool findHeadTitle(const char* text, size_t size, const char** begin, const char** end);
+
 /// The name of the wide encoding (for example "UTF-16, little-endian") whose byte-order mark
 /// begins the `size` bytes at `text`; null for none.
 const char* wideEncodingOf(const char* text, size_t size);

@@ -16,12 +16,13 @@ namespace {
 const char kDefTag[] = "@[DefTag:";
 
 // The tags that a line of their own leaves out of the paragraphs around it: the section tags,
-// which write nothing of their own, and the tags that write blocks of HTML (an included file,
-// another content file, the menu), whose HTML then stands as a block rather than inside a
-// paragraph.
+// which write nothing of their own (a list's tags among them), and the tags that write blocks of
+// HTML (an included file, another content file, the menu, a feed or a sitemap), whose HTML then
+// stands as a block rather than inside a paragraph.
 bool isBlockTag(const std::string& name) {
   return name == "If" || name == "Else" || name == "End" || name == "DefTag" || name == "Include" ||
-         name == "Content" || name == "Menu";
+         name == "Content" || name == "Menu" || name == "List" || name == "EndList" ||
+         name == "IfEntry" || name == "Feed" || name == "Sitemap";
 }
 
 // Every tag of the body, which begins at `from`: each "@[" and what the tag grammar reads up

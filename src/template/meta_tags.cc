@@ -2,6 +2,7 @@
 
 #include "markdown/front_matter.h"
 #include "markdown/markdown.h"
+#include "template/body_tags.h"
 #include "template/markdown_content.h"
 #include "template/tags.h"
 #include "text/location.h"
@@ -130,6 +131,22 @@ void collectFromFile(FileReader& files, const PageSources& sources, const NamedC
   }
 }
 
+// A page that defines no title takes the one its first HTML content file's head writes, so that
+// an existing page need not say it twice.
+void titleFromHead(FileReader& files, const PageSources& sources, MetaTagTable* table) {
+  for (const NamedContent& content : sources.contents) {
+    if (content.isTemplate || isMarkdownPath(content.path)) continue;
+    PageError error;
+    FileText file = sourceText(files, sources, content.path, &error);
+    if (!file) continue;
+    const char* begin;
+    const char* end;
+    if (!findHeadTitle(file->text, file->size, &begin, &end)) continue;
+    table->emplace("title", MetaTag{std::string(begin, end), file, begin, std::string()});
+    return;
+  }
+}
+
 }  // namespace
 
 void collectMetaTags(FileReader& files, const PageSources& sources,
@@ -142,6 +159,7 @@ void collectMetaTags(FileReader& files, const PageSources& sources,
   for (const NamedContent& content : sources.contents) {
     collectFromFile(files, sources, content, table);
   }
+  if (!table->count("title")) titleFromHead(files, sources, table);
 }
 
 void warnAboutIncludedDefinitions(const PageSources& sources, Messages& messages) {

@@ -8,6 +8,7 @@
 
 #include "template/body_tags.h"
 #include "template/near_names.h"
+#include "template/render_lists.h"
 #include "template/sections.h"
 #include "template/tags.h"
 #include "text/location.h"
@@ -40,6 +41,8 @@ Place placeInText(const OpenText& text, const char* at) {
 std::string openWhere(const RenderState& state, const Place& innermost, bool withSource) {
   std::vector<Place> chain{innermost};
   for (size_t i = state.open.size() - 1; i > 0; --i) {
+    // A list's entry template is a part of the text around it: no tag led to another file.
+    if (state.open[i].listBody) continue;
     chain.push_back(placeInText(state.open[i - 1], state.open[i].openedAt));
   }
   return whereLines(chain, withSource);
@@ -189,6 +192,38 @@ const char* renderSiteUrl(const Renderer& r, const ParsedTag&, const char* after
   return after;
 }
 
+ListTagContext listContext(const Renderer& r) {
+  return ListTagContext{r.input, r.state, r.output, r.messages, textEnd(r)};
+}
+
+const char* renderList(const Renderer& r, const ParsedTag& tag, const char* after) {
+  return renderListTag(listContext(r), tag.argument, after);
+}
+
+// Reached only with no list open: the EndList of an open list ends its entry template's text.
+const char* renderEndList(const Renderer& r, const ParsedTag&, const char*) {
+  throw here(r, strayEndListError());
+}
+
+const char* renderEntry(const Renderer& r, const ParsedTag& tag, const char* after) {
+  renderEntryTag(listContext(r), tag.name, tag.argument);
+  return after;
+}
+
+const char* renderIfEntry(const Renderer& r, const ParsedTag& tag, const char* after) {
+  return renderIfEntryTag(listContext(r), tag.argument, after);
+}
+
+const char* renderFeed(const Renderer& r, const ParsedTag& tag, const char* after) {
+  renderFeedTag(listContext(r), tag.argument, tag.name == "Sitemap");
+  return after;
+}
+
+const char* renderRoot(const Renderer& r, const ParsedTag&, const char* after) {
+  renderRootTag(listContext(r));
+  return after;
+}
+
 struct TagRow {
   const char* name;
   // Expands the tag; gets the position after it and returns where rendering goes on.
@@ -196,10 +231,14 @@ struct TagRow {
 };
 
 const TagRow kTagTable[] = {
-    {"Tag", renderMetaTag},     {"Menu", renderMenuTag},   {"Content", renderContent},
-    {"If", renderIfTag},        {"Else", renderElseTag},   {"End", renderNothing},
-    {"Include", renderInclude}, {"DefTag", renderNothing}, {"RelativeURL", renderRelativeUrl},
-    {"SiteURL", renderSiteUrl},
+    {"Tag", renderMetaTag},      {"Menu", renderMenuTag},    {"Content", renderContent},
+    {"If", renderIfTag},         {"Else", renderElseTag},    {"End", renderNothing},
+    {"Include", renderInclude},  {"DefTag", renderNothing},  {"RelativeURL", renderRelativeUrl},
+    {"SiteURL", renderSiteUrl},  {"Root", renderRoot},       {"List", renderList},
+    {"EndList", renderEndList},  {"Entry", renderEntry},     {"EntryLink", renderEntry},
+    {"EntryPath", renderEntry},  {"EntryURL", renderEntry},  {"EntryValue", renderEntry},
+    {"EntryCount", renderEntry}, {"IfEntry", renderIfEntry}, {"Feed", renderFeed},
+    {"Sitemap", renderFeed},
 };
 
 // The hint for a tag name that is none of the table's: the tag it is near (a misspelt or
@@ -244,6 +283,12 @@ void renderText(const Renderer& r, const char* p) {
     }
     if (p == end || *p == '\0') {
       if (state.open.size() == 1) return;
+      if (state.open.back().listBody) {
+        // A list's entry template has ended: the next listed page's, or on after its EndList.
+        p = nextListEntry(state);
+        state.tag = nullptr;
+        continue;
+      }
       // A nested text has ended: release it and go on after its tag.
       p = state.open.back().resume;
       state.open.pop_back();
@@ -277,6 +322,7 @@ void renderTemplate(const RenderInput& input, RenderState& state, FileReader& fi
       OpenText{templateText, displayPath(templatePath), nullptr, nullptr, nullptr, nullptr});
   renderText(r, templateText->text);
   state.open.clear();
+  state.lists.clear();
   leaveFile(&state.chain);
   state.tag = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/page_lists.h"
 #include "menu/render_menu.h"
 #include "template/includes.h"
 #include "template/markdown_content.h"
@@ -23,6 +24,9 @@ struct RenderInput {
   const MetaTagTable& metaTags;
   bool warnUndefinedMetaTag;
   MenuOptions menu;
+  /// In a batch: what the page's lists show, resolved from the batch's other pages; null
+  /// outside one, where a tag that lists pages is an error.
+  const PageLists* lists = nullptr;
 };
 
 /// A text being rendered: the template, a content file's body or an included file.
@@ -35,13 +39,24 @@ struct OpenText {
   /// For a Markdown content file: `file` is its HTML, and places in it are named in the .md
   /// text.
   std::shared_ptr<const MarkdownContent> markdown;
+  /// The entry template of a list: the text between a List tag and its EndList, in the text
+  /// around it, written once for each listed page (RenderState::lists).
+  bool listBody = false;
+};
+
+/// A list being written: its pages (or values), and the one being written now, from 1.
+struct ListFrame {
+  const ResolvedList* list = nullptr;
+  size_t current = 0;
+  const char* bodyStart = nullptr;
 };
 
 /// The renderer's state for one page. The page keeps it, so that an error can say where it
 /// was found.
 struct RenderState {
   bool creditWritten = false;
-  std::vector<OpenText> open;  ///< innermost last
+  std::vector<OpenText> open;    ///< innermost last
+  std::vector<ListFrame> lists;  ///< the lists being written, innermost last
   IncludeChain chain;
   const char* tag = nullptr;  ///< the tag being expanded in the innermost text
 };

@@ -21,6 +21,9 @@ const char* skipSection(const char* from, const char* end, bool elseCloses) {
     if (startsWith(p, end, "@[If:")) {
       ++depth;
       p += 5;
+    } else if (startsWith(p, end, "@[IfEntry:")) {
+      ++depth;
+      p += 10;
     } else if (elseCloses && startsWith(p, end, "@[Else]")) {
       if (depth == 1) depth = 0;
       p += 7;
@@ -44,7 +47,11 @@ const char* skipToEnd(const char* from, const char* end) { return skipSection(fr
 
 const char* renderIf(const MetaTagTable& table, const std::string& name, const char* after,
                      const char* end) {
-  return isMetaTagDefined(table, name) ? after : skipToElseOrEnd(after, end);
+  return enterSection(isMetaTagDefined(table, name), after, end);
+}
+
+const char* enterSection(bool written, const char* after, const char* end) {
+  return written ? after : skipToElseOrEnd(after, end);
 }
 
 PageError missingIfNameError() {

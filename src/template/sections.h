@@ -18,6 +18,10 @@ const char* skipToEnd(const char* from, const char* end);
 const char* renderIf(const MetaTagTable& table, const std::string& name, const char* after,
                      const char* end);
 
+/// Where rendering goes on after a section tag that ends at `after`: right there when
+/// `written`, else after the section's "@[Else]" or "@[End]"; null when the text ends first.
+const char* enterSection(bool written, const char* after, const char* end);
+
 /// The error for an If tag without a name.
 PageError missingIfNameError();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/batch.h"
+#include "batch/earlier_record.h"
 #include "batch/line_checks.h"
 #include "check/batch_links.h"
 #include "page/make_page.h"
@@ -50,7 +51,9 @@ BatchWatch::~BatchWatch() = default;
 RoundResult BatchWatch::first() { return planAndMakeAll(); }
 
 RoundResult BatchWatch::round(const WatchRound& changes) {
-  bool all = changes.rescan || !planned_;
+  // A batch file changed since it was planned is planned again as a whole, from its new text,
+  // whether or not this round's events name it yet: its lines may have moved.
+  bool all = changes.rescan || !planned_ || batchFileChanged();
   std::set<uint64_t> ids;
   std::set<size_t> patternLines;
   auto take = [&](const std::string& path) {
@@ -82,10 +85,13 @@ RoundResult BatchWatch::round(const WatchRound& changes) {
   renewSharedInputs(*plan_);
   if (!patternLines.empty()) {
     std::set<uint64_t> before;
+    // The pages that lists add are added again after the lines are found again.
+    dropAddedLines(*plan_, lists_);
     for (const PlannedLine& line : plan_->lines) before.insert(line.id);
     Messages messages;
     std::vector<uint64_t> added = replanPatternLines(
         *plan_, std::vector<size_t>(patternLines.begin(), patternLines.end()), messages, workers_);
+    checkLines(*plan_, workers_);
     for (const PlannedLine& line : plan_->lines) before.erase(line.id);
     // The pages no longer found are made no more.
     for (uint64_t id : before) {
@@ -104,11 +110,17 @@ RoundResult BatchWatch::planAndMakeAll() {
   std::string text, reason;
   std::string name = batchFileName(run_.batchPath);
   if (!readBatchFile(fileSystem_, run_.batchPath, &text, &reason)) {
-    Messages messages;
-    reportUsageError(messages, PageError::usage("can not read batch file " + name + ": " + reason));
-    fflush(stderr);
-    // The batch file is gone or cannot be read (an editor between removing and writing it): the
-    // pages stay as they are, and the batch file is watched for its return.
+    // The batch file is not there yet, or gone, or cannot be read (an editor between removing
+    // and writing it): the pages stay as they are, and the batch file is watched for its
+    // return. One line says so, once for as long as it stays so.
+    if (reason != unreadable_) {
+      Messages messages;
+      writeMessage(messages, Stream::Err,
+                   madeOnce_
+                       ? "Error: can not read batch file " + name + ": " + reason + "\n"
+                       : "waiting for batch file " + name + ": " + reason + " (Ctrl+C ends)\n");
+      unreadable_ = reason;
+    }
     planned_ = false;
     RoundResult waiting = last_;
     if (std::find(waiting.watch.files.begin(), waiting.watch.files.end(), run_.batchPath) ==
@@ -119,6 +131,8 @@ RoundResult BatchWatch::planAndMakeAll() {
     last_ = waiting;
     return waiting;
   }
+  unreadable_.clear();
+  if (!madeOnce_) removeEarlierRecord(fileSystem_);
   plan_ = std::make_unique<BatchPlan>(common_, name, fileSystem_);
   plan_->workFolder = run_.workFolder;
   plan_->startFolder = run_.startFolder;
@@ -133,8 +147,10 @@ RoundResult BatchWatch::planAndMakeAll() {
     workers_.hire(std::min(jobs_, plan_->lines.size()), &threadFailure_);
   }
   planBatchLines(*plan_, workers_);
+  checkLines(*plan_, workers_);
   planned_ = true;
   index_.clear();
+  lists_ = ListBook();
   failed_.clear();
   listChanged_ = true;
   std::set<uint64_t> ids;
@@ -156,6 +172,8 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
   making.quiet = madeOnce_;
   making.keepResults = true;
   making.removeUnmade = removeUnmade;
+  making.lists = &lists_;
+  size_t linesBefore = plan.lines.size();
   making.pagesDone = [&] {
     if (afterRound_) afterRound_(WatchRoundReport{making.madeOutputs, making.failures});
   };
@@ -176,12 +194,19 @@ RoundResult BatchWatch::makeLines(const std::set<uint64_t>& ids, bool examineAga
   fflush(stdout);
   fflush(stderr);
   madeOnce_ = true;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    uint64_t id = plan.lines[lines[k]].id;
+  // The pages made: those of the round's lines, and the pages that list what changed.
+  for (size_t k = 0; k < making.sourceLines.size(); ++k) {
+    uint64_t id = plan.lines[making.sourceLines[k]].id;
     index_.list(id, making.sources[k]);
     failed_.erase(id);
-    if (examineAgain) noteWrittenAgain(plan, lines[k]);
+    if (examineAgain) noteWrittenAgain(plan, making.sourceLines[k]);
   }
+  // Pages that lists add come and go with the lists' pages.
+  for (uint64_t id : making.goneLines) {
+    index_.forget(id);
+    failed_.erase(id);
+  }
+  if (!making.goneLines.empty() || plan.lines.size() != linesBefore) listChanged_ = true;
   for (const FailedPage& page : making.failures) failed_.insert(plan.lines[page.index].id);
   return result();
 }
@@ -199,11 +224,11 @@ RoundResult BatchWatch::result() {
   // A file that comes to or goes from a folder that a pattern line searched is a page that
   // comes or goes: that line's pages are found again.
   searched_.clear();
-  for (size_t k = 0; k < plan_->fileLines.size(); ++k) {
+  for (const PatternFileLine& pattern : plan_->patternLines) {
     for (const PatternSearch& search : plan_->searches) {
-      if (search.line != plan_->fileLines[k].number) continue;
+      if (search.line != pattern.line.number) continue;
       for (const std::string& folder : search.folders) {
-        searched_[watchKey(folder)].insert(k);
+        searched_[watchKey(folder)].insert(pattern.index);
         result.watch.folders.push_back(folder);
       }
     }

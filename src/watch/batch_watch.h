@@ -46,6 +46,9 @@ class BatchWatch {
   /// The files watched, as the last watch list named them.
   size_t watchedFiles() const { return watchedFiles_; }
 
+  /// Whether the batch was made once: not while its file has been missing from the start.
+  bool madeOnce() const { return madeOnce_; }
+
  private:
   RoundResult planAndMakeAll();
   RoundResult makeLines(const std::set<uint64_t>& ids, bool examineAgain, bool removeUnmade);
@@ -65,10 +68,12 @@ class BatchWatch {
   LineWorkers workers_;  ///< kept from the first round to the last
   std::string threadFailure_;
   std::unique_ptr<BatchPlan> plan_;
-  bool planned_ = false;  ///< the batch file could be read when it was planned last
+  bool planned_ = false;    ///< the batch file could be read when it was planned last
+  std::string unreadable_;  ///< why it could not be read, while it cannot
   bool madeOnce_ = false;
   SourceFile batchSeen_;
   SourceIndex index_;
+  ListBook lists_;  ///< what the lists know of the pages, kept from round to round
   /// The folders the pattern lines searched, by watchKey, each with the batch file's lines
   /// (by index) that searched it.
   std::map<std::string, std::set<size_t>> searched_;

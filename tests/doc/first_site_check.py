@@ -101,8 +101,9 @@ def check_site_described_once(run, env, site, out, blocks):
              for n in range(1, 15)] + ["en/index.html", "de/index.html"]
     output = run(blocks[0], "the batch of the site described once")
     check("32 pages: 32 made, 0 up to date, 0 failed" in output, "the batch made\n" + output)
+    # The published folder holds the site alone: no record, no temporary file.
     files = sorted(os.path.relpath(os.path.join(folder, name), out)
-                   for folder, _, names in os.walk(out) for name in names if name != ".velmora-state")
+                   for folder, _, names in os.walk(out) for name in names)
     check(files == sorted(pages + ["logo.svg", "style.css"]), "the batch made %s" % files)
     output = run(blocks[1], "the root Makefile of the site described once")
     check(len(made(output)) == 32 and "Warning" not in output and "Error" not in output,
@@ -137,6 +138,9 @@ def check_site_described_once(run, env, site, out, blocks):
     check(output == "generating file de/buecher/buch15.html ... done.\n",
           "a new content file makes more or less than its page:\n" + output)
     check(make() == "", "a make after the new page prints something")
+    hidden = sorted(os.path.join(folder, name) for folder, folders, names in os.walk(out)
+                    for name in folders + names if name.startswith("."))
+    check(not hidden, "the published folder holds %s" % hidden)
 
 
 def main():
@@ -187,6 +191,13 @@ def main():
         make_again("of the site with folders")
         run(folders[2], "the second way of the folder recipe")
         check_links(out, served=False)
+        # Its edits came in the moment before make made the pages, which counts as after them
+        # where the file system's clock takes steps: they are dated a second back, as a user's
+        # edits are.
+        for name in ("menu.tpl", os.path.join("templates", "page.tpl")):
+            path = os.path.join(site, name)
+            stamp = os.path.getmtime(path) - 1
+            os.utime(path, (stamp, stamp))
         make_again("of the site with folders, the second way")
     if len(once) == 2:
         check_site_described_once(run, env, site, out, once)

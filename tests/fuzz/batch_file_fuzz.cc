@@ -140,9 +140,12 @@ Expansion expand(const std::vector<BatchLine>& lines, const FolderLister& list,
   expansion.lines =
       expandPatternLines(lines, "site.batch", list, messages, &expansion.searches, sideBySide);
   for (const MessageChunk& chunk : messages.chunks) {
-    // The warnings of patterns that match nothing (a skipped name has a warning of its own).
-    if (chunk.text.compare(0, 8, "Warning:") == 0 &&
-        chunk.text.find(" matches no file") != std::string::npos) {
+    // The warnings of patterns that match nothing (a skipped name has a warning of its own,
+    // whose pattern, shown in it, may hold the same words).
+    std::string first = chunk.text.substr(0, chunk.text.find('\n'));
+    const std::string unmatched = " matches no file";
+    if (first.compare(0, 17, "Warning: pattern ") == 0 && first.size() >= unmatched.size() &&
+        first.compare(first.size() - unmatched.size(), unmatched.size(), unmatched) == 0) {
       ++expansion.warnings;
     }
   }
@@ -183,7 +186,7 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
   for (const BatchLine& line : lines) {
     InputPlace place{0, 0};
     bool pattern =
-        line.error().empty() && findPatternPlace(LineArguments{argsOf(line), quotedOf(line)},
+        line.error().empty() && findPatternPlace(LineArguments{argsOf(line), quotedOf(line), {}},
                                                  inputPlaces(argsOf(line)), &place);
     if (!pattern) {
       // A line without a pattern stays as it is.
@@ -214,12 +217,10 @@ void checkExpansion(MemoryFileSystem& files, const std::vector<BatchLine>& lines
       if (arg.compare(0, place.offset, argsOf(line)[place.arg], 0, place.offset) != 0) abort();
       std::string file = arg.substr(place.offset);
       if (!isFileOfTree(files, file)) abort();
-      // What a relative pattern found fills the line's relative paths in as relative ones
-      // (but a first name that is a '*' alone may take nothing).
+      // What a relative pattern found fills the line's relative paths in as relative ones.
       for (size_t i = 0; i < argsOf(line).size(); ++i) {
         const std::string& given = argsOf(line)[i];
-        bool relative = !given.empty() && !isSeparator(given[0]) &&
-                        given.compare(0, 2, "*/") != 0 && given.compare(0, 2, "*\\") != 0;
+        bool relative = !given.empty() && !isSeparator(given[0]);
         if (relative && !argsOf(page)[i].empty() && isSeparator(argsOf(page)[i][0]) &&
             !isSeparator(file[0])) {
           abort();

@@ -1,5 +1,8 @@
 #include "fuzz_harness.h"
 
+#include <cstdlib>
+
+#include "page/command_line.h"
 #include "page/output_file.h"
 #include "text/page_error.h"
 
@@ -19,6 +22,8 @@ DiscardingHandle discarding;
 // A folder below the fake's working folder, so that pages and their links have a folder of
 // their own, as most sites' pages do.
 const char kFixtureFolder[] = "site";
+
+const char kOldPage[] = "the page before this input";
 
 }  // namespace
 
@@ -46,6 +51,27 @@ std::string addFixture(MemoryFileSystem& files, const std::string& name, const s
   std::string path = fixturePath(name);
   files.addFile(path, bytes);
   return path;
+}
+
+std::string addOlderPage(MemoryFileSystem& files, const std::string& name) {
+  std::string path = addFixture(files, name, kOldPage);
+  files.tick();
+  return path;
+}
+
+void makeInPlaceOfOlderPage(MemoryFileSystem& files, const std::vector<std::string>& args,
+                            const std::string& pagePath) {
+  const uint64_t oldPage = files.find(pagePath)->index;
+  runOneInput(files, [&](Page& page) {
+    RunOptions run;
+    scanCommandLine(args, &run, &page.settings);
+    PageOutcome outcome = makePage(page);
+    const MemoryFileSystem::Entry* made = files.find(pagePath);
+    if (!made || made->kind != FileKind::Regular) abort();
+    bool untouched = made->index == oldPage && made->bytes == kOldPage;
+    if ((outcome == PageOutcome::Made) == untouched) abort();
+    if (outcome == PageOutcome::UpToDate) abort();  // its sources are all newer
+  });
 }
 
 std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator,

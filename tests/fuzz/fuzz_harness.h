@@ -26,6 +26,15 @@ std::string fixturePath(const std::string& name);
 /// Lays `bytes` out in `files` as the fixture `name`; returns its path.
 std::string addFixture(MemoryFileSystem& files, const std::string& name, const std::string& bytes);
 
+/// Lays out the page `name` as it was before the input, dated before every fixture added after
+/// it (so that it is out of date); returns its path.
+std::string addOlderPage(MemoryFileSystem& files, const std::string& name);
+
+/// Makes the page that `args` describe over `files` and aborts unless it replaced the older page
+/// at `pagePath` in one step (a new file in its place), or left it whole when it failed.
+void makeInPlaceOfOlderPage(MemoryFileSystem& files, const std::vector<std::string>& args,
+                            const std::string& pagePath);
+
 /// Splits `data` at every `separator` byte, at most `maxParts` parts (the last keeps the rest).
 std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator,
                                     size_t maxParts);

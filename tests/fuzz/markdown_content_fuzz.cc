@@ -3,13 +3,10 @@
 // the template and the files it includes come from a small fixed set. Every input lays them
 // out in a fake file system of its own beside an older page, which the input's page replaces
 // (with its dependency file): a page that fails leaves the older page whole.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz_harness.h"
-#include "page/command_line.h"
-#include "page/make_page.h"
 
 namespace {
 
@@ -26,16 +23,11 @@ const Fixture kFixtures[] = {
     {"loop.md", "@[Content:loop]"},
 };
 
-const char kOldPage[] = "the page before this input";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
-  // The older page is dated before its sources, so that it is out of date.
-  std::string pagePath = addFixture(files, "index.html", kOldPage);
-  const uint64_t oldPage = files.find(pagePath)->index;
-  files.tick();
+  std::string pagePath = addOlderPage(files, "index.html");
   for (const Fixture& fixture : kFixtures) addFixture(files, fixture.name, fixture.text);
   std::string post =
       addFixture(files, "post.md", std::string(reinterpret_cast<const char*>(data), size));
@@ -47,15 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "-c",      "main=" + post,
                                    "-c",      "side=" + fixturePath("side.html"),
                                    "-c",      "loop=" + fixturePath("loop.md")};
-  runOneInput(files, [&](Page& page) {
-    RunOptions run;
-    scanCommandLine(args, &run, &page.settings);
-    PageOutcome outcome = makePage(page);
-    const MemoryFileSystem::Entry* made = files.find(pagePath);
-    if (!made || made->kind != FileKind::Regular) abort();
-    bool untouched = made->index == oldPage && made->bytes == kOldPage;
-    if ((outcome == PageOutcome::Made) == untouched) abort();
-    if (outcome == PageOutcome::UpToDate) abort();  // its sources are all newer
-  });
+  makeInPlaceOfOlderPage(files, args, pagePath);
   return 0;
 }

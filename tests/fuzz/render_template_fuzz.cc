@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "fuzz_harness.h"
-#include "page/command_line.h"
-#include "page/make_page.h"
 #include "platform/folders.h"
 
 namespace {
@@ -35,8 +33,6 @@ const Fixture kFixtures[] = {
      "L0: <b>@[MenuLink]</b>\n"},
 };
 
-const char kOldPage[] = "the page before this input";
-
 // The page's options past its template: each names a fixture file, after a content label where
 // it has one.
 const char* const kOptions[][3] = {
@@ -57,10 +53,7 @@ void addFixtures(MemoryFileSystem& files) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
-  // The older page is dated before its sources, so that it is out of date.
-  std::string pagePath = addFixture(files, "index.html", kOldPage);
-  const uint64_t oldPage = files.find(pagePath)->index;
-  files.tick();
+  std::string pagePath = addOlderPage(files, "index.html");
   addFixtures(files);
   std::string templatePath =
       addFixture(files, "page.tpl", std::string(reinterpret_cast<const char*>(data), size));
@@ -69,17 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(option[0]);
     args.push_back(option[1] + fixturePath(option[2]));
   }
-  runOneInput(files, [&](Page& page) {
-    RunOptions run;
-    scanCommandLine(args, &run, &page.settings);
-    PageOutcome outcome = makePage(page);
-    const MemoryFileSystem::Entry* made = files.find(pagePath);
-    if (!made || made->kind != FileKind::Regular) abort();
-    // The page is replaced in one step: a new file in its place, or the old one untouched.
-    bool untouched = made->index == oldPage && made->bytes == kOldPage;
-    if ((outcome == PageOutcome::Made) == untouched) abort();
-    if (outcome == PageOutcome::UpToDate) abort();  // its sources are all newer
-  });
+  makeInPlaceOfOlderPage(files, args, pagePath);
   for (const auto& entry : files.files()) {
     std::string::size_type slash = entry.first.rfind('/');
     if (isOwnTemporaryName(entry.first.substr(slash == std::string::npos ? 0 : slash + 1))) {

@@ -207,6 +207,8 @@ class PathTests(ServeCase):
             self.skipTest("only the Windows build has short (8.3) names")
         names = [".git", ".hidden.html", ".env", "two-bodies.html"]
         short = windows_short_names([os.path.join(self.site, name) for name in names])
+        if short is None:
+            self.skipTest("this Wine gives no short (8.3) names for the site's files")
         self.assertNotIn(".git", short[0], "Wine gave no short name")
         for target in ["/" + short[0] + "/config", "/" + short[1], "/" + short[2]]:
             answer = self.get(target)
@@ -630,14 +632,22 @@ class LimitTests(unittest.TestCase):
 
 def windows_short_names(paths):
     """The last names of the short (8.3) forms of `paths`, as Wine's winepath gives them, run by
-    the Wine that runs the driver."""
+    the Wine that runs the driver; None when this Wine gives none. The Windows forms come from
+    winepath too, so they hold whatever drive the prefix maps the folder to."""
     wine = serve_lib.shlex.split(DRIVER)[:-1]
-    windows = ["Z:" + path.replace("/", "\\") for path in paths]
-    result = serve_lib.subprocess.run(wine + ["winepath", "-s"] + windows, capture_output=True,
-                                      text=True, timeout=60)
-    lines = result.stdout.split()
-    assert len(lines) == len(paths), (result.stdout, result.stderr)
-    return [line.rsplit("\\", 1)[-1] for line in lines]
+
+    def winepath(option, names):
+        result = serve_lib.subprocess.run(wine + ["winepath", option] + names, capture_output=True,
+                                          text=True, timeout=60)
+        lines = result.stdout.splitlines()
+        if len(lines) != len(names) or not all(line.strip() for line in lines):
+            print("winepath %s gave %r (%r)" % (option, result.stdout, result.stderr))
+            return None
+        return [line.strip() for line in lines]
+
+    windows = winepath("-w", paths)
+    short = windows and winepath("-s", windows)
+    return [line.rsplit("\\", 1)[-1] for line in short] if short else None
 
 
 def wait_for(condition, limit=20.0):

@@ -3,11 +3,13 @@
 Makefile, one velmora run for all the pages it finds out of date) and with a real ninja (the
 file that write_build_ninja.sh writes), and checks what the dependency files give each of them:
 
-- the first build starts velmora once per page (make batch: once);
+- the first build starts velmora once per page (make batch: once for the pages, once for the
+  news, which list pages);
 - a rebuild with nothing changed starts no velmora process;
 - touching a file that content files include rebuilds exactly the pages whose content includes
-  it (read from which pages' modification times changed), and starts velmora only for those
-  (make batch: once, for all of them).
+  it (read from which pages' modification times changed), and starts velmora only for those and
+  for the sitemap, which lists every page (make batch: once for the pages, once for the
+  sitemap).
 
 velmora is reached through a wrapper that logs each start, so the starts are counted, not
 guessed from the output. Every file time that a decision rests on is set explicitly: the
@@ -47,10 +49,13 @@ def page_times(out):
             for name in os.listdir(out) if name.endswith(".html")}
 
 
-def set_times(folder, seconds):
-    """Dates every file below folder at seconds, but ninja's own records."""
-    for base, _, names in os.walk(folder):
-        for name in names:
+def set_times(out, seconds):
+    """Dates every file and folder below the output folder and the folder of the tools' own
+    files beside it at seconds, but ninja's own records (a folder is a prerequisite of the
+    pages that list its files' pages, and the batch file of the news a prerequisite of theirs)."""
+    for base, folders, names in [entry for folder in (out, out + ".deps")
+                                 for entry in os.walk(folder)]:
+        for name in names + folders:
             if not name.startswith(".ninja_"):
                 os.utime(os.path.join(base, name), ns=(seconds * 10**9, seconds * 10**9))
 
@@ -66,10 +71,11 @@ class Tool:
             command = ["make", "--no-print-directory", "-j4", "-C", self.source,
                        "VELMORA=" + self.wrapper, "OUT=" + self.out] + self.name.split()[1:]
         else:
-            if not os.path.exists(os.path.join(self.out, "build.ninja")):
+            build_file = os.path.join(self.out + ".deps", "build.ninja")
+            if not os.path.exists(build_file):
                 subprocess.run(["bash", os.path.join(self.source, "write_build_ninja.sh"),
                                 self.out, self.wrapper], check=True)
-            command = ["ninja", "-j4", "-C", self.out]
+            command = ["ninja", "-j4", "-C", self.out, "-f", build_file]
         run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
             sys.exit("FAIL: %s\n%s" % (" ".join(command), run.stdout))
@@ -87,11 +93,18 @@ def check(tool, log, failures):
             failures.append("%s: %s" % (tool.name, message))
 
     batch = tool.name == "make batch"
-    pages = len(os.listdir(os.path.join(tool.source, "content")))
+    # Every content file's page, every post's, the feed and the sitemap.
+    pages = (len(os.listdir(os.path.join(tool.source, "content"))) +
+             len(os.listdir(os.path.join(tool.source, "news"))) + 2)
     set_times(tool.source, SOURCES_TIME)
     tool.build()
-    expect(starts() == (1 if batch else pages),
-           "the first build did not start velmora %s" % ("once" if batch else "once per page"))
+    expect(starts() == (2 if batch else pages),
+           "the first build did not start velmora %s" % ("twice" if batch else "once per page"))
+    # The output folder holds the site and only the site: the tools' own files are beside it.
+    strays = [os.path.relpath(os.path.join(base, name), tool.out)
+              for base, _, names in os.walk(tool.out) for name in names
+              if name.startswith(".") or name.endswith((".d", ".ninja", ".batch"))]
+    expect(not strays, "the output folder holds %s" % sorted(strays))
     built = SOURCES_TIME + ROUND
     set_times(tool.out, built)
     tool.build()
@@ -107,9 +120,9 @@ def check(tool, log, failures):
         expect(changed == users, "touching %s rebuilt %s, expected %s"
                % (included, sorted(changed), sorted(users)))
         count = starts()
-        expect(count == (1 if batch else len(users)),
-               "touching %s started velmora %d times, expected %d"
-               % (included, count, 1 if batch else len(users)))
+        expected = 2 if batch else len(users) + 1
+        expect(count == expected, "touching %s started velmora %d times, expected %d"
+               % (included, count, expected))
         built += ROUND
         set_times(tool.out, built)
         tool.build()

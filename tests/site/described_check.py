@@ -8,7 +8,9 @@ copied), in a copy of examples/site in a fresh temporary folder, and checks:
 - a second make prints nothing; an edit of an included part remakes exactly the pages whose
   content files include it, an edit of a content file exactly its page, and a new content file
   adds exactly its page, with no edit of the batch file or the Makefile;
-- "make -f site.mk batch" after all that finds every page up to date.
+- "make -f site.mk batch" after all that makes again at most the pages that list pages (whose
+  dates the checks above set, where the record of the runs that made them knows others), and a
+  second one finds every page up to date.
 
 Usage: described_check.py --velmora PATH
 """
@@ -46,9 +48,12 @@ def run(command, cwd):
 
 
 def set_times(folders, seconds):
+    """Dates the files and folders below `folders` (a folder is a prerequisite of the pages that
+    list its files' pages)."""
     for folder in folders:
-        for d, _, names in os.walk(folder):
-            for n in names:
+        os.utime(folder, (seconds, seconds))
+        for d, dirs, names in os.walk(folder):
+            for n in names + dirs:
                 os.utime(os.path.join(d, n), (seconds, seconds))
 
 
@@ -98,7 +103,7 @@ def main():
     made_dirs = [os.path.join(by_make, "out"), os.path.join(by_make, "deps")]
 
     def edit(path):
-        set_times([os.path.join(by_make, d) for d in ("content", "templates", "assets")], base)
+        set_times([os.path.join(by_make, d) for d in ("content", "templates", "assets", "news")], base)
         for f in ("menu.txt", "menu-template.txt"):
             os.utime(os.path.join(by_make, f), (base, base))
         set_times(made_dirs, base + 1000)
@@ -111,15 +116,25 @@ def main():
     check(len(including) >= 1, "no content file includes parts/brewing-green.html")
     edit(os.path.join(by_make, "templates", "parts", "brewing-green.html"))
     output = run(make, by_make)
-    check(made(output) == including, "an edit of an included part made %s, not %s"
+    # The sitemap lists every page: make, which goes by the dates of the files that its
+    # dependency file names, makes it again after any of them.
+    check(made(output) == including + ["sitemap.xml"], "an edit of an included part made %s, not %s"
           % (made(output), including))
     edit(os.path.join(contents, "teas.html"))
     output = run(make, by_make)
-    check(made(output) == ["teas.html"], "an edit of teas.html made %s" % made(output))
+    check(made(output) == ["sitemap.xml", "teas.html"], "an edit of teas.html made %s" % made(output))
     shutil.copy(os.path.join(contents, "teas.html"), os.path.join(contents, "oolong.html"))
     edit(os.path.join(contents, "oolong.html"))
+    # A new file changes its folder, as the file system dates it.
+    os.utime(contents, (base + 2000, base + 2000))
     output = run(make, by_make)
-    check(made(output) == ["oolong.html"], "a new content file made %s" % made(output))
+    check(made(output) == ["oolong.html", "sitemap.xml"], "a new content file made %s" % made(output))
+    output = run(make + ["batch"], by_make)
+    # The pages that list pages were made by batch runs (-p), whose record says when: the dates
+    # set here since are another run's to the batch, which makes them again, and those alone.
+    lists = ["feed.xml", "news.html", "news/gyokuro-returns.html", "news/spring-harvest.html",
+             "news/tasting-season.html", "sitemap.xml"]
+    check(set(made(output)) <= set(lists), "make -f site.mk batch after make made %s" % made(output))
     output = run(make + ["batch"], by_make)
     pages = len(expected) + 1
     check("%d pages: 0 made, %d up to date, 0 failed" % (pages, pages) in output,

@@ -97,16 +97,24 @@ def is_local(link):
     return not parsed.scheme and not parsed.netloc
 
 
-def snapshot(folder, with_dependency_files):
-    """The modification time of every file below folder, by relative path."""
+def snapshot(out, with_dependency_files):
+    """The modification time of every file of the build: below out ("site/..."), and with
+    with_dependency_files below the folder beside it that holds the build's own files
+    ("deps/...")."""
     times = {}
-    for base, folders, names in os.walk(folder):
-        if not with_dependency_files and ".deps" in folders:
-            folders.remove(".deps")
-        for name in names:
-            path = os.path.join(base, name)
-            times[os.path.relpath(path, folder)] = os.stat(path).st_mtime_ns
+    folders = [("site", out)] + ([("deps", out + ".deps")] if with_dependency_files else [])
+    for label, folder in folders:
+        for base, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(base, name)
+                times[label + "/" + os.path.relpath(path, folder)] = os.stat(path).st_mtime_ns
     return times
+
+
+def full_path(out, name):
+    """The file that a name of snapshot() stands for."""
+    label, below = name.split("/", 1)
+    return os.path.join(out if label == "site" else out + ".deps", below)
 
 
 class Checker:
@@ -204,17 +212,28 @@ class Checker:
         printed = self.make(example, velmora, batch_out, "batch")
         self.expect("Warning" not in printed and "Error" not in printed,
                     "%s: make batch printed\n%s" % (example, printed))
-        files = sorted(snapshot(plain_out, True))
-        made = sorted(name for name in snapshot(batch_out, True)
-                      if name not in (os.path.join(".deps", "pages.batch"),
-                                      os.path.join(".deps", ".velmora-state"),
-                                      os.path.join(".deps", ".velmora-links")))
+        # The batch's own files aside: its batch files (the site's names the build's folders by
+        # their full paths), the record of the batches of the deps folder (the plain build makes
+        # the news by batch too, one page at a time) and their links' record.
+        own = ("deps/pages.batch", "deps/site.batch", "deps/.velmora-state", "deps/.velmora-links")
+        files = sorted(name for name in snapshot(plain_out, True) if name not in own)
+        made = sorted(name for name in snapshot(batch_out, True) if name not in own)
         self.expect(files == made, "%s: make batch made %r, the plain build %r"
                     % (example, made, files))
         differ = [name for name in files if name in made and not filecmp.cmp(
-            os.path.join(plain_out, name), os.path.join(batch_out, name), shallow=False)]
+            full_path(plain_out, name), full_path(batch_out, name), shallow=False)]
         self.expect(not differ, "%s: make batch made other bytes in %r" % (example, differ))
         self.check_rebuild(example, velmora, batch_out, "batch")
+
+    def check_published(self, example, out, site_file):
+        """The output folder holds the site and only the site: no record, no temporary file,
+        no dependency file, no folder of the build's own."""
+        for base, folders, names in os.walk(out):
+            for name in folders + names:
+                shown = os.path.relpath(os.path.join(base, name), out)
+                self.expect(not name.startswith(".") and (name in folders or site_file(name)),
+                            "%s: the output folder holds %s, which is no file of the site"
+                            % (example, shown))
 
     def check_rebuild(self, example, velmora, out, *extra):
         # velmora rewrites a page's dependency file on every run, also when the page was up to
@@ -247,6 +266,9 @@ def main():
         checker.check_rebuild("site", velmora, site)
         checker.check_rebuild("site", velmora, site, "ALWAYS=yes")
         checker.check_batch_build("site", velmora, site, os.path.join(scratch, "site-batch"))
+        site_file = lambda name: (name.endswith(".html") or name in ("style.css", "feed.xml", "sitemap.xml"))
+        for out in (site, os.path.join(scratch, "site-batch")):
+            checker.check_published("site", out, site_file)
 
         languages = os.path.join(scratch, "languages")
         checker.make("languages", velmora, languages)
@@ -268,6 +290,9 @@ def main():
         checker.check_rebuild("languages", velmora, languages)
         checker.check_batch_build("languages", velmora, languages,
                                   os.path.join(scratch, "languages-batch"))
+        language_file = lambda name: re.search(r"\.html\.(en|de)$", name) or name == "style.css"
+        for out in (languages, os.path.join(scratch, "languages-batch")):
+            checker.check_published("languages", out, language_file)
 
     for failure in checker.failures:
         print("FAIL: " + failure)

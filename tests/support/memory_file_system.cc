@@ -16,6 +16,8 @@ const char kNoSuchFile[] = "No such file or directory";
 // The path as the map keeps it: the OS's form, without "./" in front or a separator behind.
 std::string keyOf(const std::string& path) {
   std::string key = nativePath(path);
+  // The root is "/", as realPath names it: an absolute path names what a relative one does.
+  while (!key.empty() && key[0] == '/') key.erase(0, 1);
   while (key.compare(0, 2, "./") == 0) key.erase(0, 2);
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key == "." ? "" : key;
@@ -211,6 +213,12 @@ bool MemoryFileSystem::stat(const std::string& path, FileStatus* status, std::st
   if (!entry) return fail(kNoSuchFile, err);
   *status = statusOf(*entry);
   return true;
+}
+
+void MemoryFileSystem::setTime(const std::string& path, int64_t nanos) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = files_.find(keyOf(path));
+  if (found != files_.end()) found->second.modifiedNanos = nanos;
 }
 
 void MemoryFileSystem::remove(const std::string& path) {

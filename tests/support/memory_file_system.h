@@ -1,6 +1,7 @@
 // A file system held in memory, with a clock that moves only when told to: for tests and fuzz
 // targets that must see exactly what the layers above ask of the file system, and make it fail
-// where they choose. Paths are kept in the OS's form, "./" in front taken away; a folder exists
+// where they choose. Paths are kept in the OS's form, "/" and "./" in front taken away (the root
+// is "/", as realPath names it); a folder exists
 // where it was added or made, and wherever a file lies below it, and "" and "." are the root.
 #ifndef VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define VELMORA_SUPPORT_MEMORY_FILE_SYSTEM_H_
@@ -38,6 +39,8 @@ class MemoryFileSystem : public FileSystem {
 
   /// Moves the clock on by `steps` ticks.
   void tick(int64_t steps = 1);
+  /// Dates the file at `path` `nanos` on the clock (as `touch -d`, `cp -p` or `tar x` do).
+  void setTime(const std::string& path, int64_t nanos);
 
   /// How often `path` was examined, and read (whole or mapped).
   int stats(const std::string& path) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,4 +183,190 @@ TEST_F(BatchWatchTest, ASaveDuringARoundGetsARoundAfterIt) {
   EXPECT_TRUE(savedDuring);
   EXPECT_EQ(fs.find("b.html")->bytes, "[b3]-") << "the page follows the last save";
   (void)built;
+}
+
+TEST_F(BatchWatchTest, ABatchFileMissingAtStartIsWaitedForWithOneLine) {
+  std::string batch = fs.find("site.batch")->bytes;
+  fs.remove("site.batch");
+  testing::internal::CaptureStderr();
+  RoundResult waiting = watch.first();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "waiting for batch file site.batch: No such file or directory (Ctrl+C ends)\n")
+      << "one line, and no usage text";
+  EXPECT_FALSE(waiting.clean) << "a stop now ends with status 1";
+  EXPECT_EQ(waiting.watch.files, std::vector<std::string>{"site.batch"});
+  EXPECT_FALSE(watch.madeOnce());
+  EXPECT_TRUE(told.empty());
+
+  // Rounds while it is still missing say nothing more.
+  RoundResult still = round({"site.batch"});
+  EXPECT_EQ(lastErrors, "");
+  EXPECT_FALSE(still.clean);
+
+  fs.addFile("site.batch", batch);
+  RoundResult made = round({"site.batch"});
+  EXPECT_TRUE(watch.madeOnce());
+  EXPECT_TRUE(made.clean);
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html", "s.html"}));
+  EXPECT_NE(lastErrors.find("3 pages: 3 made"), std::string::npos)
+      << "the first round that finds it makes the batch as a first build does: " << lastErrors;
+}
+
+TEST_F(BatchWatchTest, AStopWhileTheBatchFileIsMissingEndsWithStatus1) {
+  fs.remove("site.batch");
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  testing::internal::CaptureStderr();
+  RoundResult start = watch.first();
+  watcher.stopAt(1000);
+  LoopEnd end = runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return watch.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(end.lastRoundClean);
+}
+
+TEST_F(BatchWatchTest, ABatchFileThatCannotBeReadIsWatchedOnceAndToldOnce) {
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  RoundResult start = first();
+  std::string batch = fs.find("site.batch")->bytes;
+  watcher.at(10, {"site.batch"}, false, [&] { fs.remove("site.batch"); });
+  watcher.at(100, {"site.batch"});
+  watcher.at(200, {"site.batch"}, true);
+  watcher.at(300, {"site.batch"}, false, [&] {
+    fs.tick();
+    fs.addFile("site.batch", batch + "-c main=solo.html -o t.html\n");
+  });
+  watcher.stopAt(400);
+  testing::internal::CaptureStderr();
+  runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return watch.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(watcher.lists.empty());
+  for (const WatchList& list : watcher.lists) {
+    EXPECT_EQ(std::count(list.files.begin(), list.files.end(), "site.batch"), 1);
+  }
+  EXPECT_EQ(said.find("Error: can not read batch file site.batch: No such file or directory\n"), 0u)
+      << said;
+  EXPECT_EQ(said.find("can not read", 8), std::string::npos) << "told once: " << said;
+  EXPECT_EQ(said.find("Usage"), std::string::npos) << said;
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << said;
+  EXPECT_NE(fs.find("a.html"), nullptr) << "the pages stayed while it could not be read";
+}
+
+// The batch file changed during a round whose events did not name it (they come with the next
+// burst): a round for another change plans the batch again from its new text, as a whole,
+// rather than the old plan's line numbers applied to the new lines.
+TEST_F(BatchWatchTest, ARoundAfterTheBatchFileChangedPlansItAgainAsAWhole) {
+  first();
+  fs.addFile("site.batch",
+             "-c main=solo.html -o t.html\n-c main=pages/*.html -o *.html -t x=1\n"
+             "-c main=solo.html -o s.html\n");
+  fs.addFile("pages/c.html", "<body>c</body>");
+  round({"pages/c.html"});
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().failures.size(), 0u);
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"t.html", "a.html", "b.html", "c.html"}))
+      << lastErrors;
+  // A page of the new text's second line fails with that line's number.
+  fs.addFile("pages/d.html", "no body");
+  round({"pages/d.html"});
+  ASSERT_EQ(told.back().failures.size(), 1u);
+  EXPECT_NE(told.back().failures[0].messages.find("batch line site.batch:2, output d.html"),
+            std::string::npos)
+      << told.back().failures[0].messages;
+}
+
+// `git checkout` of another branch and back: the folder a pattern searches goes, with its files,
+// and comes back.
+TEST_F(BatchWatchTest, ASourceFolderRemovedAndRestoredGivesItsPagesBack) {
+  first();
+  fs.remove("pages");
+  round({"pages"});
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().failures.empty());
+  EXPECT_EQ(fs.find("a.html"), nullptr) << "the page of a removed source is removed";
+  EXPECT_NE(fs.find("s.html"), nullptr);
+  fs.addFile("pages/a.html", "<body>a</body>");
+  fs.addFile("pages/b.html", "<body>b</body>");
+  RoundResult back = round({"pages"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html"})) << lastErrors;
+  ASSERT_NE(fs.find("a.html"), nullptr);
+  EXPECT_EQ(fs.find("a.html")->bytes, "[a]-");
+  EXPECT_EQ(std::count(back.watch.files.begin(), back.watch.files.end(), "pages/a.html"), 1);
+  fs.addFile("pages/a.html", "<body>a2</body>");
+  round({"pages/a.html"});
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"a.html"}) << "watched again";
+}
+
+// A release unpacked in place of the searched folder, its files older than the pages: dates
+// alone would call every page up to date.
+TEST_F(BatchWatchTest, ASearchedFolderReplacedWholeIsSeenWhateverTheDatesOfItsFiles) {
+  first();
+  int64_t past = fs.find("pages/a.html")->modifiedNanos - 1000;
+  fs.remove("pages");
+  fs.addFile("pages/a.html", "<body>new a</body>");
+  fs.addFile("pages/c.html", "<body>c</body>");
+  fs.setTime("pages/a.html", past);
+  fs.setTime("pages/c.html", past);
+  round({"pages"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "c.html"})) << lastErrors;
+  ASSERT_NE(fs.find("a.html"), nullptr);
+  EXPECT_EQ(fs.find("a.html")->bytes, "[new a]-");
+  EXPECT_EQ(fs.find("b.html"), nullptr) << lastErrors;
+}
+
+TEST_F(BatchWatchTest, AFileAPageNoLongerUsesMakesItAgainNoMore) {
+  first();
+  fs.addFile("page.tpl", "[@[Content:main]]");
+  RoundResult dropped = round({"page.tpl"});
+  EXPECT_EQ(lastMade(), (std::vector<std::string>{"a.html", "b.html", "s.html"}));
+  EXPECT_EQ(std::count(dropped.watch.files.begin(), dropped.watch.files.end(), "foot.html"), 0);
+  size_t rounds = told.size();
+  fs.addFile("foot.html", "no longer included");
+  round({"foot.html"});
+  EXPECT_EQ(told.size(), rounds) << "an edit of what no page is made from makes no page";
+  EXPECT_EQ(fs.find("a.html")->bytes, "[a]");
+}
+
+// Between the first build's reading of the batch file and the watches' start, the file is
+// saved: no event will tell of it, so the round that examines what came to be watched does.
+TEST_F(BatchWatchTest, ABatchFileEditedWhileTheWatchIsSetUpIsPlannedAgain) {
+  FakeClock clock;
+  FakeWatcher watcher(&clock);
+  bool saved = false;
+  BatchWatch setUp(run, common, fs, [&](const WatchRoundReport& report) {
+    told.push_back(report);
+    if (saved) return;
+    saved = true;
+    fs.tick();
+    fs.addFile("site.batch", fs.find("site.batch")->bytes + "-c main=solo.html -o t.html\n");
+  });
+  testing::internal::CaptureStderr();
+  RoundResult start = setUp.first();
+  watcher.stopAt(1000);
+  runWatchLoop(
+      watcher, start, [&](const WatchRound& changes) { return setUp.round(changes); },
+      LoopOptions(), LoopHooks(), clock);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(lastMade(), std::vector<std::string>{"t.html"}) << said;
+  EXPECT_NE(fs.find("t.html"), nullptr);
+}
+
+TEST_F(BatchWatchTest, AnEarlierVelmorasRecordInTheFolderIsRemovedOnce) {
+  fs.addFile(".velmora-state",
+             "# velmora: the settings each page of the batch was made with\nabc\ta.html\n");
+  testing::internal::CaptureStderr();
+  watch.first();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("removed file .velmora-state, the settings record of an earlier velmora"), 0u)
+      << said;
+  ASSERT_NE(fs.find(".velmora-state"), nullptr) << "the batch file's own record, written anew";
+  EXPECT_EQ(fs.find(".velmora-state")->bytes.rfind("# velmora: what this batch made", 0), 0u);
+  fs.addFile("pages/b.html", "<body>b2</body>");
+  round({"pages/b.html"});
+  EXPECT_EQ(lastErrors.find("removed file .velmora-state"), std::string::npos) << lastErrors;
 }

@@ -405,6 +405,60 @@ std::string watchesRunOutOnALongerList(const WatchOptions& options) {
   return waitFor(*watcher, {pages[2]}, &seen);
 }
 
+// A chmod or a touch of a watched folder changes its status only: no file in it changed, and
+// the system's watches did not run out; the watcher goes on as it was.
+std::string folderStatusChanged(const WatchOptions& options) {
+  FOLDER(root);
+  std::string content = root / "content";
+  fs::create_directory(pathOf(content));
+  std::string page = in(content, "page.txt");
+  writeFile(page, "first");
+  auto watcher = watching(options, {{page}, {content}});
+  std::string method = watcher->method();
+  std::error_code error;
+  for (const std::string& folder : {content, static_cast<std::string>(root / "")}) {
+    fs::permissions(pathOf(folder), fs::perms::owner_all, fs::perm_options::replace, error);
+    fs::permissions(pathOf(folder),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace, error);
+    fs::last_write_time(pathOf(folder), fs::file_time_type::clock::now() - std::chrono::hours(1),
+                        error);
+  }
+  // What came of it, in the time polling takes to look twice.
+  Seen drained;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+  while (std::chrono::steady_clock::now() < until) {
+    WatchEvents events;
+    watcher->wait(100, &events);
+    for (const std::string& path : events.paths) drained.keys.insert(watchKey(path));
+    if (!events.notice.empty()) drained.notices.push_back(events.notice);
+  }
+  CHECK(drained.notices.empty(), "a chmod or touch was told as: " + drained.notices[0]);
+  CHECK(!drained.has(page), "a chmod or touch of its folder was reported as a change of a file");
+  appendFile(page, " and more");
+  Seen seen;
+  STEP(waitFor(*watcher, {page}, &seen));
+  CHECK(seen.notices.empty(), "a chmod or touch was told as: " + seen.notices[0]);
+  CHECK(watcher->method() == method, "it watches by " + watcher->method() + " now");
+  return "";
+}
+
+// On a file system whose clock moves in steps of two seconds, an edit that keeps the size,
+// within one step of the file's last change, leaves its status as it was: polling must see it
+// by the bytes. (The system's own events tell of it whatever the clock.)
+std::string sameSizeEditWithinOneClockStep(const WatchOptions& options) {
+  FOLDER(root);
+  std::string page = root / "page.txt";
+  writeFile(page, "first");
+  WatchOptions coarse = options;
+  coarse.fileClockStepNanos = 2000000000;
+  auto watcher = watching(coarse, {{page}, {}});
+  writeFile(page, "fir5t");
+  Seen seen;
+  return waitFor(*watcher, {page}, &seen);
+}
+
 std::string stopEndsAWait(const WatchOptions& options) {
   FOLDER(root);
   std::string page = root / "page.txt";
@@ -468,6 +522,8 @@ const std::vector<WatchScenario>& fileWatchScenarios() {
       {"WatchesRunOut", watchesRunOut, true},
       {"WatchesRunOutLater", watchesRunOutLater, true},
       {"WatchesRunOutOnALongerList", watchesRunOutOnALongerList, true},
+      {"FolderStatusChanged", folderStatusChanged, false},
+      {"SameSizeEditWithinOneClockStep", sameSizeEditWithinOneClockStep, false},
       {"StopEndsAWait", stopEndsAWait, false},
       {"InterruptEndsAWait", interruptEndsAWait, false},
   };

@@ -84,7 +84,7 @@ std::vector<FoundFile> find(FakeTree& tree, const std::string& text) {
   return found;
 }
 
-LineArguments line(const std::vector<std::string>& args) { return LineArguments{args, {}}; }
+LineArguments line(const std::vector<std::string>& args) { return LineArguments{args, {}, {}}; }
 
 }  // namespace
 
@@ -251,6 +251,24 @@ TEST(ExpandPatternLine, MakesOnePagePerFileWithTheOtherWildcardsFilledIn) {
   EXPECT_EQ(pages[2].args[3], "index.html");
 }
 
+TEST(ExpandPatternLine, ADoubleStarAfterTextFillsInRelativePathsAsRelativeOnes) {
+  FakeTree tree;
+  tree.file("pages/en/index.html");
+  tree.file("pages/en-old.html");
+  std::vector<FoundPage> pages;
+  std::string error, reason;
+  ASSERT_TRUE(
+      expandPatternLine(line({"-c", "main=pages/en**.html", "-o", "**.html", "-d", "deps/**/x.d"}),
+                        {{1, 5}}, {1, 5}, tree.lister(), &pages, &error, &reason))
+      << error;
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].file, "pages/en/index.html");
+  EXPECT_EQ(pages[0].args[3], "index.html");  // what '**' took is "/index"
+  EXPECT_EQ(pages[0].args[5], "deps/index/x.d");
+  EXPECT_EQ(pages[1].args[3], "-old.html");
+  EXPECT_EQ(pages[1].args[5], "deps/-old/x.d");
+}
+
 TEST(ExpandPatternLine, FillsAWholeFolderLevelAndKeepsQuotedStarsAndLabels) {
   FakeTree tree;
   tree.file("pages\\en\\a.html");  // the fake tree takes either separator
@@ -371,5 +389,62 @@ TEST(FindFiles, FindsTheSameSideBySideAsOneFolderAtATime) {
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(sidePages[i].args, pages[i].args);
     EXPECT_EQ(sidePages[i].file, pages[i].file);
+  }
+}
+
+// A line whose outputs land in the folders it searches: what it writes itself is never one of
+// its pages, or each run would make the outputs of the last run's outputs, one level deeper.
+TEST(ExpandPatternLine, TakesNoFileThatTheLineWritesFromAnotherFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> args;
+    std::vector<size_t> written;
+    std::vector<std::string> pages;  // the files found that are pages
+  } cases[] = {
+      {"copies into a folder below the one searched, an orphan among them",
+       {"assets/style.css", "assets/copy/style.css", "assets/copy/copy/old.css"},
+       {"-a", "assets/**", "-o", "assets/copy/**"},
+       {3},
+       {"assets/style.css"}},
+      {"the site's root searched, the pages made into out/ below it",
+       {"index.html", "about.html", "out/index.html", "out/gone.html"},
+       {"-c", "main=**", "-o", "out/**"},
+       {3},
+       {"about.html", "index.html"}},
+      {"pages beside their sources, and dependency files in a folder searched",
+       {"a.md", "a.md.html", "deps/a.md.d", "b.md"},
+       {"-c", "main=**", "-o", "./**.html", "-d", "deps\\**.d"},
+       {3, 5},
+       {"a.md", "b.md"}},
+      {"outputs above the folder searched: only a file made from one found is an output",
+       {"src/a.html", "src/b.html", "src/src/b.html"},
+       {"-c", "main=src/**.html", "-o", "**.html"},
+       {3},
+       {"src/a.html", "src/src/b.html"}},
+      {"a file that is its own output stays, to fail as such",
+       {"x/a.txt"},
+       {"-a", "x/*", "-o", "x/*"},
+       {3},
+       {"x/a.txt"}},
+      {"an output without wildcards names no file found",
+       {"p/a.html", "p/all.html"},
+       {"-c", "main=p/*.html", "-o", "p/all.html"},
+       {3},
+       {"p/a.html", "p/all.html"}},
+  };
+  for (const Case& c : cases) {
+    FakeTree tree;
+    for (const std::string& file : c.files) tree.file(file);
+    LineArguments args = line(c.args);
+    args.written = c.written;
+    InputPlace place{1, c.args[0] == "-c" ? 5u : 0u};
+    std::vector<FoundPage> pages;
+    std::string error, reason;
+    ASSERT_TRUE(expandPatternLine(args, {place}, place, tree.lister(), &pages, &error, &reason))
+        << c.name << ": " << error;
+    std::vector<std::string> found;
+    for (const FoundPage& page : pages) found.push_back(page.file);
+    EXPECT_EQ(found, c.pages) << c.name;
   }
 }

@@ -187,8 +187,20 @@ TEST(FillWildcards, PutsWhatTheWildcardsTookInOrder) {
       {"out/**/*.html", {}, {"", "index"}, "out/index.html"},
       {"**//*.html", {}, {"", "index"}, "index.html"},  // none of its separators: still relative
       {"**/index.html", {}, {"a/b.html"}, "a/b.html/index.html"},
-      {"x**/y", {}, {""}, "x/y"},           // not a whole folder level: its separator stays
-      {"*-*", {}, {"a", "b", "c"}, "a-b"},  // fewer wildcards than the pattern is fine
+      {"x**/y", {}, {""}, "x/y"},  // not a whole folder level: its separator stays
+      // A '*' that is a whole folder's name and takes nothing names no folder either: never the
+      // root of the disk.
+      {"*/x.html", {}, {""}, "x.html"},
+      {"out/*/x.html", {}, {""}, "out/x.html"},
+      {"*-x/y", {}, {""}, "-x/y"},  // not a whole name
+      // What a '**' took after the text of a name begins with a separator, which a name's
+      // start leaves out: still relative, and no separator doubles.
+      {"**.html", {}, {"/index"}, "index.html"},
+      {"out/**.html", {}, {"/en/index"}, "out/en/index.html"},
+      {"**/*.html", {}, {"\\en", "index"}, "en/index.html"},
+      {"**/x", {}, {"/"}, "x"},                        // only the separator: no folder at all
+      {"x-**.html", {}, {"/index"}, "x-/index.html"},  // inside a name it is what it took
+      {"*-*", {}, {"a", "b", "c"}, "a-b"},             // fewer wildcards than the pattern is fine
       {"no wildcards", {}, {"a"}, "no wildcards"},
       {"a*b*", {1}, {"X"}, "a*bX"},
       {"**\\*.d", {}, {"en\\a", "b"}, "en\\a\\b.d"},

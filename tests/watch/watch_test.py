@@ -36,7 +36,9 @@ import serve_lib  # noqa: E402 - raw HTTP requests and the live-reload WebSocket
 VELMORA = None
 PREFIX = []  # what runs velmora (empty: velmora itself)
 WINDOWS = False
-TIMEOUT = 30  # seconds: a guard against a hang, never a measure of speed
+# Seconds: a guard against a hang, never a measure of speed (a sanitizer's build on a machine
+# busy with other work may take long for the first build of 1500 pages).
+TIMEOUT = 300
 
 SUMMARY = re.compile(r"^(\d+) pages?: (\d+) made, (\d+) up to date, (\d+) failed$")
 MADE = re.compile(r"^generating file (\S+) \.\.\. done\.$")
@@ -67,16 +69,21 @@ class Round:
 class Watch:
     """velmora -w running on a folder, with its standard error read line by line."""
 
-    def __init__(self, folder, *extra, batch="site.txt"):
+    def __init__(self, folder, *extra, batch="site.txt", built=True, prefix=()):
         self.folder = folder
         self.lines = queue.Queue()
         self.all = []
         self.process = subprocess.Popen(
-            PREFIX + [VELMORA, "-b", batch, "-w"] + list(extra), cwd=folder,
+            list(prefix) + PREFIX + [VELMORA, "-b", batch, "-w"] + list(extra), cwd=folder,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         threading.Thread(target=self._read, daemon=True).start()
         if "--serve" in extra:
             self.port = int(SERVING.match(self.wait_for(SERVING)[-1]).group(1))
+        if built:
+            self.built()
+
+    def built(self):
+        """Waits for the first build and the line that says what is watched."""
         self.first = self.next_round()
         self.wait_for(WATCHING)
         if WINDOWS:
@@ -143,9 +150,11 @@ class Watch:
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise
-        while self.lines.get(timeout=TIMEOUT) is not None:
-            pass
-        return status
+        while True:
+            line = self.lines.get(timeout=TIMEOUT)
+            if line is None:
+                return status
+            self.all.append(line)
 
     def close(self):
         if self.process.poll() is None:
@@ -154,6 +163,18 @@ class Watch:
 
 
 def write(path, text):
+    """Saves a file whole, as most editors do: written beside it under a name that the watch
+    and the patterns pass over, then renamed into place. A round therefore never reads it half
+    written, however long the machine keeps this process from writing the rest."""
+    folder, name = os.path.split(path)
+    temporary = os.path.join(folder, "." + name + ".swp")
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.replace(temporary, path)
+
+
+def write_in_place(path, text):
+    """Saves a file in place: a round may read it between its truncation and its new text."""
     with open(path, "w") as f:
         f.write(text)
 
@@ -310,7 +331,7 @@ class WatchTest(SiteTest):
         self.site(2)
         watch = self.start()
         for name in (".p0.txt.swp", "p0.txt~", "4913", ".#p0.txt", "p0.html.tmp"):
-            write(self.path(name), "x")
+            write_in_place(self.path(name), "x")
             os.remove(self.path(name))
         self.assertOnlyMarker(self.marker(watch, 1))
 
@@ -359,22 +380,73 @@ class WatchTest(SiteTest):
         os.remove(self.path("pages/a.txt"))
         rounds = self.marker(watch, 1)
         self.assertTrue(all(not r.failed for r in rounds), rounds)
+        # Its page goes with it, and the folders the batch made for pages no longer made.
+        removed = [line.replace("\\", "/") for line in watch.all if line.startswith("removed ")]
+        self.assertIn("removed file out/a.html, which no line of the batch makes any more",
+                      removed)
+        self.assertFalse(os.path.exists(self.path("out/a.html")))
+        self.assertTrue(os.path.exists(self.path("out/sub/b.html")))
 
-    def test_burst_of_saves_is_few_rounds(self):
+    def test_outputs_in_a_searched_folder_are_no_pages_and_start_no_rounds(self):
+        self.site(1, extra_lines=["-i own.tpl -c body=pages/** -o pages/copy/**"])
+        os.makedirs(self.path("pages"))
+        write(self.path("pages/a.txt"), body("page a"))
+        self.age()
+        watch = self.start()
+        self.assertIn("pages/copy/a.txt", watch.first.made)
+        # Its output lands in the folder it searches: no round takes it for a page of its own.
+        self.assertOnlyMarker(self.marker(watch, 1))
+        write(self.path("pages/a.txt"), body("page a again"))
+        self.assertEqual(watch.rounds_until("pages/copy/a.txt")[-1].made, ["pages/copy/a.txt"])
+        self.assertOnlyMarker(self.marker(watch, 2))
+        self.assertFalse(os.path.exists(self.path("pages/copy/copy")))
+
+    def test_a_batch_file_missing_at_start_is_waited_for(self):
+        self.site(2)
+        batch = read(self.path("site.txt"))
+        os.remove(self.path("site.txt"))
+        watch = Watch(self.dir, built=False)
+        self.addCleanup(watch.close)
+        self.assertEqual(watch.next_line(), "waiting for batch file site.txt: No such file or "
+                         "directory (Ctrl+C ends)")
+        write(self.path("site.txt"), batch)
+        watch.built()
+        shown = len(watch.first.lines)
+        self.assertEqual(watch.all[1:shown + 1], watch.first.lines,
+                         "the one line, then the first build")
+        self.assertTrue(WATCHING.match(watch.all[shown + 1]), watch.all)
+        self.assertEqual(len(watch.first.made), 3)
+        write(self.path("p1.txt"), body("edited"))
+        self.assertEqual(watch.rounds_until("p1.html")[-1].made, ["p1.html"])
+        self.assertEqual(watch.stop(), 0)
+
+    def test_a_stop_while_the_batch_file_is_missing_is_status_1(self):
+        if WINDOWS:
+            self.skipTest("a POSIX signal is no Windows stop")
+        watch = Watch(self.dir, built=False)
+        self.addCleanup(watch.close)
+        self.assertTrue(watch.next_line().startswith("waiting for batch file site.txt: "))
+        self.assertEqual(watch.stop(), 1)
+        self.assertEqual(len(watch.all), 1, watch.all)
+
+    def test_burst_of_saves_is_a_few_rounds(self):
         # Saves a few milliseconds apart are one round; how many come that close depends on how
-        # busy the machine is, so only far fewer rounds than saves are asked for. A round that
-        # begins between two saves may read the file while the next save has emptied it: that
-        # round fails, and the one after it makes the page of the last save.
+        # busy the machine is, so only far fewer rounds than saves are asked for.
         self.site(2)
         watch = self.start()
+        began = time.monotonic()
         for n in range(100):
-            write(self.path("p0.txt"), body("save %d" % n))
+            write_in_place(self.path("p0.txt"), body("save %d" % n))
+        took = time.monotonic() - began
         rounds = []
         while "save 99" not in read(self.path("p0.html")):
             rounds.append(watch.next_round())
         rounds += self.marker(watch, 1)[:-1]
-        self.assertLessEqual(len(rounds), 50, rounds)
-        self.assertTrue(all(r.made == ["p0.html"] or r.failed == 1 for r in rounds), rounds)
+        self.assertLessEqual(len(rounds), 50, (took, rounds))
+        # Each round makes the page, or fails it where it read the file between its truncation
+        # and its new text.
+        self.assertTrue(all(r.made == ["p0.html"] or (r.made == [] and r.failed == 1)
+                            for r in rounds), rounds)
         self.assertEqual(rounds[-1].made, ["p0.html"], rounds)
 
     def test_edit_during_a_round_gets_a_round_after_it(self):
@@ -411,6 +483,29 @@ class WatchTest(SiteTest):
         write(self.path("shared.inc"), "shared-2")
         self.assertEqual(watch.rounds_until("p0.html")[-1].made, ["p0.html", "p1.html"])
         self.assertEqual(watch.stop(signal.SIGTERM), 0)
+
+    def test_watches_that_run_out_are_told_and_polling_takes_over(self):
+        # In a user namespace of its own, velmora may be given no inotify watches at all.
+        if WINDOWS or not shutil.which("unshare"):
+            self.skipTest("no user namespace to lower the inotify limit in")
+        limited = ["unshare", "--user", "--map-root-user", "sh", "-c",
+                   "echo 0 > /proc/sys/user/max_inotify_watches && exec \"$@\"", "sh"]
+        probe = subprocess.run(limited + ["true"], capture_output=True, timeout=TIMEOUT)
+        if probe.returncode != 0:
+            self.skipTest("the inotify limit cannot be lowered here: %r" % probe.stderr)
+        self.site(2)
+        watch = Watch(self.dir, prefix=limited)
+        self.addCleanup(watch.close)
+        notices = [line for line in watch.all if "ran out" in line]
+        self.assertEqual(len(notices), 1, watch.all)
+        self.assertIn("fs.inotify.max_user_watches", notices[0])
+        self.assertTrue(notices[0].endswith("; watching by polling every 500 ms instead"),
+                        notices[0])
+        self.assertTrue(watch.all[-1].startswith("watching ") and "by polling" in watch.all[-1],
+                        watch.all)
+        write(self.path("p1.txt"), body("polled"))
+        self.assertEqual(watch.rounds_until("p1.html")[-1].made, ["p1.html"])
+        self.assertEqual(watch.stop(), 0)
 
     def test_stop_during_a_round_leaves_no_temporary_file(self):
         if WINDOWS:
@@ -511,6 +606,50 @@ class ServeTest(SiteTest):
         message = self.round_message(events)
         self.assertEqual((message["changed"], message["failed"]), (["p1.html"], []))
         self.assertEqual(watch.stop(), 0)
+
+    def test_hidden_files_are_served_by_no_name_and_no_temporary_folder_stays(self):
+        self.site(1)
+        os.makedirs(self.path(".git"))
+        write(self.path(".git/config"), "[core]\n")
+        write(self.path(".env"), "SECRET=1\n")
+        watch, _ = self.start_serving()
+        # The batch's record lies beside its batch file, here in the served folder.
+        self.assertTrue(os.path.exists(self.path(".velmora-state")))
+        names = [".git", ".env", ".velmora-state"]
+        targets = ["/.git/config", "/.env", "/.velmora-state"]
+        if WINDOWS:
+            short = self.short_names(names)
+            self.assertNotIn(".git", short[0], "Wine gave no short name")
+            targets += ["/" + short[0] + "/config", "/" + short[1], "/" + short[2]]
+        for target in targets:
+            with self.subTest(target=target):
+                answer = serve_lib.request(watch.port, target)
+                self.assertEqual(answer.status, 404, target)
+                self.assertNotIn(b"SECRET", answer.body)
+                self.assertNotIn(b"[core]", answer.body)
+        self.assertEqual(serve_lib.request(watch.port, "/p0.html").status, 200)
+        # Pages are written through a temporary folder of their own on Windows: it goes with
+        # each page, and none is left after a round, nor once velmora is gone (under Wine it is
+        # ended outright, a POSIX signal being no Windows stop).
+        write(self.path("p0.txt"), body("again"))
+        watch.rounds_until("p0.html")
+        self.assertEqual(self.temporary_folders(), [])
+        watch.stop()
+        self.assertEqual(self.temporary_folders(), [])
+
+    def temporary_folders(self):
+        return sorted(os.path.join(d, n) for d, folders, _ in os.walk(self.dir) for n in folders
+                      if n == ".velmora-tmp")
+
+    def short_names(self, names):
+        """The short (8.3) names of `names` in the site's folder, as Wine's winepath gives
+        them, run by the Wine that runs velmora."""
+        windows = ["Z:" + self.path(name).replace("/", "\\") for name in names]
+        result = subprocess.run(PREFIX + ["winepath", "-s"] + windows, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        lines = result.stdout.split()
+        self.assertEqual(len(lines), len(names), (result.stdout, result.stderr))
+        return [line.rsplit("\\", 1)[-1] for line in lines]
 
     def test_a_wrong_or_taken_address_is_an_error(self):
         self.site(1)

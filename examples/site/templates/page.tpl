@@ -6,7 +6,7 @@
 <title>@[Tag:title] · Lindenhof Tea House</title>
 <meta name="description" content="@[Tag:description]">
 <link rel="canonical" href="@[SiteURL]">
-<link rel="stylesheet" href="style.css">
+<link rel="stylesheet" href="@[Root]style.css">
 </head>
 <body>
 @[Include:header.html%logo and tagline]
