@@ -25,6 +25,10 @@
 
 namespace {
 
+// The checks of the batches run, left at the exit (see runCheckedBatch).
+std::vector<std::unique_ptr<BatchLinks>>* checksLeftAtExit =
+    new std::vector<std::unique_ptr<BatchLinks>>;
+
 // Fewer pages than this are worked over on one thread.
 const size_t kPagesForThreads = 64;
 
@@ -258,6 +262,7 @@ struct BatchLinks::State {
   std::unique_ptr<WorkerThreads> reader;
   LinkMemory ahead;
   bool readingAhead = false;
+  LinkMemory memory;  ///< what the last check kept, once the check has it
 
   TargetQueries* takeQueries() {
     std::lock_guard<std::mutex> hold(poolLock);
@@ -462,7 +467,6 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   // it.
   std::string memoryFile = linkMemoryFile(plan.record.file);
   bool remembers = options.remember && !plan.record.file.empty();
-  LinkMemory memory;
   if (readingAhead) {
     reader->join();
     memory = std::move(ahead);
@@ -730,13 +734,15 @@ int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& f
                     LinksChecked* checked) {
   if (!checksLinks(run, common)) return runBatch(run, common, fileSystem);
   std::unique_ptr<BatchLinks> links;
-  return runBatch(
+  bool done = false;
+  int status = runBatch(
       run, common, fileSystem,
-      [&](BatchPlan&, LineWorkers& workers, int status) {
+      [&](BatchPlan&, LineWorkers& workers, int made) {
         LinksChecked found = links->check(&workers);
-        status = statusAfterCheck(run, status, found);
+        done = true;
+        made = statusAfterCheck(run, made, found);
         if (checked) *checked = std::move(found);
-        return status;
+        return made;
       },
       [&](BatchPlan& plan, BatchMaking& making) {
         LinkCheckOptions options;
@@ -744,6 +750,11 @@ int runCheckedBatch(const RunOptions& run, const Settings& common, FileSystem& f
         links.reset(new BatchLinks(plan, checkedLines(plan), options));
         links->follow(making);
       });
+  // As the batch leaves its plan, a check that is done leaves its tables (every page's path,
+  // the site's files, what the last check kept) to the exit: giving them back piece by piece
+  // takes as long as the rest of the check of a batch with nothing to make.
+  if (done) checksLeftAtExit->push_back(std::move(links));
+  return status;
 }
 
 LinksChecked checkBatchLinks(BatchPlan& plan, const std::vector<size_t>& lines,
