@@ -91,6 +91,7 @@ PATH_IN_MESSAGE = [re.compile(p) for p in (
     rb"^(Warning: meta-tag definition in included file )(.+?)( has no effect: .*)$",
     rb"^(removed (?:file|folder) )(.+?)(, which .*)$",
     rb"^(Warning: file )(.+?)( was changed since the batch made it: .*)$",
+    rb"^(Warning: broken link \S+ in page )(.+?)(: .*)$",
 )]
 REASON = re.compile(rb"^  reason: .*$", re.M)
 
