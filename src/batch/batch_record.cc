@@ -426,9 +426,10 @@ namespace {
 void setRecord(BatchRecord* record, const std::string& key, RecordedFile file) {
   const RecordedFile* known = record->files.find(key);
   if (known && known->kind == file.kind && known->settings == file.settings &&
-      known->sources == file.sources && known->lists == file.lists && known->identity == file.identity &&
-      known->size == file.size && known->modifiedNanos == file.modifiedNanos &&
-      known->path == file.path && known->batch == file.batch && known->origin == file.origin) {
+      known->sources == file.sources && known->lists == file.lists &&
+      known->identity == file.identity && known->size == file.size &&
+      known->modifiedNanos == file.modifiedNanos && known->path == file.path &&
+      known->batch == file.batch && known->origin == file.origin) {
     return;
   }
   std::string_view name = known ? std::string_view() : kept(record, key);

@@ -444,11 +444,11 @@ bool matchesOwnRecord(const BatchPlan& plan, const PlannedLine& line, int64_t ne
          status.modifiedNanos == line.record.modifiedNanos && newest <= status.modifiedNanos;
 }
 
-// A whole batch whose first pass failed nowhere, its digest `batch`: true when every page that lists pages, and
-// every page that lists add, is up to date by its record without a look at what the lists show,
-// each one noted in `pass` as settled. Each such page's record holds the digest of the batch's
-// pages, its own files and the pages its lists add (listsDigestOf) as they were when it was
-// made: while that digest is the same, so is what its lists show. The pages that lists add are
+// A whole batch whose first pass failed nowhere, its digest `batch`: true when every page that
+// lists pages, and every page that lists add, is up to date by its record without a look at what
+// the lists show, each one noted in `pass` as settled. Each such page's record holds the digest of
+// the batch's pages, its own files and the pages its lists add (listsDigestOf) as they were when it
+// was made: while that digest is the same, so is what its lists show. The pages that lists add are
 // taken from the record, and their lines placed in the plan; false when one page is not up to
 // date so (nothing is then settled; the lines placed stay for the list pass to place again).
 bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
@@ -528,7 +528,8 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
   uint64_t batch = 0;
   bool whole = which.all && !which.byDates && which.cleanFirstPass &&
                batchDigest(plan, order, probes, &batch);
-  if (whole && !which.keep && settleWholeBatch(plan, book, batch, order, probes, workers, pass)) return;
+  if (whole && !which.keep && settleWholeBatch(plan, book, batch, order, probes, workers, pass))
+    return;
   noteFirstPass(plan, book, order, probes);
   forgetGoneLines(plan, book);
   if (book.listLines == 0) return;

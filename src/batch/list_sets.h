@@ -72,7 +72,7 @@ struct ListPass {
   /// the first pass's look at them, and their record, say so.
   std::vector<size_t> settled;
   std::vector<const PageProbe*> settledProbes;
-  std::vector<uint64_t> settledDigests;  ///< for each of `settled`: as `listsDigests`
+  std::vector<uint64_t> settledDigests;   ///< for each of `settled`: as `listsDigests`
   std::vector<const ListEntry*> entries;  ///< of the lines' pages, then of the pages lists add
   std::deque<ListEntry> added;
   std::unique_ptr<SetBook> sets;

@@ -54,9 +54,7 @@ struct Making {
 };
 
 // What the record of the k-th page of `m` is to say of the batch's pages (see ListPass).
-uint64_t listsDigestOf(const Making& m, size_t k) {
-  return m.pass ? m.pass->listsDigests[k] : 0;
-}
+uint64_t listsDigestOf(const Making& m, size_t k) { return m.pass ? m.pass->listsDigests[k] : 0; }
 
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
 void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
