@@ -457,8 +457,12 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
   auto recorded = recordedAddedPages(plan);
   static const std::vector<std::string_view> kNone;
   // One group for the lines whose lists add pages, one for the others.
-  ListGroup adding, notAdding;
+  ListGroup adding;
   adding.splits = true;
+  // The lines whose lists add no pages, settled as they are.
+  std::vector<size_t> ownPages;
+  std::vector<const PageProbe*> ownProbes;
+  std::vector<uint64_t> ownDigests;
   std::vector<ListLine> lines;
   std::vector<uint64_t> digests;
   std::vector<const PageProbe*> lineProbes;
@@ -471,9 +475,15 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
     const std::vector<std::string_view>& added = found != recorded.end() ? found->second : kNone;
     uint64_t digest = listsDigestOf(batch, probe.ownSources, added);
     if (line.record.lists != digest) return false;
+    if (added.empty()) {
+      ownPages.push_back(order[k]);
+      ownProbes.push_back(&probe);
+      ownDigests.push_back(digest);
+      continue;
+    }
     ListLine listed;
     listed.index = order[k];
-    listed.group = added.empty() ? &notAdding : &adding;
+    listed.group = &adding;
     listed.split.pages.resize(1 + added.size());
     listed.split.pages[0].path = pagePathOf(line);
     for (size_t a = 0; a < added.size(); ++a) {
@@ -494,6 +504,9 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
       return false;
     }
   }
+  pass->settled = std::move(ownPages);
+  pass->settledProbes = std::move(ownProbes);
+  pass->settledDigests = std::move(ownDigests);
   for (const ListedPage& page : listed) {
     size_t l = static_cast<size_t>(page.line - lines.data());
     pass->settled.push_back(page.index);

@@ -549,5 +549,7 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   recordSettledPages(plan, pass);
   if (making.removeUnmade) removeUnmadeFiles(plan);
   writeRecord(plan);
+  // What the first pass found of each page is let go side by side, not one by one at the end.
+  forEachLine(workers, probes.size(), [&probes](size_t k, size_t) { probes[k] = PageProbe(); });
   return finishReport(first, report);
 }

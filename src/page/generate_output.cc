@@ -220,7 +220,9 @@ PageOutcome deferPage(Page& page, bool datesOk, size_t said) {
   probe.ownUpToDate = datesOk && !page.sources.failed;
   probe.ownSources = sourcesDigest(page.sources);
   probe.walkedWhole = !page.sources.failed;
-  probe.walked = page.sources.files;
+  // Its files are not looked at again in this making: the second pass takes them over.
+  probe.walked = std::move(page.sources.files);
+  page.sources.files.clear();
   for (SourceFile& file : probe.walked) {
     file.text = nullptr;
     file.tag = nullptr;
