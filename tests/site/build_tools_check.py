@@ -49,10 +49,12 @@ def page_times(out):
             for name in os.listdir(out) if name.endswith(".html")}
 
 
-def set_times(folder, seconds):
-    """Dates every file and folder below folder at seconds, but ninja's own records (a folder
-    is a prerequisite of the pages that list its files' pages)."""
-    for base, folders, names in os.walk(folder):
+def set_times(out, seconds):
+    """Dates every file and folder below the output folder and the folder of the tools' own
+    files beside it at seconds, but ninja's own records (a folder is a prerequisite of the
+    pages that list its files' pages, and the batch file of the news a prerequisite of theirs)."""
+    for base, folders, names in [entry for folder in (out, out + ".deps")
+                                 for entry in os.walk(folder)]:
         for name in names + folders:
             if not name.startswith(".ninja_"):
                 os.utime(os.path.join(base, name), ns=(seconds * 10**9, seconds * 10**9))
@@ -69,10 +71,11 @@ class Tool:
             command = ["make", "--no-print-directory", "-j4", "-C", self.source,
                        "VELMORA=" + self.wrapper, "OUT=" + self.out] + self.name.split()[1:]
         else:
-            if not os.path.exists(os.path.join(self.out, "build.ninja")):
+            build_file = os.path.join(self.out + ".deps", "build.ninja")
+            if not os.path.exists(build_file):
                 subprocess.run(["bash", os.path.join(self.source, "write_build_ninja.sh"),
                                 self.out, self.wrapper], check=True)
-            command = ["ninja", "-j4", "-C", self.out]
+            command = ["ninja", "-j4", "-C", self.out, "-f", build_file]
         run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
             sys.exit("FAIL: %s\n%s" % (" ".join(command), run.stdout))
@@ -97,6 +100,11 @@ def check(tool, log, failures):
     tool.build()
     expect(starts() == (2 if batch else pages),
            "the first build did not start velmora %s" % ("twice" if batch else "once per page"))
+    # The output folder holds the site and only the site: the tools' own files are beside it.
+    strays = [os.path.relpath(os.path.join(base, name), tool.out)
+              for base, _, names in os.walk(tool.out) for name in names
+              if name.startswith(".") or name.endswith((".d", ".ninja", ".batch"))]
+    expect(not strays, "the output folder holds %s" % sorted(strays))
     built = SOURCES_TIME + ROUND
     set_times(tool.out, built)
     tool.build()
