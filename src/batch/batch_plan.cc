@@ -140,8 +140,8 @@ void compareWithRecord(const BatchPlan& plan, PlannedLine& planned) {
   planned.before.reset();
   planned.hasRecord = recorded && recorded->kind == RecordedFile::Page && !planned.settingsChanged;
   if (planned.hasRecord) {
-    planned.record =
-        PageRecord{recorded->sources, recorded->identity, recorded->size, recorded->modifiedNanos};
+    planned.record = PageRecord{recorded->sources, recorded->identity, recorded->size,
+                                recorded->modifiedNanos, recorded->lists};
   }
   // A page made with settings the record does not hold yet is recorded pending first: a run
   // stopped before it records the page leaves it to be made again.

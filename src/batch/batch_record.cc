@@ -83,7 +83,7 @@ bool parseSigned(std::string_view field, int64_t* n) {
 }
 
 // The fields of a line, apart by TABs: no record line has more than kMostFields.
-const size_t kMostFields = 11;
+const size_t kMostFields = 12;
 struct Fields {
   std::string_view at[kMostFields + 1];
   size_t count = 0;
@@ -143,9 +143,14 @@ bool parseLine(std::string_view line, RecordPart* part) {
   RecordedFile file;
   switch (f[0][0]) {
     case 'W':
-      if (f.size() != 11 || f[4].size() != 16 || f[5].size() != 16 ||
+      // (A page that lists pages has a twelfth field, the digest of the pages its lists found.)
+      if ((f.size() != 11 && f.size() != 12) || f[4].size() != 16 || f[5].size() != 16 ||
           !parseHex(f[4].data(), &file.settings) || !parseHex(f[5].data(), &file.sources)) {
         return false;
+      }
+      if (f.size() == 12) {
+        if (f[11].size() != 16 || !parseHex(f[11].data(), &file.lists)) return false;
+        f.erase(11, 12);
       }
       f.erase(4, 6);
       file.kind = RecordedFile::Page;
@@ -290,6 +295,10 @@ void appendLine(const std::string_view& key, const RecordedFile& file, std::stri
     appendNumber(static_cast<uint64_t>(file.modifiedNanos), out);
     appendField(file.path, out);
   }
+  if (file.kind == RecordedFile::Page && file.lists != 0) {
+    out->push_back('\t');
+    appendHex(file.lists, out);
+  }
   out->push_back('\n');
 }
 
@@ -417,9 +426,10 @@ namespace {
 void setRecord(BatchRecord* record, const std::string& key, RecordedFile file) {
   const RecordedFile* known = record->files.find(key);
   if (known && known->kind == file.kind && known->settings == file.settings &&
-      known->sources == file.sources && known->identity == file.identity &&
-      known->size == file.size && known->modifiedNanos == file.modifiedNanos &&
-      known->path == file.path && known->batch == file.batch && known->origin == file.origin) {
+      known->sources == file.sources && known->lists == file.lists &&
+      known->identity == file.identity && known->size == file.size &&
+      known->modifiedNanos == file.modifiedNanos && known->path == file.path &&
+      known->batch == file.batch && known->origin == file.origin) {
     return;
   }
   std::string_view name = known ? std::string_view() : kept(record, key);

@@ -34,6 +34,9 @@ struct RecordedFile {
   Kind kind = Gone;
   uint64_t settings = 0;  ///< of a page: the digest of its settings
   uint64_t sources = 0;   ///< of a page: the digest of what it was made from
+  /// Of a page that lists pages: the digest of the batch's pages as its lists found them (see
+  /// list_sets.h); 0 for none.
+  uint64_t lists = 0;
   FileIdentity identity;  ///< of a page: what it was once written
   int64_t size = 0;
   int64_t modifiedNanos = 0;

@@ -11,6 +11,7 @@
 #include "lists/page_splits.h"
 #include "menu/render_menu.h"
 #include "page/up_to_date.h"
+#include "text/digest.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ std::string pagePathOf(const PlannedLine& line) {
   return normal;
 }
 
+const char kAddedOrigin[] = "pages of ";
+
 // The origin under which the record names the pages that the lists of `parent` add.
 std::string addedOrigin(const BatchPlan& plan, const PlannedLine& parent) {
-  return "pages of " + absoluteInBatch(plan, std::string(parent.written[0].path));
+  return kAddedOrigin + absoluteInBatch(plan, std::string(parent.written[0].path));
 }
 
 void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& order,
@@ -358,6 +361,161 @@ bool settled(const BatchPlan& plan, const PlannedLine& line, const PageProbe& pr
                              listPageDigest(probed.ownSources, lists.digest));
 }
 
+// The digest of the batch's lines as a first pass over every one of them found them, none
+// failed: each one's output, its settings and, for a page, its files and whether it lists
+// pages. What every list of the batch shows follows from these (the pages' meta-tags come from
+// their files and settings), and so do the pages that lists add; false when a line was not
+// looked at whole.
+bool batchDigest(const BatchPlan& plan, const std::vector<size_t>& order,
+                 const std::vector<PageProbe>& probes, uint64_t* digest) {
+  WordDigest words;
+  words.add(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const PlannedLine& line = plan.lines[order[k]];
+    const PageProbe& probe = probes[k];
+    if (!line.scanned || !line.refusal.empty()) return false;
+    std::string_view path = line.writesOutput ? line.written[0].path : std::string_view();
+    words.add(path.data(), path.size());
+    words.add(line.digest);
+    words.add(probe.looked ? (probe.listsPages ? 2 : 1) : 0);
+    if (!probe.looked) continue;
+    if (!probe.walkedWhole) return false;
+    words.add(probe.ownSources);
+  }
+  *digest = words.hash;
+  return true;
+}
+
+// What the record of a page that lists pages says of the batch's pages: their digest (`batch`),
+// the page's own files (`own`), and the pages its lists add, by their absolute paths in order
+// (as the record names them): never 0.
+uint64_t listsDigestOf(uint64_t batch, uint64_t own, std::vector<std::string_view> added) {
+  std::sort(added.begin(), added.end());
+  WordDigest words;
+  words.add(batch);
+  words.add(own);
+  words.add(added.size());
+  for (std::string_view path : added) words.add(path.data(), path.size());
+  return words.hash == 0 ? 1 : words.hash;
+}
+
+// The pages that lists added in this batch as its record holds them, by their lists' origins:
+// their absolute paths.
+std::unordered_map<std::string_view, std::vector<std::string_view>> recordedAddedPages(
+    const BatchPlan& plan) {
+  std::unordered_map<std::string_view, std::vector<std::string_view>> added;
+  const size_t prefix = sizeof kAddedOrigin - 1;
+  for (const auto& entry : plan.record.files.records()) {
+    const RecordedFile& file = entry.value;
+    if (file.kind != RecordedFile::Page || file.batch != plan.recordedName ||
+        file.origin.compare(0, prefix, kAddedOrigin) != 0) {
+      continue;
+    }
+    added[file.origin].push_back(file.path);
+  }
+  return added;
+}
+
+// The output path, as lists name it, of the page that the record names by the absolute `path`;
+// false for one outside the folder the batch works in.
+bool pageOfRecordedPath(const BatchPlan& plan, std::string_view path, std::string* page) {
+  const std::string& work = plan.workAbsolute;
+  if (work.empty() || path.size() <= work.size() + 1 || path.compare(0, work.size(), work) != 0 ||
+      (path[work.size()] != '/' && path[work.size()] != '\\')) {
+    return false;
+  }
+  std::string relative(path.substr(work.size() + 1));
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return normalPagePath(relative, page);
+}
+
+// True when the page of `line` is the file its record says was written, made with its settings
+// now, and none of the files it is made from is newer than it (`newest`): all but what its
+// lists show; with nothing to write beside it (a dependency file) or to say (-v).
+bool matchesOwnRecord(const BatchPlan& plan, const PlannedLine& line, int64_t newest) {
+  if (plan.common.verbose || !line.scanned || !line.refusal.empty() || !line.writesOutput ||
+      line.writesDepFile || !line.hasRecord || line.settingsChanged) {
+    return false;
+  }
+  OutputTarget output = outputOf(line);
+  const FileStatus& status = output.status;
+  return output.exists && status.kind == FileKind::Regular &&
+         status.identity == line.record.identity && status.size == line.record.size &&
+         status.modifiedNanos == line.record.modifiedNanos && newest <= status.modifiedNanos;
+}
+
+// A whole batch whose first pass failed nowhere, its digest `batch`: true when every page that
+// lists pages, and every page that lists add, is up to date by its record without a look at what
+// the lists show, each one noted in `pass` as settled. Each such page's record holds the digest of
+// the batch's pages, its own files and the pages its lists add (listsDigestOf) as they were when it
+// was made: while that digest is the same, so is what its lists show. The pages that lists add are
+// taken from the record, and their lines placed in the plan; false when one page is not up to
+// date so (nothing is then settled; the lines placed stay for the list pass to place again).
+bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
+                      const std::vector<size_t>& order, const std::vector<PageProbe>& probes,
+                      LineWorkers& workers, ListPass* pass) {
+  auto recorded = recordedAddedPages(plan);
+  static const std::vector<std::string_view> kNone;
+  // One group for the lines whose lists add pages, one for the others.
+  ListGroup adding;
+  adding.splits = true;
+  // The lines whose lists add no pages, settled as they are.
+  std::vector<size_t> ownPages;
+  std::vector<const PageProbe*> ownProbes;
+  std::vector<uint64_t> ownDigests;
+  std::vector<ListLine> lines;
+  std::vector<uint64_t> digests;
+  std::vector<const PageProbe*> lineProbes;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const PageProbe& probe = probes[k];
+    if (!probe.listsPages) continue;
+    const PlannedLine& line = plan.lines[order[k]];
+    if (!probe.ownUpToDate || !matchesOwnRecord(plan, line, probe.newestSource)) return false;
+    auto found = recorded.find(addedOrigin(plan, line));
+    const std::vector<std::string_view>& added = found != recorded.end() ? found->second : kNone;
+    uint64_t digest = listsDigestOf(batch, probe.ownSources, added);
+    if (line.record.lists != digest) return false;
+    if (added.empty()) {
+      ownPages.push_back(order[k]);
+      ownProbes.push_back(&probe);
+      ownDigests.push_back(digest);
+      continue;
+    }
+    ListLine listed;
+    listed.index = order[k];
+    listed.group = &adding;
+    listed.split.pages.resize(1 + added.size());
+    listed.split.pages[0].path = pagePathOf(line);
+    for (size_t a = 0; a < added.size(); ++a) {
+      if (!pageOfRecordedPath(plan, added[a], &listed.split.pages[1 + a].path)) return false;
+    }
+    lines.push_back(std::move(listed));
+    digests.push_back(digest);
+    lineProbes.push_back(&probe);
+  }
+  std::vector<ListedPage> listed;
+  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone);
+  // The pages lists add: made from the files of their list's page.
+  for (const ListedPage& page : listed) {
+    size_t l = static_cast<size_t>(page.line - lines.data());
+    if (page.made != &page.line->split.pages[0] &&
+        (!matchesOwnRecord(plan, plan.lines[page.index], lineProbes[l]->newestSource) ||
+         plan.lines[page.index].record.lists != digests[l])) {
+      return false;
+    }
+  }
+  pass->settled = std::move(ownPages);
+  pass->settledProbes = std::move(ownProbes);
+  pass->settledDigests = std::move(ownDigests);
+  for (const ListedPage& page : listed) {
+    size_t l = static_cast<size_t>(page.line - lines.data());
+    pass->settled.push_back(page.index);
+    pass->settledProbes.push_back(lineProbes[l]);
+    pass->settledDigests.push_back(digests[l]);
+  }
+  return true;
+}
+
 }  // namespace
 
 void dropAddedLines(BatchPlan& plan, const ListBook& book) {
@@ -378,6 +536,13 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
   bool lists = book.listLines > 0;
   for (const PageProbe& probe : probes) lists = lists || probe.listsPages;
   if (!lists && !which.keep) return;
+  // A whole batch knows the digest of its pages, which the records of the pages that list pages
+  // keep: while it is the same, nothing their lists show has changed.
+  uint64_t batch = 0;
+  bool whole = which.all && !which.byDates && which.cleanFirstPass &&
+               batchDigest(plan, order, probes, &batch);
+  if (whole && !which.keep && settleWholeBatch(plan, book, batch, order, probes, workers, pass))
+    return;
   noteFirstPass(plan, book, order, probes);
   forgetGoneLines(plan, book);
   if (book.listLines == 0) return;
@@ -457,6 +622,27 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
   std::unordered_map<size_t, size_t> looked;  // plan index -> place in `order`
   looked.reserve(order.size());
   for (size_t k = 0; k < order.size(); ++k) looked.emplace(order[k], k);
+  // What the record of each list line's pages is to say of the batch's pages.
+  std::unordered_map<const ListLine*, uint64_t> digests;
+  if (whole) {
+    std::unordered_map<const ListLine*, std::vector<std::string>> added;
+    for (const ListedPage& page : listed) {
+      std::vector<std::string>& paths = added[page.line];
+      if (page.made != &page.line->split.pages[0]) {
+        paths.push_back(absoluteInBatch(plan, std::string(plan.lines[page.index].written[0].path)));
+      }
+    }
+    for (const auto& line : added) {
+      auto first = looked.find(line.first->index);
+      if (first == looked.end()) continue;
+      std::vector<std::string_view> paths(line.second.begin(), line.second.end());
+      digests[line.first] = listsDigestOf(batch, probes[first->second].ownSources, paths);
+    }
+  }
+  auto digestOf = [&digests](const ListLine* line) {
+    auto found = digests.find(line);
+    return found != digests.end() ? found->second : 0;
+  };
   std::unordered_set<size_t> selected;
   if (which.selected) selected.insert(which.selected->begin(), which.selected->end());
   for (size_t k = 0; k < listed.size(); ++k) {
@@ -477,6 +663,7 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
     if (probed && settled(plan, plan.lines[page.index], *probed, resolved[k], which)) {
       pass->settled.push_back(page.index);
       pass->settledProbes.push_back(probed);
+      pass->settledDigests.push_back(digestOf(page.line));
       booked.hasShown = true;
       booked.shown = resolved[k].digest;
       continue;
@@ -484,6 +671,7 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
     pass->order.push_back(page.index);
     pass->lists.push_back(std::move(resolved[k]));
     pass->probed.push_back(probed);
+    pass->listsDigests.push_back(digestOf(page.line));
   }
 }
 

@@ -1,7 +1,9 @@
 // The lists of a batch, between its two passes: what the first pass found of every page (kept
 // by a watch from round to round), the pages that lists add to the plan as lines of their own
 // (the parts of a page, the pages of values) and those they no longer add, and for the second
-// pass, the pages that list pages with what each one's lists show.
+// pass, the pages that list pages with what each one's lists show. A batch whose pages are
+// all as its record says, the pages that list pages among them, finds them up to date without
+// knowing what any list shows.
 #ifndef VELMORA_BATCH_LIST_SETS_H_
 #define VELMORA_BATCH_LIST_SETS_H_
 
@@ -51,6 +53,7 @@ struct ListSelection {
   bool all = true;
   const std::vector<size_t>* selected = nullptr;  ///< plan indexes; null for none
   bool byDates = false;
+  bool cleanFirstPass = false;  ///< no page of the first pass failed
 };
 
 /// What the second pass makes: its lines (plan indexes), each with what its lists show and what
@@ -60,11 +63,16 @@ struct ListPass {
   std::vector<size_t> order;
   std::vector<PageLists> lists;
   std::vector<const PageProbe*> probed;
+  /// For each page of `order`: what its record is to say of the batch's pages (0 for nothing):
+  /// while that is what the record says, and its own files are as they were, the page is up
+  /// to date whatever its lists show.
+  std::vector<uint64_t> listsDigests;
   std::vector<uint64_t> gone;  ///< lines of pages that lists added and add no more
   /// The lines of pages that list pages (by index), found up to date without a second look:
   /// the first pass's look at them, and their record, say so.
   std::vector<size_t> settled;
   std::vector<const PageProbe*> settledProbes;
+  std::vector<uint64_t> settledDigests;   ///< for each of `settled`: as `listsDigests`
   std::vector<const ListEntry*> entries;  ///< of the lines' pages, then of the pages lists add
   std::deque<ListEntry> added;
   std::unique_ptr<SetBook> sets;

@@ -53,6 +53,9 @@ struct Making {
   const ListPass* pass = nullptr;
 };
 
+// What the record of the k-th page of `m` is to say of the batch's pages (see ListPass).
+uint64_t listsDigestOf(const Making& m, size_t k) { return m.pass ? m.pass->listsDigests[k] : 0; }
+
 // Hands the page's result to the reporting thread, and wakes it if it waits for this page.
 void publishResult(Making& m, size_t k, PageOutcome outcome, Page& page) {
   m.results[k].reset(new PageResult);
@@ -232,7 +235,7 @@ void makeLine(Making& m, size_t k, StatusMemo* memo) {
   m.outcomes[k] = outcome;
   // A page found up to date as its record says has nothing new to record.
   if (outcome != PageOutcome::UpToDate || !line.hasRecord || page.written.depFile ||
-      !page.written.foldersMade.empty()) {
+      !page.written.foldersMade.empty() || listsDigestOf(m, k) != line.record.lists) {
     m.written[k].reset(new PageWritten(std::move(page.written)));
   }
   if (m.making.keepResults) m.outputs[k] = page.settings.outputPath;
@@ -303,7 +306,9 @@ void recordPages(Making& m) {
       continue;
     }
     // A page found up to date is what its record says already.
-    bool recorded = m.outcomes[k] == PageOutcome::UpToDate && line.hasRecord;
+    uint64_t lists = listsDigestOf(m, k);
+    bool recorded =
+        m.outcomes[k] == PageOutcome::UpToDate && line.hasRecord && line.record.lists == lists;
     if (!recorded && written.output && written.outputStatus.kind == FileKind::Regular) {
       RecordedFile page;
       page.kind = RecordedFile::Page;
@@ -312,6 +317,7 @@ void recordPages(Making& m) {
       page.identity = written.outputStatus.identity;
       page.size = written.outputStatus.size;
       page.modifiedNanos = written.outputStatus.modifiedNanos;
+      page.lists = lists;
       // A page found up to date by its dates alone may be one that another batch made: it is
       // recorded only if no other run recorded it meanwhile.
       auto record = m.outcomes[k] == PageOutcome::UpToDate ? recordClaimed : recordWritten;
@@ -322,7 +328,8 @@ void recordPages(Making& m) {
       line.settingsChanged = false;
       line.pending = false;
       line.hasRecord = true;
-      line.record = PageRecord{page.sources, page.identity, page.size, page.modifiedNanos};
+      line.record =
+          PageRecord{page.sources, page.identity, page.size, page.modifiedNanos, page.lists};
       line.before.reset();
     }
     const RecordedFile* depRecord = written.depFile && line.writesDepFile
@@ -339,6 +346,28 @@ void recordPages(Making& m) {
                     depFile, absoluteInBatch(plan, std::string(line.written.back().path)),
                     plan.recordedName, recordOriginOf(plan, line));
     }
+  }
+}
+
+// Records what the record of each page of the list pass that was found up to date without a
+// second look is to say of the batch's pages, where it says something else.
+void recordSettledPages(BatchPlan& plan, const ListPass& pass) {
+  FolderKeys folders;
+  for (size_t s = 0; s < pass.settled.size(); ++s) {
+    PlannedLine& line = plan.lines[pass.settled[s]];
+    if (!line.hasRecord || line.record.lists == pass.settledDigests[s]) continue;
+    RecordedFile page;
+    page.kind = RecordedFile::Page;
+    page.settings = line.digest;
+    page.sources = line.record.sources;
+    page.lists = pass.settledDigests[s];
+    page.identity = line.record.identity;
+    page.size = line.record.size;
+    page.modifiedNanos = line.record.modifiedNanos;
+    recordWritten(&plan.record, recordKeyOf(plan, line, 0, &folders), page,
+                  absoluteInBatch(plan, std::string(line.written[0].path)), plan.recordedName,
+                  recordOriginOf(plan, line));
+    line.record.lists = page.lists;
   }
 }
 
@@ -468,6 +497,10 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     ListSelection which;
     which.keep = making.lists != nullptr;
     which.all = making.lines == nullptr;
+    which.cleanFirstPass = true;
+    for (PageOutcome outcome : first.outcomes) {
+      which.cleanFirstPass = which.cleanFirstPass && outcome != PageOutcome::Failed;
+    }
     if (making.lookAtOthers) {
       which.selected = making.lines;
       which.byDates = true;
@@ -500,6 +533,7 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     clearBatchStatus(report);
     recordPages(first);
     recordPages(second);
+    recordSettledPages(plan, pass);
     writeRecord(plan);
     std::rethrow_exception(stopped);
   }
@@ -515,7 +549,10 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
   if (making.pagesDone) making.pagesDone();
   recordPages(first);
   recordPages(second);
+  recordSettledPages(plan, pass);
   if (making.removeUnmade) removeUnmadeFiles(plan);
   writeRecord(plan);
+  // What the first pass found of each page is let go side by side, not one by one at the end.
+  forEachLine(workers, probes.size(), [&probes](size_t k, size_t) { probes[k] = PageProbe(); });
   return finishReport(first, report);
 }

@@ -149,6 +149,13 @@ bool makeThePage(Page& page) {
   return true;
 }
 
+// In a batch's first pass: the page's files were walked whole, their digest `digest`.
+void noteWalked(Page& page, uint64_t digest) {
+  if (!page.probe) return;
+  page.probe->walkedWhole = true;
+  page.probe->ownSources = digest;
+}
+
 // Up to date: says so with -v, and writes the dependency file of the page made from `sources`.
 PageOutcome keepUpToDate(Page& page, const PageSources& sources, uint64_t digest) {
   if (page.settings.verbose) {
@@ -212,7 +219,10 @@ PageOutcome deferPage(Page& page, bool datesOk, size_t said) {
   noteMetaTags(page, false);
   probe.ownUpToDate = datesOk && !page.sources.failed;
   probe.ownSources = sourcesDigest(page.sources);
-  probe.walked = page.sources.files;
+  probe.walkedWhole = !page.sources.failed;
+  // Its files are not looked at again in this making: the second pass takes them over.
+  probe.walked = std::move(page.sources.files);
+  page.sources.files.clear();
   for (SourceFile& file : probe.walked) {
     file.text = nullptr;
     file.tag = nullptr;
@@ -253,8 +263,11 @@ PageOutcome generateOutput(Page& page) {
     }
     if (!made) return deferPage(page, datesOk, said);
     noteMetaTags(page, true);
+    noteWalked(page, page.written.sources);
     return PageOutcome::Made;
   }
   noteMetaTags(page, false);
-  return keepUpToDate(page, page.sources, sourcesDigest(page.sources));
+  uint64_t digest = sourcesDigest(page.sources);
+  noteWalked(page, digest);
+  return keepUpToDate(page, page.sources, digest);
 }

@@ -27,6 +27,7 @@ struct PageRecord {
   FileIdentity identity;
   int64_t size = 0;
   int64_t modifiedNanos = 0;
+  uint64_t lists = 0;  ///< of a page that lists pages: what the batch's record says of its lists
 };
 
 /// What making a page wrote, for a batch to record.
@@ -53,9 +54,12 @@ struct PageProbe {
   std::vector<std::pair<std::string, std::string>> metaTags;
   std::vector<std::string> sources;  ///< its files, as named
   int64_t newestSource = 0;
+  /// Its files were walked whole and it did not fail (made, up to date, or left to the second
+  /// pass): `ownSources` is then the sourcesDigest of its files.
+  bool walkedWhole = false;
+  uint64_t ownSources = 0;
   // For a page that lists pages: what the second pass takes over.
   bool ownUpToDate = false;        ///< its output is newer than its files, its settings unchanged
-  uint64_t ownSources = 0;         ///< sourcesDigest of its files
   std::vector<SourceFile> walked;  ///< its files, their texts let go
   Messages messages;               ///< what the first pass said of it
   std::vector<std::string> foldersMade;  ///< the folders it made for its files

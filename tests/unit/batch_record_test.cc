@@ -166,6 +166,46 @@ TEST(BatchRecord, KeepsEveryKindOfRecordAndReadsThemBackTheLaterLineWinning) {
   EXPECT_EQ(std::count(later.begin(), later.end(), '\n'), 6 + 3);
 }
 
+// A page that lists pages keeps the digest of the pages its lists found in a field of its own:
+// read back, changed alone (a line of its own), and absent from the lines of other pages and of
+// records written before it was kept, which read as 0 (none).
+TEST(BatchRecord, KeepsWhatThePagesThatListPagesFoundAndNothingForOthers) {
+  MemoryFileSystem fs;
+  RecordedFile index = page(0xa, 5);
+  index.lists = 0x123456789abcdef0;
+  runRecording(fs, [&index](BatchRecord* record) {
+    recordWritten(record, "1:2/index.html", index, "/site/index.html", "site.batch", "");
+    recordWritten(record, "1:2/a.html", page(0xb, 6), "/site/a.html", "site.batch", "");
+  });
+  std::string text = fileText(fs);
+  EXPECT_NE(text.find("\t/site/index.html\t123456789abcdef0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t/site/a.html\n"), std::string::npos) << text;
+  BatchRecord read = readBatchRecord(fs, kRecord, nullptr);
+  EXPECT_EQ(recordedFile(read, "1:2/index.html")->lists, 0x123456789abcdef0u);
+  EXPECT_EQ(recordedFile(read, "1:2/index.html")->sources, 0x14u);
+  EXPECT_EQ(recordedFile(read, "1:2/a.html")->lists, 0u);
+
+  index.lists = 7;
+  runRecording(fs, [&index](BatchRecord* record) {
+    recordWritten(record, "1:2/index.html", index, "/site/index.html", "site.batch", "");
+  });
+  std::string changed = fileText(fs);
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), '\n'), 4) << "one line more";
+  EXPECT_EQ(recordedFile(readBatchRecord(fs, kRecord, nullptr), "1:2/index.html")->lists, 7u);
+
+  // A record written before the field was kept: the page's line as it was then.
+  std::string older = fileText(fs);
+  size_t field = older.rfind("\t0000000000000007\n");
+  ASSERT_NE(field, std::string::npos);
+  older.erase(field, strlen("\t0000000000000007"));
+  fs.addFile(kRecord, older);
+  const RecordedFile* before =
+      recordedFile(readBatchRecord(fs, kRecord, nullptr), "1:2/index.html");
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->lists, 0u);
+  EXPECT_EQ(before->sources, 0x14u);
+}
+
 // A file recorded under a new key at a path that another key's record holds (its folder made
 // anew) supersedes that record, in the run and in the file; another path's record stays.
 TEST(BatchRecord, ARecordOfAPathUnderANewKeySupersedesTheOldKeys) {
