@@ -175,14 +175,23 @@ void markSharedInputs(BatchPlan& plan) {
 }
 
 // Plans the lines `indexes` of the plan side by side, from the threads of `workers`.
-void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers& workers) {
+// Lines `added` are pages that lists add: each names the files its list's line names, so every
+// file it reads is named by another line too.
+void planLines(BatchPlan& plan, const std::vector<size_t>* indexes, LineWorkers& workers,
+               bool added = false) {
   size_t count = indexes ? indexes->size() : plan.lines.size();
   auto at = [&](size_t k) -> PlannedLine& { return plan.lines[indexes ? (*indexes)[k] : k]; };
   size_t threads = std::max<size_t>(workers.count(), 1);
   while (plan.files.size() < threads) plan.files.emplace_back(new PlannedFiles);
   forEachLine(workers, count,
               [&](size_t k, size_t worker) { scanLine(plan, at(k), *plan.files[worker]); });
-  markSharedInputs(plan);
+  if (added) {
+    for (size_t k = 0; k < count; ++k) {
+      for (KnownFile& input : at(k).inputs) input.shared = true;
+    }
+  } else {
+    markSharedInputs(plan);
+  }
   std::vector<StatusMemo> memos(threads);
   std::vector<FolderKeys> folders(threads);
   forEachLine(workers, count, [&](size_t k, size_t worker) {
@@ -446,5 +455,5 @@ const std::string& recordOriginOf(const BatchPlan& plan, const PlannedLine& line
 }
 
 void planAddedLines(BatchPlan& plan, const std::vector<size_t>& indexes, LineWorkers& workers) {
-  planLines(plan, &indexes, workers);
+  planLines(plan, &indexes, workers, true);
 }

@@ -123,7 +123,11 @@ struct BatchPlan {
   std::vector<KnownFile> commonRead;      ///< what planning found of each
   std::deque<std::string> commonPaths;    ///< what the paths of `commonRead` view
   WrittenFileTable written;               ///< the files the lines that are not refused write
-  BatchRecord record;                     ///< what the batch made last, and what from
+  /// The key of each file that a line writes, with the first line that writes it, as the lines
+  /// were last checked (the first `keyedLines` of them): what lines added later are checked by.
+  FlatTable<std::string_view, size_t> writtenKeys;
+  size_t keyedLines = 0;
+  BatchRecord record;  ///< what the batch made last, and what from
   /// The folder the batch works in, absolute: the record names the files it wrote from there.
   std::string workAbsolute;
   std::string batchPath;     ///< the batch file, as -b names it

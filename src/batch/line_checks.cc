@@ -21,7 +21,9 @@ constexpr size_t kNoLine = static_cast<size_t>(-1);
 // dependency file is its own page is refused as a run of its own is.
 void findDuplicateFiles(BatchPlan& plan) {
   // The index of the line that writes it first, by the key the line's plan holds.
-  FlatTable<std::string_view, size_t> firstLine;
+  FlatTable<std::string_view, size_t>& firstLine = plan.writtenKeys;
+  firstLine = FlatTable<std::string_view, size_t>();
+  plan.keyedLines = plan.lines.size();
   firstLine.reserve(plan.lines.size() + plan.lines.size() / 4);
   for (size_t i = 0; i < plan.lines.size(); ++i) {
     PlannedLine& line = plan.lines[i];
@@ -160,7 +162,95 @@ void refuseWrittenInputs(BatchPlan& plan, const std::vector<size_t>& firstFile,
   }
 }
 
+// True when some line from `from` on writes a file that a line writes before it (or it writes
+// itself), the keys of those it writes added to plan.writtenKeys.
+bool addedWritesTwice(BatchPlan& plan, size_t from) {
+  bool twice = false;
+  for (size_t i = from; i < plan.lines.size(); ++i) {
+    const PlannedLine& line = plan.lines[i];
+    for (const PlannedWrite& written : line.written) {
+      twice = !plan.writtenKeys.emplace(written.key, i).second || twice;
+    }
+  }
+  plan.keyedLines = plan.lines.size();
+  return twice;
+}
+
+// Adds the files that the lines from `from` on write to the table of written files: the index
+// of the first one added.
+size_t addWrittenFiles(BatchPlan& plan, size_t from, std::vector<size_t>* writers) {
+  WrittenFileTable& table = plan.written;
+  size_t first = table.files.size();
+  for (size_t i = from; i < plan.lines.size(); ++i) {
+    const PlannedLine& line = plan.lines[i];
+    for (size_t w = 0; w < line.written.size(); ++w) {
+      const PlannedWrite& planned = line.written[w];
+      WrittenFile written;
+      written.line = line.line.number;
+      if (planned.exists) written.identity = planned.status.identity;
+      written.message = writtenFileMessage(line, w);
+      written.path = planned.path;
+      size_t index = table.files.size();
+      table.files.push_back(std::move(written));
+      writers->push_back(i);
+      if (planned.exists) table.byIdentity.emplace(planned.status.identity, index);
+      table.byKey.emplace(readKeyOf(line, w), index);
+      if (planned.hasFolder) table.folders.insert(planned.folder);
+    }
+  }
+  return first;
+}
+
+// The written file (its index in the plan's table) that `read` names, by key or as one file
+// under two names; kNoLine for none.
+size_t writtenFileNamed(BatchPlan& plan, const KnownFile& read) {
+  const WrittenFileTable& table = plan.written;
+  const size_t* found = table.byKey.find(fileKeyOf(read));
+  if (!found && read.exists) {
+    found = table.byIdentity.find(read.status.identity);
+    if (found && !sameFileNow(plan.fileSystem, std::string(table.files[*found].path),
+                              std::string(read.path))) {
+      found = nullptr;
+    }
+  }
+  return found ? *found : kNoLine;
+}
+
 }  // namespace
+
+void checkAddedLines(BatchPlan& plan, size_t from, LineWorkers& workers) {
+  bool earlierRefused = plan.keyedLines != from;
+  for (size_t i = 0; i < from && !earlierRefused; ++i) {
+    earlierRefused = !plan.lines[i].refusal.empty();
+  }
+  if (earlierRefused || addedWritesTwice(plan, from)) {
+    checkLines(plan, workers);
+    return;
+  }
+  for (size_t i = from; i < plan.lines.size(); ++i) plan.lines[i].refusal.clear();
+  std::vector<size_t> writers;
+  const size_t firstAdded = addWrittenFiles(plan, from, &writers);
+  // A line reads a file that another line writes: one of the lines before `from` reads what an
+  // added one writes, or an added one reads what any other line writes.
+  std::atomic<bool> conflict(false);
+  forEachLine(workers, plan.lines.size(), [&](size_t i, size_t) {
+    for (const KnownFile& read : plan.lines[i].inputs) {
+      if (conflict.load(std::memory_order_relaxed)) return;
+      size_t file = writtenFileNamed(plan, read);
+      if (file == kNoLine || (i < from && file < firstAdded)) continue;
+      if (file < firstAdded || writers[file - firstAdded] != i) conflict.store(true);
+    }
+  });
+  for (size_t c = 0; c < plan.commonRead.size() && !conflict.load(); ++c) {
+    size_t file = writtenFileNamed(plan, plan.commonRead[c]);
+    if (file != kNoLine && file >= firstAdded) conflict.store(true);
+  }
+  if (conflict.load()) {
+    checkLines(plan, workers);
+    return;
+  }
+  plan.shared->written = &plan.written;
+}
 
 void checkLines(BatchPlan& plan, LineWorkers& workers) {
   for (PlannedLine& line : plan.lines) line.refusal.clear();

@@ -13,6 +13,12 @@ class LineWorkers;
 /// lines that are not refused), from the threads of `workers`.
 void checkLines(BatchPlan& plan, LineWorkers& workers);
 
+/// Checks the lines of `plan` from `from` on, added since every line before them was checked
+/// (pages that lists add): as checkLines does, but when no line before them is refused, looks
+/// only at what the added lines write and read, and at the other lines' reads of what they write.
+/// Any line to refuse then checks every line anew (checkLines).
+void checkAddedLines(BatchPlan& plan, size_t from, LineWorkers& workers);
+
 /// Notes that the files line `i` writes were written again (under new identities), so that the
 /// table of written files knows them by their new identities too.
 void noteWrittenAgain(BatchPlan& plan, size_t i);

@@ -137,10 +137,11 @@ void readGroup(const ListTagUse& uses, ListGroup* group) {
 }
 
 // The lines of the pages that lists add, after those of the batch file, as `lines` want them:
-// a page added before keeps its line (and id); the plan is checked again when they change.
+// a page added before keeps its line (and id); the plan is checked again when they change (only
+// the added lines, with `addedOnly`, when the lines before them are as they were checked).
 void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lines,
                      LineWorkers& workers, std::vector<ListedPage>* listed,
-                     std::vector<uint64_t>* gone) {
+                     std::vector<uint64_t>* gone, bool addedOnly) {
   // The lines as they are: those of the batch file, then the added ones.
   size_t own = 0;
   while (own < plan.lines.size() && !book.isAdded(plan.lines[own].id)) ++own;
@@ -208,7 +209,11 @@ void placeAddedLines(BatchPlan& plan, ListBook& book, std::vector<ListLine>& lin
     plan.lines.resize(own);
     for (PlannedLine& line : tail) plan.lines.push_back(std::move(line));
     planAddedLines(plan, fresh, workers);
-    checkLines(plan, workers);
+    if (addedOnly) {
+      checkAddedLines(plan, own, workers);
+    } else {
+      checkLines(plan, workers);
+    }
   }
   for (size_t w = 0; w < wanted.size(); ++w) {
     const PlannedLine& parent = plan.lines[wanted[w].first->index];
@@ -386,6 +391,12 @@ bool batchDigest(const BatchPlan& plan, const std::vector<size_t>& order,
   return true;
 }
 
+// The last name of `path`, after its last separator.
+std::string_view lastNameOf(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // What the record of a page that lists pages says of the batch's pages: their digest (`batch`),
 // the page's own files (`own`), and the pages its lists add, by their absolute paths in order
 // (as the record names them): never 0.
@@ -437,7 +448,7 @@ bool matchesOwnRecord(const BatchPlan& plan, const PlannedLine& line, int64_t ne
       line.writesDepFile || !line.hasRecord || line.settingsChanged) {
     return false;
   }
-  OutputTarget output = outputOf(line);
+  const PlannedWrite& output = line.written[0];  // as outputOf finds it, with no path copied
   const FileStatus& status = output.status;
   return output.exists && status.kind == FileKind::Regular &&
          status.identity == line.record.identity && status.size == line.record.size &&
@@ -455,6 +466,8 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
                       const std::vector<size_t>& order, const std::vector<PageProbe>& probes,
                       LineWorkers& workers, ListPass* pass) {
   auto recorded = recordedAddedPages(plan);
+  std::unordered_set<std::string_view> recordedNames;
+  for (const auto& origin : recorded) recordedNames.insert(lastNameOf(origin.first));
   static const std::vector<std::string_view> kNone;
   // One group for the lines whose lists add pages, one for the others.
   ListGroup adding;
@@ -471,7 +484,11 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
     if (!probe.listsPages) continue;
     const PlannedLine& line = plan.lines[order[k]];
     if (!probe.ownUpToDate || !matchesOwnRecord(plan, line, probe.newestSource)) return false;
-    auto found = recorded.find(addedOrigin(plan, line));
+    // The origin ends in the name of the page's file: most pages need not spell it.
+    auto found = recorded.end();
+    if (recordedNames.count(lastNameOf(line.written[0].path))) {
+      found = recorded.find(addedOrigin(plan, line));
+    }
     const std::vector<std::string_view>& added = found != recorded.end() ? found->second : kNone;
     uint64_t digest = listsDigestOf(batch, probe.ownSources, added);
     if (line.record.lists != digest) return false;
@@ -494,7 +511,7 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
     lineProbes.push_back(&probe);
   }
   std::vector<ListedPage> listed;
-  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone);
+  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone, true);
   // The pages lists add: made from the files of their list's page.
   for (const ListedPage& page : listed) {
     size_t l = static_cast<size_t>(page.line - lines.data());
@@ -589,7 +606,7 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
     }
   }
   std::vector<ListedPage> listed;
-  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone);
+  placeAddedLines(plan, book, lines, workers, &listed, &pass->gone, false);
   // The pages lists add are in sitemaps, and give menus their titles.
   for (const ListedPage& page : listed) {
     if (page.made == &page.line->split.pages[0]) continue;
