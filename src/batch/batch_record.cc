@@ -531,6 +531,16 @@ bool endsCutShort(FileSystem& fileSystem, const std::string& file) {
   return size > 0 && text[size - 1] != '\n';
 }
 
+// The records that a file written anew keeps: those of files gone (their folder made anew, or
+// their line no longer in the batch) are left out.
+size_t countingRecords(const BatchRecord& record) {
+  size_t counting = record.folders.size();
+  for (const auto& entry : record.files.records()) {
+    if (entry.value.kind != RecordedFile::Gone) ++counting;
+  }
+  return counting;
+}
+
 // Moves the claims that no other run contradicts since the record was read to what is appended.
 void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
@@ -560,7 +570,7 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   if (record->appended.empty()) return true;
   size_t lines = record->lines + record->appendedLines;
   bool written;
-  if (lines > kRewriteAfterLines && lines >= 2 * (record->files.size() + record->folders.size())) {
+  if (lines > kRewriteAfterLines && lines >= 2 * countingRecords(*record)) {
     size_t kept = 0;
     written = rewriteRecord(fileSystem, *record, &kept, reason);
     if (written) {
