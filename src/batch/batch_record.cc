@@ -10,6 +10,7 @@
 #include "text/digest.h"
 #include "text/page_error.h"
 #include "text/read_file.h"
+#include "text/record_fields.h"
 #include "text/strings.h"
 
 const char kBatchRecordHeader[] = "# velmora: what this batch made, and what from\n";
@@ -20,48 +21,9 @@ namespace {
 // and more than this many lines: a small record is never rewritten, however many lines are old.
 const size_t kRewriteAfterLines = 1000;
 
-// A field's text with '%', TAB, CR and LF written as %25, %09, %0D and %0A: a record is one
-// line of fields apart by TABs, whatever a name holds.
-void appendField(const std::string_view& text, std::string* out) {
-  out->push_back('\t');
-  for (char c : text) {
-    if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
-      static const char kHex[] = "0123456789ABCDEF";
-      out->push_back('%');
-      out->push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-      out->push_back(kHex[static_cast<unsigned char>(c) & 15]);
-    } else {
-      out->push_back(c);
-    }
-  }
-}
-
 void appendNumber(uint64_t n, std::string* out) {
   out->push_back('\t');
   *out += std::to_string(n);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The text that a field's escapes stand for, in `plain`; false when they are damaged.
-bool decodeField(std::string_view field, std::string* plain) {
-  plain->clear();
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      plain->push_back(field[i]);
-      continue;
-    }
-    if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
-      return false;
-    }
-    plain->push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
-    i += 2;
-  }
-  return true;
 }
 
 bool parseNumber(std::string_view field, uint64_t* n) {
@@ -121,15 +83,7 @@ struct RecordPart {
 
   // The text of a field: false when its escapes are damaged.
   bool text(std::string_view field, std::string_view* text) {
-    if (field.find('%') == std::string_view::npos) {
-      *text = field;
-      return true;
-    }
-    std::string plain;
-    if (!decodeField(field, &plain)) return false;
-    decoded.push_back(std::move(plain));
-    *text = decoded.back();
-    return true;
+    return recordFieldView(field, &decoded, text);
   }
 };
 
@@ -277,10 +231,10 @@ size_t parseRecords(const char* text, size_t size, BatchRecord* record,
 // The record line of `file`.
 void appendLine(const std::string_view& key, const RecordedFile& file, std::string* out) {
   out->push_back(static_cast<char>(file.kind));
-  appendField(key, out);
-  if (file.kind != RecordedFile::Gone) appendField(file.batch, out);
+  appendRecordField(key, out);
+  if (file.kind != RecordedFile::Gone) appendRecordField(file.batch, out);
   if (file.kind == RecordedFile::Page || file.kind == RecordedFile::DepFile) {
-    appendField(file.origin, out);
+    appendRecordField(file.origin, out);
   }
   if (file.kind == RecordedFile::Page) {
     out->push_back('\t');
@@ -293,7 +247,7 @@ void appendLine(const std::string_view& key, const RecordedFile& file, std::stri
     appendNumber(file.identity.index, out);
     appendNumber(static_cast<uint64_t>(file.size), out);
     appendNumber(static_cast<uint64_t>(file.modifiedNanos), out);
-    appendField(file.path, out);
+    appendRecordField(file.path, out);
   }
   if (file.kind == RecordedFile::Page && file.lists != 0) {
     out->push_back('\t');
@@ -305,8 +259,8 @@ void appendLine(const std::string_view& key, const RecordedFile& file, std::stri
 void appendFolderLine(const std::string& path, bool made, const std::string& batch,
                       std::string* out) {
   out->push_back(made ? 'F' : 'G');
-  appendField(path, out);
-  appendField(batch, out);
+  appendRecordField(path, out);
+  appendRecordField(batch, out);
   out->push_back('\n');
 }
 
@@ -450,7 +404,7 @@ void recordPending(BatchRecord* batchRecord, const std::string& key, const std::
   // Named after the run, so that it can tell its own lines from those of others.
   if (batchRecord->appended.size() > before && !batchRecord->runName.empty()) {
     batchRecord->appended.pop_back();
-    appendField(batchRecord->runName, &batchRecord->appended);
+    appendRecordField(batchRecord->runName, &batchRecord->appended);
     batchRecord->appended.push_back('\n');
   }
 }
@@ -577,6 +531,16 @@ bool endsCutShort(FileSystem& fileSystem, const std::string& file) {
   return size > 0 && text[size - 1] != '\n';
 }
 
+// The records that a file written anew keeps: those of files gone (their folder made anew, or
+// their line no longer in the batch) are left out.
+size_t countingRecords(const BatchRecord& record) {
+  size_t counting = record.folders.size();
+  for (const auto& entry : record.files.records()) {
+    if (entry.value.kind != RecordedFile::Gone) ++counting;
+  }
+  return counting;
+}
+
 // Moves the claims that no other run contradicts since the record was read to what is appended.
 void keepUncontradictedClaims(FileSystem& fileSystem, BatchRecord* record) {
   if (record->claimed.empty()) return;
@@ -606,7 +570,7 @@ bool writeBatchRecord(FileSystem& fileSystem, BatchRecord* record, std::string* 
   if (record->appended.empty()) return true;
   size_t lines = record->lines + record->appendedLines;
   bool written;
-  if (lines > kRewriteAfterLines && lines >= 2 * (record->files.size() + record->folders.size())) {
+  if (lines > kRewriteAfterLines && lines >= 2 * countingRecords(*record)) {
     size_t kept = 0;
     written = rewriteRecord(fileSystem, *record, &kept, reason);
     if (written) {

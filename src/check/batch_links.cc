@@ -22,6 +22,7 @@
 #include "text/messages.h"
 #include "text/page_error.h"
 #include "text/shown_text.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ void onThreads(LineWorkers* workers, size_t count,
     return;
   }
   for (size_t k = 0; k < count; ++k) job(k, 0);
-}
-
-std::string plural(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // One broken link as its warning tells it: the same address with the same fault, written at
@@ -717,16 +714,7 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
     std::string err;
     if (!pages.empty()) writeLinkMemory(fileSystem, memoryFile, memory, block, pages, &err);
   }
-  if (options.timed) {
-    auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - began)
-                    .count();
-    Messages messages;
-    writeMessage(messages, Stream::Out,
-                 "links of " + plural(checked.pages, "page", "pages") + " checked (" +
-                     std::to_string(toRead.size()) + " read) in " + std::to_string(took / 1000) +
-                     "." + std::to_string(took % 1000 / 100) + " ms\n");
-  }
+  if (options.timed) tellCheckTime(checked.pages, toRead.size(), began);
   return checked;
 }
 

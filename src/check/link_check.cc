@@ -4,6 +4,8 @@
 
 #include "links/page_links.h"
 #include "links/resolve_link.h"
+#include "text/messages.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -224,4 +226,15 @@ bool sitePathOf(const std::string& output, const std::string& workAbsolute, std:
     *path += name;
   }
   return true;
+}
+
+void tellCheckTime(size_t pages, size_t read, std::chrono::steady_clock::time_point began) {
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - began)
+                  .count();
+  Messages messages;
+  writeMessage(messages, Stream::Out,
+               "links of " + plural(pages, "page", "pages") + " checked (" + std::to_string(read) +
+                   " read) in " + std::to_string(took / 1000) + "." +
+                   std::to_string(took % 1000 / 100) + " ms\n");
 }

@@ -5,6 +5,7 @@
 #ifndef VELMORA_CHECK_LINK_CHECK_H_
 #define VELMORA_CHECK_LINK_CHECK_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -135,5 +136,9 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
 /// names, its "." and ".." taken away; false for a page outside the folder. `workAbsolute` is
 /// the folder velmora works in, for an absolute `output`.
 bool sitePathOf(const std::string& output, const std::string& workAbsolute, std::string* path);
+
+/// Tells, for -v, how long a check of `pages` pages (`read` of them read back) took since
+/// `began`.
+void tellCheckTime(size_t pages, size_t read, std::chrono::steady_clock::time_point began);
 
 #endif  // VELMORA_CHECK_LINK_CHECK_H_

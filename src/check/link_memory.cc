@@ -4,6 +4,7 @@
 #include <map>
 
 #include "text/digest.h"
+#include "text/record_fields.h"
 
 namespace {
 
@@ -11,59 +12,6 @@ const char kHeader[] = "velmora links 2\n";
 
 // A file this long is written anew once most of its lines are superseded.
 const size_t kRewriteAfterLines = 1000;
-
-// A field's text with '%', TAB, CR and LF written as %25, %09, %0D and %0A, so that a line is
-// fields apart by TABs whatever they hold.
-void appendField(std::string_view text, std::string* out) {
-  out->push_back('\t');
-  for (char c : text) {
-    if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
-      static const char kHex[] = "0123456789ABCDEF";
-      out->push_back('%');
-      out->push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-      out->push_back(kHex[static_cast<unsigned char>(c) & 15]);
-    } else {
-      out->push_back(c);
-    }
-  }
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool fieldText(std::string_view field, std::string* text) {
-  text->clear();
-  text->reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      text->push_back(field[i]);
-      continue;
-    }
-    if (i + 2 >= field.size() || hexValue(field[i + 1]) < 0 || hexValue(field[i + 2]) < 0) {
-      return false;
-    }
-    text->push_back(static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2])));
-    i += 2;
-  }
-  return true;
-}
-
-// The text of a field as a view: of the file's text, or where it holds escapes, of the text they
-// stand for, kept in `decoded`.
-bool fieldView(std::string_view field, std::deque<std::string>* decoded, std::string_view* text) {
-  if (field.find('%') == std::string_view::npos) {
-    *text = field;
-    return true;
-  }
-  std::string plain;
-  if (!fieldText(field, &plain)) return false;
-  decoded->push_back(std::move(plain));
-  *text = decoded->back();
-  return true;
-}
 
 // Reads a number and the blank after it from `p`; false when there is none.
 bool readNumber(const char*& p, const char* end, uint64_t* value) {
@@ -129,7 +77,7 @@ bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block,
       if (target.kind != 'N' && target.kind != 'F' && target.kind != 'D') return false;
       if (*p++ != ' ' || !readSigned(p, end, &target.size) ||
           !readSigned(p, end, &target.modifiedNanos) || p != end ||
-          !fieldView(fields[1], &memory->decoded, &target.path)) {
+          !recordFieldView(fields[1], &memory->decoded, &target.path)) {
         return false;
       }
       block->targets.push_back(target);
@@ -139,9 +87,11 @@ bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block,
       // F \t VALUE \t PROBLEM \t MISSING \t HINT \t WHERE
       std::string_view fields[6];
       RememberedFault fault;
-      if (!fieldsOf(line, fields) || fields[0] != "F" || !fieldText(fields[1], &fault.value) ||
-          !fieldText(fields[2], &fault.problem) || !fieldText(fields[3], &fault.missing) ||
-          !fieldText(fields[4], &fault.hint) || !fieldText(fields[5], &fault.where)) {
+      if (!fieldsOf(line, fields) || fields[0] != "F" ||
+          !recordFieldText(fields[1], &fault.value) ||
+          !recordFieldText(fields[2], &fault.problem) ||
+          !recordFieldText(fields[3], &fault.missing) || !recordFieldText(fields[4], &fault.hint) ||
+          !recordFieldText(fields[5], &fault.where)) {
         return false;
       }
       block->faults.push_back(std::move(fault));
@@ -159,7 +109,7 @@ bool readLine(std::string_view line, LinkMemory* memory, RememberedBlock* block,
       if (!readSigned(p, end, &page.size) || !readSigned(p, end, &page.modifiedNanos) ||
           !readNumber(p, end, &page.identity.device) || !readNumber(p, end, &page.identity.index) ||
           !readNumber(p, end, &page.links) || !readNumber(p, end, &page.external) || p != end ||
-          !fieldView(fields[3], &memory->decoded, &path)) {
+          !recordFieldView(fields[3], &memory->decoded, &path)) {
         return false;
       }
       // The numbers are read when they are needed, and checked against the block then.
@@ -191,16 +141,16 @@ void appendBlock(const RememberedBlock& block, const PageLines& pages, std::stri
     text->push_back(' ');
     appendNumber(target.size, text);
     *text += std::to_string(target.modifiedNanos);
-    appendField(target.path, text);
+    appendRecordField(target.path, text);
     text->push_back('\n');
   }
   for (const RememberedFault& fault : block.faults) {
     text->push_back('F');
-    appendField(fault.value, text);
-    appendField(fault.problem, text);
-    appendField(fault.missing, text);
-    appendField(fault.hint, text);
-    appendField(fault.where, text);
+    appendRecordField(fault.value, text);
+    appendRecordField(fault.problem, text);
+    appendRecordField(fault.missing, text);
+    appendRecordField(fault.hint, text);
+    appendRecordField(fault.where, text);
     text->push_back('\n');
   }
   for (size_t k = 0; k < pages.size(); ++k) {
@@ -223,7 +173,7 @@ void appendBlock(const RememberedBlock& block, const PageLines& pages, std::stri
       if (t) text->push_back(' ');
       *text += std::to_string(numbers[t]);
     }
-    appendField(pages[k].first, text);
+    appendRecordField(pages[k].first, text);
     text->push_back('\n');
   }
 }

@@ -4,15 +4,10 @@
 #include <chrono>
 
 #include "check/link_check.h"
-#include "text/messages.h"
 
 namespace {
 
 const uint32_t kNoPage = UINT32_MAX;
-
-std::string plural(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -128,16 +123,6 @@ LinksChecked LinkWatch::check(BatchPlan& plan, const std::vector<size_t>& made, 
   }
   checked.targets.clear();
   checked.fragmentTargets.clear();
-  if (plan.common.verbose) {
-    auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - began)
-                    .count();
-    Messages messages;
-    writeMessage(messages, Stream::Out,
-                 "links of " + plural(checked.pages, "page", "pages") + " checked (" +
-                     std::to_string(checked.examined.size()) + " read) in " +
-                     std::to_string(took / 1000) + "." + std::to_string(took % 1000 / 100) +
-                     " ms\n");
-  }
+  if (plan.common.verbose) tellCheckTime(checked.pages, checked.examined.size(), began);
   return checked;
 }

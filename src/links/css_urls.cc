@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "html/char_refs.h"
+
 namespace {
 
 const size_t npos = std::string::npos;
@@ -19,13 +21,6 @@ bool isNameStart(char c) {
 
 bool isNameByte(char c) { return isNameStart(c) || isDigit(c) || c == '-'; }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool equalsLowerCase(const std::string& name, const char* lower) {
   size_t i = 0;
   for (; lower[i]; ++i) {
@@ -35,24 +30,6 @@ bool equalsLowerCase(const std::string& name, const char* lower) {
     if (c != lower[i]) return false;
   }
   return i == name.size();
-}
-
-void appendUtf8(uint32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xc0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xe0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else {
-    out->push_back(static_cast<char>(0xf0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  }
 }
 
 // One pass over a style sheet, token by token, keeping only what leads to an address.
@@ -184,10 +161,10 @@ class CssScan {
       if (out) appendUtf8(0xfffd, out);
       return;
     }
-    if (hexValue(s_[p_]) >= 0) {
+    if (hexDigitValue(s_[p_]) >= 0) {
       uint32_t code = 0;
-      for (int digits = 0; digits < 6 && p_ < n_ && hexValue(s_[p_]) >= 0; ++digits, ++p_) {
-        code = code * 16 + static_cast<uint32_t>(hexValue(s_[p_]));
+      for (int digits = 0; digits < 6 && p_ < n_ && hexDigitValue(s_[p_]) >= 0; ++digits, ++p_) {
+        code = code * 16 + static_cast<uint32_t>(hexDigitValue(s_[p_]));
       }
       if (p_ + 1 < n_ && s_[p_] == '\r' && s_[p_ + 1] == '\n') {
         p_ += 2;

@@ -243,7 +243,13 @@ PageOutcome generateOutput(Page& page) {
                             page.settings.verbose ? &page.messages : nullptr);
   bool upToDate = datesOk && matchesRecord(page.recorded, page.outputTarget, page.sources);
   bool onlyLooked = page.probe && page.probe->collectOnly;
-  if (upToDate || onlyLooked || (page.probe && mayListPages(page))) {
+  // A page that lists pages is recorded with what its lists showed, and its sources' digest
+  // with them: one that its record finds up to date by its own files alone listed none when it
+  // was made from these very files, so it lists none now, and they are not looked at again.
+  bool listsNone = upToDate && !onlyLooked && page.recorded && page.recorded->lists == 0;
+  if (listsNone) {
+    noteListingNone(page);
+  } else if (upToDate || onlyLooked || (page.probe && mayListPages(page))) {
     // Every file of the page is looked at, for the tags of lists: in a batch a page that has
     // them is made after the others, and a page made alone must not be taken for up to date.
     completeSources(page.files, page.sources);

@@ -5,6 +5,22 @@
 #include "page/shared_inputs.h"
 #include "text/page_error.h"
 
+namespace {
+
+// Notes in page.probe the files the page is made from, for the lists that show it.
+void noteFiles(Page& page) {
+  PageProbe& probe = *page.probe;
+  probe.looked = true;
+  probe.sources.clear();
+  probe.newestSource = 0;
+  for (const SourceFile& file : page.sources.files) {
+    probe.sources.push_back(file.path);
+    if (file.exists) probe.newestSource = std::max(probe.newestSource, file.status.modifiedNanos);
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const Menu> menuWithPageTitles(Page& page) {
   const Settings& settings = page.settings;
   if (settings.menuPath.empty() || settings.menuTemplatePath.empty()) return nullptr;
@@ -38,6 +54,12 @@ bool mayListPages(Page& page) {
   return false;
 }
 
+void noteListingNone(Page& page) {
+  if (!page.probe) return;
+  noteFiles(page);
+  page.probe->listsPages = false;
+}
+
 bool looksAtLists(Page& page) {
   ListTagUse uses = findListTags(page.files, page.sources, page.probe == nullptr);
   std::shared_ptr<const Menu> menu = menuWithPageTitles(page);
@@ -52,14 +74,8 @@ bool looksAtLists(Page& page) {
     throw error.because(hintLine("make it with -b BATCH, or this page of it with -b BATCH -p " +
                                  displayPath(page.settings.outputPath)));
   }
+  noteFiles(page);
   PageProbe& probe = *page.probe;
-  probe.looked = true;
-  probe.sources.clear();
-  probe.newestSource = 0;
-  for (const SourceFile& file : page.sources.files) {
-    probe.sources.push_back(file.path);
-    if (file.exists) probe.newestSource = std::max(probe.newestSource, file.status.modifiedNanos);
-  }
   probe.listsPages = lists;
   if (lists) {
     probe.uses = std::move(uses);

@@ -26,6 +26,11 @@ bool mayListPages(Page& page);
 /// batch.
 bool looksAtLists(Page& page);
 
+/// For a page known to list no pages (its record says it listed none when it was made from the
+/// very files it is made from now): notes in page.probe (when there is one) its files, without
+/// looking at them for lists.
+void noteListingNone(Page& page);
+
 /// Notes the page's meta-tags in page.probe: those collected already, or collected now (a page
 /// whose definitions are wrong gets none; making it reports them).
 void noteMetaTags(Page& page, bool collected);

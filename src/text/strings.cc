@@ -42,3 +42,7 @@ const char* findTag(const char* text, const char* tag) {
   }
   return nullptr;
 }
+
+std::string plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}

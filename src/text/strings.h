@@ -1,8 +1,9 @@
 // Byte-string helpers shared by every subsystem: pattern replacement, the folder part of a
-// path, and the first or last n bytes of a text.
+// path, the first or last n bytes of a text, and a count with its noun.
 #ifndef VELMORA_TEXT_STRINGS_H_
 #define VELMORA_TEXT_STRINGS_H_
 
+#include <cstddef>
 #include <string>
 
 /// Replaces every occurrence of `pattern` (non-empty) left to right, never rescanning output.
@@ -23,5 +24,8 @@ std::string rightOf(const std::string& text, std::string::size_type n);
 
 /// Like strstr for a `tag` that begins with '@', but fast on long texts with few '@'.
 const char* findTag(const char* text, const char* tag);
+
+/// `count` and the noun for it: "1 page", "2 pages".
+std::string plural(size_t count, const char* one, const char* many);
 
 #endif  // VELMORA_TEXT_STRINGS_H_

@@ -363,6 +363,30 @@ TEST(BatchRecord, IsWrittenAnewOnlyWhenMostOfALongFileIsSuperseded) {
   }
 }
 
+// The output folder removed and made again before each build (`rm -rf out`): each build's
+// records are of new keys, and those of the folder before are gone. They count for nothing, so
+// the file is written anew once most of it is gone, and stays a few times its pages long.
+TEST(BatchRecord, RecordsOfFilesGoneDoNotKeepALongFileFromBeingWrittenAnew) {
+  MemoryFileSystem fs;
+  const size_t pages = 600;
+  size_t longest = 0;
+  for (uint64_t folder = 1; folder <= 8; ++folder) {
+    runRecording(fs, [&](BatchRecord* record) {
+      for (size_t i = 0; i < pages; ++i) {
+        std::string name = "/p" + std::to_string(i) + ".html";
+        recordWritten(record, "1:" + std::to_string(folder) + name, page(folder, i),
+                      "/site/out" + name, "site.batch", "pages/*.html");
+      }
+    });
+    std::string text = fileText(fs);
+    longest = std::max(longest, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  }
+  EXPECT_LE(longest, 4 * pages + 2);
+  BatchRecord read = readBatchRecord(fs, kRecord, nullptr);
+  EXPECT_NE(recordedFile(read, "1:8/p0.html"), nullptr);
+  EXPECT_EQ(recordedFile(read, "1:7/p0.html"), nullptr);
+}
+
 // A run that wrote its record anew appends what it records after that (a watch's rounds), and
 // does not write the whole file again each time.
 TEST(BatchRecord, ARunThatWroteItsRecordAnewAppendsAfterThat) {
