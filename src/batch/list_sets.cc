@@ -18,12 +18,12 @@ namespace {
 // What the list tags of a page ask for, read once for all the pages whose tags are the same
 // (the posts of one template): their specs, the sets they list, and whether they make pages.
 struct ListGroup {
-  std::vector<std::pair<ListKind, ListSpec>> specs;  ///< those that could be read, in order
-  std::vector<std::string> keys;                     ///< the listKey of each
-  std::map<std::string, std::string> errors;         ///< by listKey: why one could not be read
-  std::vector<ListSpec> ofLists;                     ///< the List specs, which may split a page
-  bool splits = false;                               ///< one has by= or per=
-  std::vector<const SortedSet*> sets;                ///< for each spec, once all are ready
+  std::vector<std::pair<ListKind, ListRequest>> specs;  ///< those that could be read, in order
+  std::vector<std::string> keys;                        ///< the listKey of each
+  std::map<std::string, std::string> errors;            ///< by listKey: why one could not be read
+  std::vector<ListRequest> ofLists;                     ///< the List specs, which may split a page
+  bool splits = false;                                  ///< one has by= or per=
+  std::vector<const SortedSet*> sets;                   ///< for each spec, once all are ready
 };
 
 // A line of the batch whose page lists pages, and the pages its lists make of it.
@@ -120,10 +120,10 @@ std::string groupKeyOf(const ListTagUse& uses) {
 // Reads the lists of the group's tags.
 void readGroup(const ListTagUse& uses, ListGroup* group) {
   for (const auto& tag : uses.lists) {
-    ListSpec spec;
+    ListRequest spec;
     std::string error;
     std::string key = listKey(tag.first, tag.second);
-    if (!parseListSpec(tag.second, &spec, &error)) {
+    if (!parseListRequest(tag.second, &spec, &error)) {
       group->errors[key] = "list '" + tag.second + "': " + error;
       continue;
     }
@@ -583,7 +583,7 @@ void planListPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& or
   // The lists are read once for all the lines whose tags are the same, and their sets are made
   // ready side by side (a sitemap's later, once the pages that lists add are known).
   std::unordered_map<std::string, std::unique_ptr<ListGroup>> groups;
-  std::vector<std::pair<const ListSpec*, bool>> specs;
+  std::vector<std::pair<const ListRequest*, bool>> specs;
   for (ListLine& line : lines) {
     std::unique_ptr<ListGroup>& group = groups[groupKeyOf(line.booked->uses)];
     if (!group) {

@@ -27,7 +27,7 @@ struct ListDigest {
 
 // The values of a by= list for the page that lists them, in the order of `spec`: by value, or
 // with sort=count by how many pages have each.
-std::vector<ListedValue> valuesOf(const SortedSet& set, const ListSpec& spec,
+std::vector<ListedValue> valuesOf(const SortedSet& set, const ListRequest& spec,
                                   const ValuePages& pages) {
   std::vector<ListedValue> values;
   auto groups = set.byValue.find(spec.by);
@@ -73,14 +73,14 @@ const std::vector<std::string>& feedNames() {
   return names;
 }
 
-ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kind,
+ResolvedList resolveList(const SetBook& book, const ListRequest& spec, ListKind kind,
                          const std::string& pagePath, const PageRole& role,
                          const ValuePages& values) {
   return resolveListIn(book, book.find(spec, kind == ListKind::Sitemap), spec, kind, pagePath, role,
                        values);
 }
 
-ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListSpec& spec,
+ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListRequest& spec,
                            ListKind kind, const std::string& pagePath, const PageRole& role,
                            const ValuePages& values) {
   ResolvedList list;
@@ -111,13 +111,13 @@ ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const List
   } else {
     uint32_t own = 0;
     bool listed = false;
-    if (spec.near != ListSpec::Near::None || spec.others) {
+    if (spec.near != ListRequest::Near::None || spec.others) {
       uint32_t entry;
       listed = book.entryAt(pagePath, &entry) && set->placeOf(entry, &own);
     }
-    if (spec.near == ListSpec::Near::Previous) {
+    if (spec.near == ListRequest::Near::Previous) {
       if (listed && own > 0) places.push_back(own - 1);
-    } else if (spec.near == ListSpec::Near::Next) {
+    } else if (spec.near == ListRequest::Near::Next) {
       if (listed && own + 1 < set->order.size()) places.push_back(own + 1);
     } else if (spec.translations) {
       auto same = set->byRest.find(pathBelowFirstFolder(pagePath));

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lists/list_entry.h"
-#include "lists/list_spec.h"
+#include "lists/list_request.h"
 #include "lists/set_book.h"
 #include "menu/menu.h"
 
@@ -35,7 +35,7 @@ struct ListedValue {
 struct ResolvedList {
   ListKind kind = ListKind::List;
   std::string error;  ///< the tag's argument cannot be read: the page fails with this
-  ListSpec spec;
+  ListRequest spec;
   bool ofValues = false;
   std::vector<const ListEntry*> pages;
   std::vector<ListedValue> values;
@@ -73,12 +73,12 @@ struct PageLists {
 
 /// Resolves the list `spec` of kind `kind` for the page at `pagePath` in `role`, from the sets
 /// that `book` has made ready; `values` names the values' pages for the page of a by= list.
-ResolvedList resolveList(const SetBook& book, const ListSpec& spec, ListKind kind,
+ResolvedList resolveList(const SetBook& book, const ListRequest& spec, ListKind kind,
                          const std::string& pagePath, const PageRole& role,
                          const ValuePages& values);
 
-/// resolveList from the set `set` (book.find of the spec; null for none), found before.
-ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListSpec& spec,
+/// resolveList from the set `set` (book.find of the request; null for none), found before.
+ResolvedList resolveListIn(const SetBook& book, const SortedSet* set, const ListRequest& spec,
                            ListKind kind, const std::string& pagePath, const PageRole& role,
                            const ValuePages& values);
 

@@ -28,18 +28,18 @@ std::vector<std::pair<std::string, std::string>> partTags(size_t part, size_t pa
 size_t partsFor(size_t count, size_t per) { return std::max<size_t>(1, (count + per - 1) / per); }
 
 // The way `spec` splits a page, to tell two that differ apart.
-std::string splitKey(const ListSpec& spec) {
+std::string splitKey(const ListRequest& spec) {
   return spec.pattern + '\0' + spec.ifName + '\0' + spec.unlessName + '\0' + spec.by;
 }
 
 }  // namespace
 
-PageSplit splitPage(const std::string& pagePath, const std::vector<ListSpec>& specs,
+PageSplit splitPage(const std::string& pagePath, const std::vector<ListRequest>& specs,
                     const SetBook& book) {
   PageSplit split;
-  const ListSpec* by = nullptr;
+  const ListRequest* by = nullptr;
   size_t per = 0;
-  for (const ListSpec& spec : specs) {
+  for (const ListRequest& spec : specs) {
     if (!spec.by.empty()) {
       if (by && splitKey(*by) != splitKey(spec)) {
         split.error = "the lists of " + pagePath + " make pages of it in two ways: by=" + by->by +
@@ -66,9 +66,9 @@ PageSplit splitPage(const std::string& pagePath, const std::vector<ListSpec>& sp
   if (!by) {
     // Parts: as many as the longest list that is split needs.
     size_t count = 0;
-    for (const ListSpec& spec : specs) {
+    for (const ListRequest& spec : specs) {
       if (!spec.per) continue;
-      ListSpec whole = spec;
+      ListRequest whole = spec;
       whole.per = 0;
       count = std::max(
           count, resolveList(book, whole, ListKind::List, pagePath, PageRole(), {}).pages.size());
@@ -97,7 +97,7 @@ PageSplit splitPage(const std::string& pagePath, const std::vector<ListSpec>& sp
     size_t count = groups->second.at(values[v]).size();
     // The value's page lists as many as its longest list shows.
     size_t shown = 0;
-    for (const ListSpec& spec : specs) {
+    for (const ListRequest& spec : specs) {
       if (spec.by.empty()) continue;
       shown = std::max(shown, spec.first ? std::min(spec.first, count) : count);
     }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lists/list_spec.h"
+#include "lists/list_request.h"
 #include "lists/page_lists.h"
 #include "lists/set_book.h"
 
@@ -29,7 +29,7 @@ struct PageSplit {
 
 /// The pages that the lists `specs` (of List tags, their sets made ready in `book`) make of the
 /// page at the normal path `pagePath`.
-PageSplit splitPage(const std::string& pagePath, const std::vector<ListSpec>& specs,
+PageSplit splitPage(const std::string& pagePath, const std::vector<ListRequest>& specs,
                     const SetBook& book);
 
 #endif  // VELMORA_LISTS_PAGE_SPLITS_H_

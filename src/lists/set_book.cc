@@ -9,8 +9,8 @@
 namespace {
 
 // The entries that the pattern matches.
-std::vector<uint32_t> matching(const std::vector<const ListEntry*>& entries, const ListSpec& spec,
-                               bool withAdded) {
+std::vector<uint32_t> matching(const std::vector<const ListEntry*>& entries,
+                               const ListRequest& spec, bool withAdded) {
   std::vector<uint32_t> found;
   PathPattern pattern;
   std::string error;
@@ -33,7 +33,7 @@ std::vector<uint32_t> matching(const std::vector<const ListEntry*>& entries, con
   return found;
 }
 
-std::string fullKey(const ListSpec& spec, bool withAdded) {
+std::string fullKey(const ListRequest& spec, bool withAdded) {
   return (withAdded ? "+" : "-") + setKey(spec);
 }
 
@@ -66,14 +66,14 @@ std::string pathBelowFirstFolder(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(slash + 1);
 }
 
-SortedSet* SetBook::slot(const ListSpec& spec, bool withAdded, bool* fresh) {
+SortedSet* SetBook::slot(const ListRequest& spec, bool withAdded, bool* fresh) {
   std::unique_ptr<SortedSet>& slot = sets_[fullKey(spec, withAdded)];
   *fresh = !slot;
   if (!slot) slot.reset(new SortedSet);
   return slot.get();
 }
 
-void SetBook::fill(SortedSet& set, const ListSpec& spec, bool withAdded) const {
+void SetBook::fill(SortedSet& set, const ListRequest& spec, bool withAdded) const {
   set.order = matching(entries_, spec, withAdded);
   const std::vector<const ListEntry*>& entries = entries_;
   if (spec.sortKey.empty()) {
@@ -99,7 +99,7 @@ void SetBook::fill(SortedSet& set, const ListSpec& spec, bool withAdded) const {
   for (uint32_t k = 0; k < set.order.size(); ++k) set.places[set.order[k]] = k;
 }
 
-void SetBook::lookUps(SortedSet& set, const ListSpec& spec) const {
+void SetBook::lookUps(SortedSet& set, const ListRequest& spec) const {
   if (spec.translations && set.byRest.empty()) {
     for (uint32_t k = 0; k < set.order.size(); ++k) {
       std::string rest = pathBelowFirstFolder(entries_[set.order[k]]->path);
@@ -116,7 +116,7 @@ void SetBook::lookUps(SortedSet& set, const ListSpec& spec) const {
   }
 }
 
-const SortedSet& SetBook::prepare(const ListSpec& spec, bool withAdded) {
+const SortedSet& SetBook::prepare(const ListRequest& spec, bool withAdded) {
   bool fresh;
   SortedSet* set = slot(spec, withAdded, &fresh);
   if (fresh) fill(*set, spec, withAdded);
@@ -124,11 +124,11 @@ const SortedSet& SetBook::prepare(const ListSpec& spec, bool withAdded) {
   return *set;
 }
 
-void SetBook::prepareAll(const std::vector<std::pair<const ListSpec*, bool>>& specs,
+void SetBook::prepareAll(const std::vector<std::pair<const ListRequest*, bool>>& specs,
                          const SideBySide* sideBySide) {
   // The sets that are new, each with every spec of it: each is made by one job.
   std::vector<SortedSet*> sets;
-  std::vector<std::vector<const ListSpec*>> of;
+  std::vector<std::vector<const ListRequest*>> of;
   std::vector<bool> withAdded;
   std::unordered_map<SortedSet*, size_t> job;
   for (const auto& spec : specs) {
@@ -147,7 +147,7 @@ void SetBook::prepareAll(const std::vector<std::pair<const ListSpec*, bool>>& sp
   auto make = [&](size_t k) {
     bool fresh = of[k].empty() || of[k][0] != nullptr;
     if (fresh) fill(*sets[k], *of[k][0], withAdded[k]);
-    for (const ListSpec* spec : of[k]) {
+    for (const ListRequest* spec : of[k]) {
       if (spec) lookUps(*sets[k], *spec);
     }
   };
@@ -158,7 +158,7 @@ void SetBook::prepareAll(const std::vector<std::pair<const ListSpec*, bool>>& sp
   }
 }
 
-const SortedSet* SetBook::find(const ListSpec& spec, bool withAdded) const {
+const SortedSet* SetBook::find(const ListRequest& spec, bool withAdded) const {
   auto found = sets_.find(fullKey(spec, withAdded));
   return found == sets_.end() ? nullptr : found->second.get();
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lists/list_entry.h"
-#include "lists/list_spec.h"
+#include "lists/list_request.h"
 #include "paths/page_patterns.h"
 
 /// One set, sorted.
@@ -46,11 +46,11 @@ class SetBook {
 
   /// Makes ready the set of `spec` and what its options look up; with `withAdded`, the pages
   /// that lists add are in it too (a sitemap's). One thread at a time.
-  const SortedSet& prepare(const ListSpec& spec, bool withAdded);
+  const SortedSet& prepare(const ListRequest& spec, bool withAdded);
 
   /// prepare for each of `specs` (with its `withAdded`), the sets that are new made side by
   /// side by `sideBySide` (null: one after the other).
-  void prepareAll(const std::vector<std::pair<const ListSpec*, bool>>& specs,
+  void prepareAll(const std::vector<std::pair<const ListRequest*, bool>>& specs,
                   const SideBySide* sideBySide);
 
   /// Adds a page that a list adds (in sitemaps only): the sets made ready before stay as they
@@ -58,7 +58,7 @@ class SetBook {
   void addGenerated(const ListEntry* entry) { entries_.push_back(entry); }
 
   /// The set made ready for `spec`; null when it was not. Read by any number of threads.
-  const SortedSet* find(const ListSpec& spec, bool withAdded) const;
+  const SortedSet* find(const ListRequest& spec, bool withAdded) const;
 
   /// The entries, by the indexes the sets hold.
   const std::vector<const ListEntry*>& entries() const { return entries_; }
@@ -68,9 +68,9 @@ class SetBook {
 
  private:
   void index();
-  SortedSet* slot(const ListSpec& spec, bool withAdded, bool* fresh);
-  void fill(SortedSet& set, const ListSpec& spec, bool withAdded) const;
-  void lookUps(SortedSet& set, const ListSpec& spec) const;
+  SortedSet* slot(const ListRequest& spec, bool withAdded, bool* fresh);
+  void fill(SortedSet& set, const ListRequest& spec, bool withAdded) const;
+  void lookUps(SortedSet& set, const ListRequest& spec) const;
 
   std::vector<const ListEntry*> entries_;
   std::unordered_map<std::string, std::unique_ptr<SortedSet>> sets_;

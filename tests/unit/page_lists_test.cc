@@ -18,17 +18,17 @@ ListEntry page(const std::string& path, std::vector<std::pair<std::string, std::
   return entry;
 }
 
-ListSpec spec(const std::string& argument) {
-  ListSpec read;
+ListRequest spec(const std::string& argument) {
+  ListRequest read;
   std::string error;
-  EXPECT_TRUE(parseListSpec(argument, &read, &error)) << error;
+  EXPECT_TRUE(parseListRequest(argument, &read, &error)) << error;
   return read;
 }
 
 // The paths a list of `argument` shows on the page at `path`.
 std::vector<std::string> listed(SetBook& book, const std::string& argument, const std::string& path,
                                 PageRole role = PageRole(), ListKind kind = ListKind::List) {
-  ListSpec read = spec(argument);
+  ListRequest read = spec(argument);
   book.prepare(read, kind == ListKind::Sitemap);
   ResolvedList list = resolveList(book, read, kind, path, role, {});
   std::vector<std::string> paths;
@@ -61,7 +61,7 @@ TEST(ResolveList, SortsByTheKeyWithPagesWithoutItLast) {
   EXPECT_EQ(listed(book, "posts/**.html", "index.html"),
             (std::vector<std::string>{"posts/a.html", "posts/b.html", "posts/c.html",
                                       "posts/nodate.html", "posts/sub/d.html"}));
-  ListSpec read = spec("posts/*.html sort=date");
+  ListRequest read = spec("posts/*.html sort=date");
   ResolvedList list = resolveList(book, read, ListKind::List, "index.html", PageRole(), {});
   EXPECT_EQ(list.withoutKey, 1u);
   EXPECT_EQ(list.withoutKeyNamed, std::vector<std::string>{"posts/nodate.html"});
@@ -124,7 +124,7 @@ TEST(ResolveList, SortsAHundredThousandPages) {
     entries.push_back(page("p/" + std::to_string(i) + ".html", tags));
   }
   SetBook book(entries);
-  ListSpec read = spec("p/*.html sort=n reverse");
+  ListRequest read = spec("p/*.html sort=n reverse");
   book.prepare(read, false);
   ResolvedList list = resolveList(book, read, ListKind::List, "x.html", PageRole(), {});
   ASSERT_EQ(list.pages.size(), 100000u);
@@ -138,7 +138,7 @@ TEST(ResolveList, SortsAHundredThousandPages) {
 TEST(SplitPage, MakesPartsAsTheLongestListNeeds) {
   std::vector<ListEntry> entries = blog();
   SetBook book(entries);
-  ListSpec read = spec("posts/*.html sort=date reverse per=3");
+  ListRequest read = spec("posts/*.html sort=date reverse per=3");
   book.prepare(read, false);
   PageSplit split = splitPage("blog/index.html", {read}, book);
   ASSERT_EQ(split.pages.size(), 2u);
@@ -152,7 +152,7 @@ TEST(SplitPage, MakesPartsAsTheLongestListNeeds) {
       {"list.part", "2"}, {"list.parts", "2"}, {"list.previous", "../../index.html"}};
   EXPECT_EQ(split.pages[1].given, second);
   // An empty set makes the page itself, its one part.
-  ListSpec none = spec("none/*.html per=3");
+  ListRequest none = spec("none/*.html per=3");
   book.prepare(none, false);
   EXPECT_EQ(splitPage("index.html", {none}, book).pages.size(), 1u);
 }
@@ -160,8 +160,8 @@ TEST(SplitPage, MakesPartsAsTheLongestListNeeds) {
 TEST(SplitPage, MakesAPageForEachValue) {
   std::vector<ListEntry> entries = blog();
   SetBook book(entries);
-  ListSpec values = spec("posts/*.html by=tags");
-  ListSpec members = spec("posts/*.html by=tags sort=date per=1");
+  ListRequest values = spec("posts/*.html by=tags");
+  ListRequest members = spec("posts/*.html by=tags sort=date per=1");
   book.prepare(values, false);
   book.prepare(members, false);
   PageSplit split = splitPage("tags/index.html", {values, members}, book);
@@ -185,7 +185,7 @@ TEST(SplitPage, MakesAPageForEachValue) {
                                    split.pages[2].role, split.valuePages);
   ASSERT_EQ(river.pages.size(), 1u);
   EXPECT_EQ(river.pages[0]->path, "posts/a.html");
-  ListSpec byCount = spec("posts/*.html by=tags sort=count reverse");
+  ListRequest byCount = spec("posts/*.html by=tags sort=count reverse");
   book.prepare(byCount, false);
   ResolvedList counted = resolveList(book, byCount, ListKind::List, "tags/index.html",
                                      split.pages[0].role, split.valuePages);
@@ -196,9 +196,9 @@ TEST(SplitPage, MakesAPageForEachValue) {
 TEST(SplitPage, RefusesTwoWaysOfSplittingOnePage) {
   std::vector<ListEntry> entries = blog();
   SetBook book(entries);
-  ListSpec a = spec("posts/*.html per=2"), b = spec("posts/*.html per=3");
-  ListSpec c = spec("posts/*.html by=tags"), d = spec("posts/*.html by=date");
-  for (const ListSpec* s : {&a, &b, &c, &d}) book.prepare(*s, false);
+  ListRequest a = spec("posts/*.html per=2"), b = spec("posts/*.html per=3");
+  ListRequest c = spec("posts/*.html by=tags"), d = spec("posts/*.html by=date");
+  for (const ListRequest* s : {&a, &b, &c, &d}) book.prepare(*s, false);
   EXPECT_NE(splitPage("index.html", {a, b}, book).error, "");
   EXPECT_NE(splitPage("index.html", {c, d}, book).error, "");
   EXPECT_EQ(splitPage("index.html", {a, a}, book).error, "");
@@ -208,7 +208,7 @@ TEST(ListsDigest, ChangesWithWhatThePageShowsAlone) {
   std::vector<ListEntry> entries = blog();
   auto digestOf = [](std::vector<ListEntry>& all, const std::vector<std::string>& names) {
     SetBook book(all);
-    ListSpec read = spec("posts/*.html sort=date");
+    ListRequest read = spec("posts/*.html sort=date");
     book.prepare(read, false);
     PageLists lists;
     lists.path = "index.html";

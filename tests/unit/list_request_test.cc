@@ -1,11 +1,11 @@
-#include "lists/list_spec.h"
+#include "lists/list_request.h"
 
 #include <gtest/gtest.h>
 
-TEST(ParseListSpec, ReadsThePatternAndEveryOption) {
-  ListSpec spec;
+TEST(ParseListRequest, ReadsThePatternAndEveryOption) {
+  ListRequest spec;
   std::string error;
-  ASSERT_TRUE(parseListSpec(
+  ASSERT_TRUE(parseListRequest(
       "posts/*.html  sort=date reverse first=10 per=2 by=tags if=a unless=b others", &spec, &error))
       << error;
   EXPECT_EQ(spec.pattern, "posts/*.html");
@@ -17,13 +17,13 @@ TEST(ParseListSpec, ReadsThePatternAndEveryOption) {
   EXPECT_EQ(spec.ifName, "a");
   EXPECT_EQ(spec.unlessName, "b");
   EXPECT_TRUE(spec.others);
-  ASSERT_TRUE(parseListSpec("*/** translations", &spec, &error));
+  ASSERT_TRUE(parseListRequest("*/** translations", &spec, &error));
   EXPECT_TRUE(spec.translations);
-  ASSERT_TRUE(parseListSpec("p/*.html next", &spec, &error));
-  EXPECT_EQ(spec.near, ListSpec::Near::Next);
+  ASSERT_TRUE(parseListRequest("p/*.html next", &spec, &error));
+  EXPECT_EQ(spec.near, ListRequest::Near::Next);
 }
 
-TEST(ParseListSpec, RefusesWhatItCannotRead) {
+TEST(ParseListRequest, RefusesWhatItCannotRead) {
   struct Case {
     const char* argument;
     const char* error;
@@ -38,31 +38,31 @@ TEST(ParseListSpec, RefusesWhatItCannotRead) {
       {"a/*.html sort=", "list option 'sort=' needs a meta-tag name"},
   };
   for (const Case& c : cases) {
-    ListSpec spec;
+    ListRequest spec;
     std::string error;
-    EXPECT_FALSE(parseListSpec(c.argument, &spec, &error)) << c.argument;
+    EXPECT_FALSE(parseListRequest(c.argument, &spec, &error)) << c.argument;
     EXPECT_EQ(error, c.error) << c.argument;
   }
 }
 
-TEST(ParseListSpec, RefusesToChooseOrSortByWhatListsGive) {
+TEST(ParseListRequest, RefusesToChooseOrSortByWhatListsGive) {
   // A list that lists itself by a value its own list gives would be a cycle.
   for (const char* option : {"sort=list.part", "by=list.value", "if=list.count", "unless=list.x"}) {
-    ListSpec spec;
+    ListRequest spec;
     std::string error;
-    EXPECT_FALSE(parseListSpec(std::string("**.html ") + option, &spec, &error)) << option;
+    EXPECT_FALSE(parseListRequest(std::string("**.html ") + option, &spec, &error)) << option;
     EXPECT_NE(error.find("cycle"), std::string::npos) << error;
   }
 }
 
 TEST(SetKey, TellsApartWhatChoosesOrOrdersThePagesAlone) {
-  ListSpec a, b;
+  ListRequest a, b;
   std::string error;
-  ASSERT_TRUE(parseListSpec("p/*.html sort=date first=3 per=2", &a, &error));
-  ASSERT_TRUE(parseListSpec("p/*.html sort=date next", &b, &error));
+  ASSERT_TRUE(parseListRequest("p/*.html sort=date first=3 per=2", &a, &error));
+  ASSERT_TRUE(parseListRequest("p/*.html sort=date next", &b, &error));
   EXPECT_EQ(setKey(a), setKey(b));
-  ASSERT_TRUE(parseListSpec("p/*.html sort=date reverse", &b, &error));
+  ASSERT_TRUE(parseListRequest("p/*.html sort=date reverse", &b, &error));
   EXPECT_NE(setKey(a), setKey(b));
-  ASSERT_TRUE(parseListSpec("p/*.html sort=title", &b, &error));
+  ASSERT_TRUE(parseListRequest("p/*.html sort=title", &b, &error));
   EXPECT_NE(setKey(a), setKey(b));
 }

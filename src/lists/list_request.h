@@ -1,7 +1,7 @@
 // What a list tag asks for, as its argument writes it: the set, a pattern of output paths, and
 // the options after it, apart by blanks ("posts/*.html sort=date reverse per=10").
-#ifndef VELMORA_LISTS_LIST_SPEC_H_
-#define VELMORA_LISTS_LIST_SPEC_H_
+#ifndef VELMORA_LISTS_LIST_REQUEST_H_
+#define VELMORA_LISTS_LIST_REQUEST_H_
 
 #include <cstddef>
 #include <string>
@@ -9,7 +9,7 @@
 /// The names that lists give the pages they make (list.part, list.value, ...) begin with this.
 inline constexpr char kListNamePrefix[] = "list.";
 
-struct ListSpec {
+struct ListRequest {
   std::string pattern;
   std::string sortKey;  ///< empty: by output path
   bool reverse = false;
@@ -24,13 +24,13 @@ struct ListSpec {
 
 /// Reads the argument of a List, Feed or Sitemap tag; false with `error` saying what is wrong
 /// (an unknown option, a number that is none, a name that lists give, no pattern).
-bool parseListSpec(const std::string& argument, ListSpec* spec, std::string* error);
+bool parseListRequest(const std::string& argument, ListRequest* spec, std::string* error);
 
 /// What decides which pages a list holds and in which order, and nothing else: lists whose
-/// specs have the same key share one sorted set.
-std::string setKey(const ListSpec& spec);
+/// requests have the same key share one sorted set.
+std::string setKey(const ListRequest& spec);
 
 /// True when `name` is one that lists give the pages they make.
 bool isListName(const std::string& name);
 
-#endif  // VELMORA_LISTS_LIST_SPEC_H_
+#endif  // VELMORA_LISTS_LIST_REQUEST_H_

@@ -1,4 +1,4 @@
-#include "lists/list_spec.h"
+#include "lists/list_request.h"
 
 #include <vector>
 
@@ -38,8 +38,8 @@ bool isListName(const std::string& name) {
   return name.compare(0, sizeof kListNamePrefix - 1, kListNamePrefix) == 0;
 }
 
-bool parseListSpec(const std::string& argument, ListSpec* spec, std::string* error) {
-  *spec = ListSpec();
+bool parseListRequest(const std::string& argument, ListRequest* spec, std::string* error) {
+  *spec = ListRequest();
   std::vector<std::string> parts = words(argument);
   if (parts.empty()) {
     *error = "a list needs the pattern of its pages' output paths";
@@ -82,9 +82,9 @@ bool parseListSpec(const std::string& argument, ListSpec* spec, std::string* err
     if (flag && name == "reverse") {
       spec->reverse = true;
     } else if (flag && name == "previous") {
-      spec->near = ListSpec::Near::Previous;
+      spec->near = ListRequest::Near::Previous;
     } else if (flag && name == "next") {
-      spec->near = ListSpec::Near::Next;
+      spec->near = ListRequest::Near::Next;
     } else if (flag && name == "translations") {
       spec->translations = true;
     } else if (flag && name == "others") {
@@ -97,7 +97,7 @@ bool parseListSpec(const std::string& argument, ListSpec* spec, std::string* err
   return true;
 }
 
-std::string setKey(const ListSpec& spec) {
+std::string setKey(const ListRequest& spec) {
   std::string key;
   for (const std::string* field : {&spec.pattern, &spec.ifName, &spec.unlessName, &spec.sortKey}) {
     key += *field;
