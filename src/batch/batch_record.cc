@@ -431,9 +431,10 @@ void indexPaths(BatchRecord* record) {
 void recordWritten(BatchRecord* batchRecord, const std::string& key, RecordedFile file,
                    const std::string& path, const std::string& batch, const std::string& origin) {
   const RecordedFile* known = batchRecord->files.find(key);
-  if (!known) {
-    // A key the record does not hold: another key's record of the same path is one of the file
-    // that was there before (its folder made anew, or moved away), which no batch writes now.
+  if (!known || !hasPath(*known)) {
+    // A key the record holds no file of (none, or only this run's word that it is about to make
+    // one): another key's record of the same path is one of the file that was there before (its
+    // folder made anew, or moved away), which no batch writes now.
     indexPaths(batchRecord);
     auto before = batchRecord->byPath.find(path);
     if (before != batchRecord->byPath.end()) {

@@ -374,8 +374,12 @@ TEST(BatchRecord, RecordsOfFilesGoneDoNotKeepALongFileFromBeingWrittenAnew) {
     runRecording(fs, [&](BatchRecord* record) {
       for (size_t i = 0; i < pages; ++i) {
         std::string name = "/p" + std::to_string(i) + ".html";
-        recordWritten(record, "1:" + std::to_string(folder) + name, page(folder, i),
-                      "/site/out" + name, "site.batch", "pages/*.html");
+        std::string key = "1:" + std::to_string(folder) + name;
+        // A run says it is about to make a page before it records it, from the second build
+        // on (the first has nothing to say it of).
+        if (folder % 2 == 0) recordPending(record, key, "site.batch");
+        recordWritten(record, key, page(folder, i), "/site/out" + name, "site.batch",
+                      "pages/*.html");
       }
     });
     std::string text = fileText(fs);
