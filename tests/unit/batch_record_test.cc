@@ -199,8 +199,8 @@ TEST(BatchRecord, KeepsWhatThePagesThatListPagesFoundAndNothingForOthers) {
   ASSERT_NE(field, std::string::npos);
   older.erase(field, strlen("\t0000000000000007"));
   fs.addFile(kRecord, older);
-  const RecordedFile* before =
-      recordedFile(readBatchRecord(fs, kRecord, nullptr), "1:2/index.html");
+  BatchRecord olderRead = readBatchRecord(fs, kRecord, nullptr);
+  const RecordedFile* before = recordedFile(olderRead, "1:2/index.html");
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->lists, 0u);
   EXPECT_EQ(before->sources, 0x14u);
