@@ -69,8 +69,8 @@ void noteFirstPass(BatchPlan& plan, ListBook& book, const std::vector<size_t>& o
     booked.listsPages = booked.isPage && probe.listsPages;
     if (booked.listsPages) {
       ++book.listLines;
-      booked.uses = std::move(probe.uses);
-      booked.menu = probe.menu;
+      booked.uses = std::move(probe.keep().uses);
+      booked.menu = probe.kept().menu;
     } else {
       booked.uses = ListTagUse();
       booked.menu = nullptr;
@@ -295,8 +295,10 @@ void findDependencies(const BatchPlan& plan, const ListLine& line, const ListPas
   std::unordered_set<std::string> seen;
   auto add = [&](const ListEntry& entry) {
     lists->newestDependency = std::max(lists->newestDependency, entry.newestSource);
-    for (const std::string& source : entry.sources) {
-      if (seen.insert(source).second) lists->dependencies.push_back(source);
+    for (size_t at = 0, end; at < entry.sources.size(); at = end + 1) {
+      end = entry.sources.find('\0', at);
+      std::string source = entry.sources.substr(at, end - at);
+      if (seen.insert(source).second) lists->dependencies.push_back(std::move(source));
     }
   };
   for (const SortedSet* set : line.group->sets) {
@@ -358,7 +360,7 @@ void resolvePage(const BatchPlan& plan, const ListedPage& page, const ListPass& 
 // lists show now, and there is nothing to write (a dependency file) or to say (-v).
 bool settled(const BatchPlan& plan, const PlannedLine& line, const PageProbe& probed,
              const PageLists& lists, const ListSelection& which) {
-  if (which.byDates || plan.common.verbose || !lists.error.empty() || !probed.ownUpToDate ||
+  if (which.byDates || plan.common.verbose || !lists.error.empty() || !probed.kept().ownUpToDate ||
       !line.hasRecord || line.settingsChanged || line.writesDepFile) {
     return false;
   }
@@ -483,7 +485,8 @@ bool settleWholeBatch(BatchPlan& plan, ListBook& book, uint64_t batch,
     const PageProbe& probe = probes[k];
     if (!probe.listsPages) continue;
     const PlannedLine& line = plan.lines[order[k]];
-    if (!probe.ownUpToDate || !matchesOwnRecord(plan, line, probe.newestSource)) return false;
+    if (!probe.kept().ownUpToDate || !matchesOwnRecord(plan, line, probe.newestSource))
+      return false;
     // The origin ends in the name of the page's file: most pages need not spell it.
     auto found = recorded.end();
     if (recordedNames.count(lastNameOf(line.written[0].path))) {

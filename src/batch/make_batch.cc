@@ -129,7 +129,7 @@ void reportRest(Making& m, BatchReport& report, size_t shown) {
 std::vector<SourceFile> sourcesOf(Page& page, PageOutcome outcome) {
   // A page that lists pages, found up to date by what the first pass saw of its files.
   if (page.probed && page.sources.files.empty() && outcome == PageOutcome::UpToDate) {
-    return page.probed->walked;
+    return page.probed->kept().walked;
   }
   bool begun = !page.sources.inputPath.empty() || !page.sources.copyPath.empty();
   if (outcome == PageOutcome::Failed && !begun) {
@@ -516,7 +516,7 @@ int makeBatch(BatchPlan& plan, BatchMaking& making, LineWorkers& workers, size_t
     report.total += pass.settled.size();
     if (making.keepResults) {
       for (size_t s = 0; s < pass.settled.size(); ++s) {
-        making.sources.push_back(pass.settledProbes[s]->walked);
+        making.sources.push_back(pass.settledProbes[s]->kept().walked);
         making.sourceLines.push_back(pass.settled[s]);
       }
     }

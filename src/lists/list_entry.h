@@ -13,9 +13,11 @@ struct ListEntry {
   std::string path;  ///< the output path, normal (normalPagePath)
   /// The meta-tags, by name in byte order.
   std::vector<std::pair<std::string, std::string>> tags;
-  std::vector<std::string> sources;  ///< the files it is made from, as the page names them
-  int64_t newestSource = 0;          ///< the latest date of those files
-  bool generated = false;            ///< a page that a list adds (in sitemaps only)
+  /// The files it is made from, as the page names them, each ended by a NUL byte (which no
+  /// name holds): one text for all of them, as a batch keeps this for every page.
+  std::string sources;
+  int64_t newestSource = 0;  ///< the latest date of those files
+  bool generated = false;    ///< a page that a list adds (in sitemaps only)
 
   /// The value of the meta-tag `name`; null when the page does not define it.
   const std::string* tag(const std::string& name) const;

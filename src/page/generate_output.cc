@@ -180,9 +180,11 @@ PageOutcome generateListPage(Page& page) {
   bool datesOk;
   uint64_t own;
   if (probed) {
-    for (const MessageChunk& chunk : probed->messages.chunks) page.messages.chunks.push_back(chunk);
-    page.written.foldersMade = probed->foldersMade;
-    datesOk = probed->ownUpToDate;
+    for (const MessageChunk& chunk : probed->kept().messages.chunks) {
+      page.messages.chunks.push_back(chunk);
+    }
+    page.written.foldersMade = probed->kept().foldersMade;
+    datesOk = probed->kept().ownUpToDate;
     own = probed->ownSources;
   } else {
     startSources(page);
@@ -205,7 +207,7 @@ PageOutcome generateListPage(Page& page) {
   }
   if (!probed) return keepUpToDate(page, page.sources, digest);
   PageSources walked;
-  walked.files = probed->walked;
+  walked.files = probed->kept().walked;
   return keepUpToDate(page, walked, digest);
 }
 
@@ -215,21 +217,22 @@ PageOutcome deferPage(Page& page, bool datesOk, size_t said) {
   PageProbe& probe = *page.probe;
   page.messages.chunks.resize(std::min(said, page.messages.chunks.size()));
   page.messages.progressOpen = false;
-  probe.foldersMade = std::move(page.written.foldersMade);
+  DeferredPage& deferred = probe.keep();
+  deferred.foldersMade = std::move(page.written.foldersMade);
   noteMetaTags(page, false);
-  probe.ownUpToDate = datesOk && !page.sources.failed;
+  deferred.ownUpToDate = datesOk && !page.sources.failed;
   probe.ownSources = sourcesDigest(page.sources);
   probe.walkedWhole = !page.sources.failed;
   // Its files are not looked at again in this making: the second pass takes them over.
-  probe.walked = std::move(page.sources.files);
+  deferred.walked = std::move(page.sources.files);
   page.sources.files.clear();
-  for (SourceFile& file : probe.walked) {
+  for (SourceFile& file : deferred.walked) {
     file.text = nullptr;
     file.tag = nullptr;
   }
-  probe.messages = std::move(page.messages);
+  deferred.messages = std::move(page.messages);
   page.messages = Messages();
-  page.messages.direct = probe.messages.direct;
+  page.messages.direct = deferred.messages.direct;
   return PageOutcome::Deferred;
 }
 

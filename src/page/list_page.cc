@@ -13,8 +13,12 @@ void noteFiles(Page& page) {
   probe.looked = true;
   probe.sources.clear();
   probe.newestSource = 0;
+  size_t length = 0;
+  for (const SourceFile& file : page.sources.files) length += file.path.size() + 1;
+  probe.sources.reserve(length);
   for (const SourceFile& file : page.sources.files) {
-    probe.sources.push_back(file.path);
+    probe.sources += file.path;
+    probe.sources.push_back('\0');
     if (file.exists) probe.newestSource = std::max(probe.newestSource, file.status.modifiedNanos);
   }
 }
@@ -78,8 +82,9 @@ bool looksAtLists(Page& page) {
   PageProbe& probe = *page.probe;
   probe.listsPages = lists;
   if (lists) {
-    probe.uses = std::move(uses);
-    probe.menu = std::move(menu);
+    DeferredPage& deferred = probe.keep();
+    deferred.uses = std::move(uses);
+    deferred.menu = std::move(menu);
   }
   return lists;
 }

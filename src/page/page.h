@@ -40,29 +40,47 @@ struct PageWritten {
   std::vector<std::string> foldersMade;  ///< the folders made for the page's files, as named
 };
 
+/// What the first pass keeps of a page that lists pages, which it leaves to the second: what
+/// the second pass takes over.
+struct DeferredPage {
+  ListTagUse uses;
+  std::shared_ptr<const Menu> menu;  ///< its menu, when it takes titles from pages
+  bool ownUpToDate = false;          ///< its output is newer than its files, its settings unchanged
+  std::vector<SourceFile> walked;    ///< its files, their texts let go
+  Messages messages;                 ///< what the first pass said of it
+  std::vector<std::string> foldersMade;  ///< the folders it made for its files
+};
+
 /// In a batch, what the first pass over a page found, for the lists of the batch: what lists
 /// show of the page (its meta-tags, and its files for their dependency files), and whether the
 /// page lists pages itself; such a page is left to the second pass, which makes it from its
-/// lists once every page has been looked at.
+/// lists once every page has been looked at. A batch keeps one for every page, so what only a
+/// page that lists pages needs is kept apart, for those pages alone.
 struct PageProbe {
-  bool collectOnly = false;  ///< the page is only looked at: this run does not make it
-  bool looked = false;       ///< it is a page whose files were looked at (not a copy)
-  bool listsPages = false;   ///< it holds tags of lists, or its menu takes titles from pages
-  ListTagUse uses;
-  std::shared_ptr<const Menu> menu;  ///< its menu, when it takes titles from pages
-  bool metaTagsKnown = false;        ///< its meta-tags could be collected
+  bool collectOnly = false;    ///< the page is only looked at: this run does not make it
+  bool looked = false;         ///< it is a page whose files were looked at (not a copy)
+  bool listsPages = false;     ///< it holds tags of lists, or its menu takes titles from pages
+  bool metaTagsKnown = false;  ///< its meta-tags could be collected
   std::vector<std::pair<std::string, std::string>> metaTags;
-  std::vector<std::string> sources;  ///< its files, as named
+  std::string sources;  ///< its files, as named, each ended by a NUL byte (as ListEntry keeps them)
   int64_t newestSource = 0;
   /// Its files were walked whole and it did not fail (made, up to date, or left to the second
   /// pass): `ownSources` is then the sourcesDigest of its files.
   bool walkedWhole = false;
   uint64_t ownSources = 0;
-  // For a page that lists pages: what the second pass takes over.
-  bool ownUpToDate = false;        ///< its output is newer than its files, its settings unchanged
-  std::vector<SourceFile> walked;  ///< its files, their texts let go
-  Messages messages;               ///< what the first pass said of it
-  std::vector<std::string> foldersMade;  ///< the folders it made for its files
+  std::unique_ptr<DeferredPage>
+      deferred;  ///< of a page that lists pages, or left to the second pass
+
+  /// What is kept of the page for the second pass, made when first asked for.
+  DeferredPage& keep() {
+    if (!deferred) deferred.reset(new DeferredPage);
+    return *deferred;
+  }
+  /// What was kept of the page for the second pass; nothing (an empty one) when none was.
+  const DeferredPage& kept() const {
+    static const DeferredPage none;
+    return deferred ? *deferred : none;
+  }
 };
 
 struct Page {
