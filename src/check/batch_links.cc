@@ -571,7 +571,7 @@ LinksChecked BatchLinks::State::check(LineWorkers* workers) {
   bool anyMissing = false;
   for (const Candidate& c : candidates) {
     if (!c.page) continue;
-    for (const FragmentLink& link : c.page->findings.fragments) ids.read(link.target);
+    for (const FragmentLink& link : c.page->findings.fragments) ids.readIds(link.target);
     for (const BrokenLink& link : c.page->findings.broken) {
       anyMissing = anyMissing || !link.missing.empty();
     }

@@ -87,7 +87,7 @@ void examinePage(const std::string& sitePath, const char* text, size_t size, Tar
                           findings->targets.end());
 }
 
-void TargetIds::read(uint32_t target) {
+void TargetIds::readIds(uint32_t target) {
   if (known_.count(target)) return;
   std::unique_ptr<char[]> text;
   size_t size = 0;
@@ -150,7 +150,7 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
     }
   }
   for (const PageFindings& found : findings) {
-    for (const FragmentLink& link : found.fragments) ids.read(link.target);
+    for (const FragmentLink& link : found.fragments) ids.readIds(link.target);
   }
   NameHints names(site.made);
   MissingHints hints(names);
@@ -228,13 +228,13 @@ bool sitePathOf(const std::string& output, const std::string& workAbsolute, std:
   return true;
 }
 
-void tellCheckTime(size_t pages, size_t read, std::chrono::steady_clock::time_point began) {
+void tellCheckTime(size_t pages, size_t readBack, std::chrono::steady_clock::time_point began) {
   auto took = std::chrono::duration_cast<std::chrono::microseconds>(
                   std::chrono::steady_clock::now() - began)
                   .count();
   Messages messages;
   writeMessage(messages, Stream::Out,
-               "links of " + plural(pages, "page", "pages") + " checked (" + std::to_string(read) +
-                   " read) in " + std::to_string(took / 1000) + "." +
+               "links of " + plural(pages, "page", "pages") + " checked (" +
+                   std::to_string(readBack) + " read) in " + std::to_string(took / 1000) + "." +
                    std::to_string(took % 1000 / 100) + " ms\n");
 }

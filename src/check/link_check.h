@@ -78,7 +78,7 @@ class TargetIds {
   void add(uint32_t target, const std::vector<std::string>* ids) { known_[target] = ids; }
   bool has(uint32_t target) const { return known_.count(target) != 0; }
   /// Reads the file `target` for its ids, unless they are known.
-  void read(uint32_t target);
+  void readIds(uint32_t target);
   /// The ids of `target` (added or read before); null when it could not be read.
   const std::vector<std::string>* of(uint32_t target) const;
 
@@ -137,8 +137,8 @@ LinkCheckResult checkLinks(const LinkSite& site, const std::vector<CheckedPage>&
 /// the folder velmora works in, for an absolute `output`.
 bool sitePathOf(const std::string& output, const std::string& workAbsolute, std::string* path);
 
-/// Tells, for -v, how long a check of `pages` pages (`read` of them read back) took since
+/// Tells, for -v, how long a check of `pages` pages (`readBack` of them read back) took since
 /// `began`.
-void tellCheckTime(size_t pages, size_t read, std::chrono::steady_clock::time_point began);
+void tellCheckTime(size_t pages, size_t readBack, std::chrono::steady_clock::time_point began);
 
 #endif  // VELMORA_CHECK_LINK_CHECK_H_
