@@ -85,12 +85,9 @@ std::vector<size_t> listWrittenFiles(BatchPlan& plan) {
   return firstFile;
 }
 
-// The written file (its index in the plan's table) that the line `reader` reads as `read`, when
-// it is another line's: by the key of its folder and name, or as one file under two names by
-// identity (a plan kept between rounds may hold an identity that the system has given to another
-// file since, so the two are looked at again).
-size_t writtenFileRead(BatchPlan& plan, const KnownFile& read, const std::vector<uint32_t>& writer,
-                       size_t reader) {
+// The written file (its index in the plan's table) that `read` names, by key or as one file
+// under two names; kNoLine for none.
+size_t writtenFileNamed(BatchPlan& plan, const KnownFile& read) {
   const WrittenFileTable& table = plan.written;
   const size_t* found = table.byKey.find(fileKeyOf(read));
   if (!found && read.exists) {
@@ -100,8 +97,18 @@ size_t writtenFileRead(BatchPlan& plan, const KnownFile& read, const std::vector
       found = nullptr;
     }
   }
+  return found ? *found : kNoLine;
+}
+
+// The written file (its index in the plan's table) that the line `reader` reads as `read`, when
+// it is another line's: by the key of its folder and name, or as one file under two names by
+// identity (a plan kept between rounds may hold an identity that the system has given to another
+// file since, so the two are looked at again).
+size_t writtenFileRead(BatchPlan& plan, const KnownFile& read, const std::vector<uint32_t>& writer,
+                       size_t reader) {
+  size_t found = writtenFileNamed(plan, read);
   // A line's own inputs are checked as a page alone checks them.
-  return found && writer[*found] != reader ? *found : kNoLine;
+  return found != kNoLine && writer[found] != reader ? found : kNoLine;
 }
 
 // Refuses each line that writes a file that another line's command line names to read (naming
@@ -199,21 +206,6 @@ size_t addWrittenFiles(BatchPlan& plan, size_t from, std::vector<size_t>* writer
     }
   }
   return first;
-}
-
-// The written file (its index in the plan's table) that `read` names, by key or as one file
-// under two names; kNoLine for none.
-size_t writtenFileNamed(BatchPlan& plan, const KnownFile& read) {
-  const WrittenFileTable& table = plan.written;
-  const size_t* found = table.byKey.find(fileKeyOf(read));
-  if (!found && read.exists) {
-    found = table.byIdentity.find(read.status.identity);
-    if (found && !sameFileNow(plan.fileSystem, std::string(table.files[*found].path),
-                              std::string(read.path))) {
-      found = nullptr;
-    }
-  }
-  return found ? *found : kNoLine;
 }
 
 }  // namespace
