@@ -1,6 +1,7 @@
 #include "lists/xml_text.h"
 
 #include "html/char_refs.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -87,22 +88,7 @@ std::string xmlEscaped(const std::string& text) {
       i += length == 0 ? 1 : length;
       continue;
     }
-    switch (code) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.append(text, i, length);
-    }
+    if (length != 1 || !appendMarkupEscape(text[i], &out)) out.append(text, i, length);
     i += length;
   }
   return out;

@@ -46,3 +46,22 @@ const char* findTag(const char* text, const char* tag) {
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
+
+bool appendMarkupEscape(char c, std::string* out) {
+  switch (c) {
+    case '&':
+      *out += "&amp;";
+      return true;
+    case '<':
+      *out += "&lt;";
+      return true;
+    case '>':
+      *out += "&gt;";
+      return true;
+    case '"':
+      *out += "&quot;";
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,5 +1,6 @@
 // Byte-string helpers shared by every subsystem: pattern replacement, the folder part of a
-// path, the first or last n bytes of a text, and a count with its noun.
+// path, the first or last n bytes of a text, a count with its noun, and the escapes of text
+// written into HTML or XML.
 #ifndef VELMORA_TEXT_STRINGS_H_
 #define VELMORA_TEXT_STRINGS_H_
 
@@ -27,5 +28,9 @@ const char* findTag(const char* text, const char* tag);
 
 /// `count` and the noun for it: "1 page", "2 pages".
 std::string plural(size_t count, const char* one, const char* many);
+
+/// Appends `c`'s escape when it is one of &, <, > and " (the characters that text written into
+/// HTML or XML, attribute values too, must not hold); false, appending nothing, for any other.
+bool appendMarkupEscape(char c, std::string* out);
 
 #endif  // VELMORA_TEXT_STRINGS_H_
